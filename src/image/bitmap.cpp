@@ -1,0 +1,67 @@
+#include "image/bitmap.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "image/bmp_codec.h"
+
+namespace kesmar {
+
+CBitMap::CBitMap(std::int32_t width, std::int32_t height, PixelColor fill)
+    : width_(width), height_(height), rowPadding_(width % 4), hasPixels_(true) {
+  const std::int64_t bytes = std::max<std::int64_t>(0, RowStride()) * std::max(0, height);
+  pixelBytes_ = static_cast<std::size_t>(bytes);
+  pixels_ = std::make_unique<std::uint8_t[]>(pixelBytes_);
+  if (width <= 0 || height <= 0) return;
+  // Build one row, then copy it: the filler bytes stay zero.
+  std::uint8_t* row = pixels_.get();
+  for (std::int32_t x = 0; x < width; ++x) {
+    row[3 * x] = fill.B;
+    row[3 * x + 1] = fill.G;
+    row[3 * x + 2] = fill.R;
+  }
+  const std::size_t stride = static_cast<std::size_t>(RowStride());
+  for (std::int32_t y = 1; y < height; ++y) std::memcpy(row + y * stride, row, stride);
+}
+
+CBitMap::CBitMap(const std::string& fileName) {
+  std::vector<std::uint8_t> bytes;
+  if (!ReadWholeFile(fileName, bytes)) return;
+  Decode(bytes, fileName);
+}
+
+CBitMap::CBitMap(std::span<const std::uint8_t> bytes, const std::string& fileName) {
+  Decode(bytes, fileName);
+}
+
+CBitMap::~CBitMap() = default;
+
+bool CBitMap::Inside(std::int32_t x, std::int32_t y) const {
+  return hasPixels_ && x >= 0 && x < width_ && y >= 0 && y < height_;
+}
+
+PixelColor CBitMap::GetPixel(std::int32_t x, std::int32_t y) const {
+  if (!Inside(x, y)) return {};
+  const std::uint8_t* p = pixels_.get() + y * RowStride() + 3 * static_cast<std::int64_t>(x);
+  return PixelColor{p[2], p[1], p[0]};
+}
+
+void CBitMap::SetPixel(std::int32_t x, std::int32_t y, PixelColor c) {
+  if (!Inside(x, y)) return;
+  std::uint8_t* p = pixels_.get() + y * RowStride() + 3 * static_cast<std::int64_t>(x);
+  p[0] = c.B;
+  p[1] = c.G;
+  p[2] = c.R;
+}
+
+std::uint32_t CBitMap::GetPixelColorRef(std::int32_t x, std::int32_t y) const {
+  const PixelColor c = GetPixel(x, y);
+  return c.R + 256u * c.G + 65536u * c.B;
+}
+
+bool CBitMap::SaveToFile(const std::string& fileName) const {
+  if (!hasPixels_) return false;
+  return WriteFileAtomically(fileName, EncodeBmp(*this));
+}
+
+}  // namespace kesmar

@@ -1,0 +1,79 @@
+// CBitMap: an uncompressed 24-bit image held as the pixel block of a bitmap file:
+// stored row 0 is the bottom row, pixels are B, G, R, each row followed by Width mod 4 filler bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace kesmar {
+
+// A colour of three bytes in the order red, green, blue; black is all zero.
+struct PixelColor {
+  std::uint8_t R = 0;
+  std::uint8_t G = 0;
+  std::uint8_t B = 0;
+  friend bool operator==(const PixelColor&, const PixelColor&) = default;
+};
+
+class CBitMap {
+ public:
+  // An image of `width` x `height` with pixels, every pixel `fill`.
+  CBitMap(std::int32_t width, std::int32_t height, PixelColor fill);
+
+  // Reads a bitmap file; shows the reader's messages; success is told by HasPixels().
+  explicit CBitMap(const std::string& fileName);
+
+  // Decodes a bitmap file held in memory; `fileName` is only used in the messages.
+  CBitMap(std::span<const std::uint8_t> bytes, const std::string& fileName);
+
+  CBitMap(const CBitMap&) = delete;
+  CBitMap& operator=(const CBitMap&) = delete;
+  ~CBitMap();
+
+  std::int32_t Width() const { return width_; }
+  std::int32_t Height() const { return height_; }
+  std::int32_t RowPadding() const { return rowPadding_; }
+  std::uint32_t ImageSize() const { return imageSize_; }
+  bool HasPixels() const { return hasPixels_; }
+  std::uint16_t BitCount() const { return bitCount_; }
+
+  // Bytes of one stored row: 3 x Width + RowPadding.
+  std::int64_t RowStride() const { return 3 * static_cast<std::int64_t>(width_) + rowPadding_; }
+  // Size of the pixel block in bytes (0 without pixels).
+  std::size_t PixelBytes() const { return pixelBytes_; }
+  // The pixel block, or null without pixels.
+  const std::uint8_t* Pixels() const { return pixels_.get(); }
+  std::uint8_t* Pixels() { return pixels_.get(); }
+
+  // Colour at column x, stored row y; black outside the image or without pixels.
+  PixelColor GetPixel(std::int32_t x, std::int32_t y) const;
+  // Stores `c` at (x, y) when inside the image and it has pixels; otherwise nothing.
+  void SetPixel(std::int32_t x, std::int32_t y, PixelColor c);
+  // GetPixel packed as R + 256 G + 65536 B.
+  std::uint32_t GetPixelColorRef(std::int32_t x, std::int32_t y) const;
+
+  // Writes the image as a 24-bit bitmap file, whole or not at all; false when nothing was
+  // written (no pixels, or the file could not be created).
+  bool SaveToFile(const std::string& fileName) const;
+
+ private:
+  void Decode(std::span<const std::uint8_t> bytes, const std::string& fileName);
+  bool Inside(std::int32_t x, std::int32_t y) const;
+
+  std::int32_t width_ = 0;
+  std::int32_t height_ = 0;
+  std::int32_t rowPadding_ = 0;
+  std::uint32_t imageSize_ = 0;
+  bool hasPixels_ = false;
+  std::uint16_t bitCount_ = 0;
+  std::unique_ptr<std::uint8_t[]> pixels_;
+  std::size_t pixelBytes_ = 0;
+
+  friend std::vector<std::uint8_t> EncodeBmp(const CBitMap& image);
+};
+
+}  // namespace kesmar

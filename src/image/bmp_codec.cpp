@@ -1,0 +1,150 @@
+// Reader and writer of uncompressed 24-bit Windows bitmaps (BITMAPFILEHEADER + BITMAPINFOHEADER).
+#include "image/bmp_codec.h"
+
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <random>
+
+#include "common/message_sink.h"
+#include "common/paths.h"
+
+namespace kesmar {
+namespace {
+
+void Put16(std::uint8_t* at, std::uint16_t v) {
+  at[0] = static_cast<std::uint8_t>(v);
+  at[1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+void Put32(std::uint8_t* at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// Little-endian field at `offset`, or nothing when the file ends before it.
+std::optional<std::uint32_t> Take32(std::span<const std::uint8_t> b, std::size_t offset) {
+  if (b.size() < offset + 4) return std::nullopt;
+  return b[offset] | (b[offset + 1] << 8) | (b[offset + 2] << 16) |
+         (static_cast<std::uint32_t>(b[offset + 3]) << 24);
+}
+
+std::optional<std::uint16_t> Take16(std::span<const std::uint8_t> b, std::size_t offset) {
+  if (b.size() < offset + 2) return std::nullopt;
+  return static_cast<std::uint16_t>(b[offset] | (b[offset + 1] << 8));
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodeBmp(const CBitMap& image) {
+  if (!image.HasPixels()) return {};
+  const std::size_t s = image.PixelBytes();
+  std::vector<std::uint8_t> file(kBmpHeaderSize + s);
+  std::uint8_t* h = file.data();
+  h[0] = 'B';
+  h[1] = 'M';
+  Put32(h + 2, static_cast<std::uint32_t>(kBmpHeaderSize + s));
+  Put32(h + 6, 0);
+  Put32(h + 10, kBmpHeaderSize);
+  Put32(h + 14, 40);
+  Put32(h + 18, static_cast<std::uint32_t>(image.Width()));
+  Put32(h + 22, static_cast<std::uint32_t>(image.Height()));
+  Put16(h + 26, 1);
+  Put16(h + 28, 24);
+  Put32(h + 30, 0);
+  Put32(h + 34, static_cast<std::uint32_t>(s));
+  Put32(h + 38, kBmpPixelsPerMetre);
+  Put32(h + 42, kBmpPixelsPerMetre);
+  Put32(h + 46, 0);
+  Put32(h + 50, 0);
+  if (s > 0) std::memcpy(h + kBmpHeaderSize, image.Pixels(), s);
+  return file;
+}
+
+void CBitMap::Decode(std::span<const std::uint8_t> b, const std::string& fileName) {
+  if (b.size() < 2 || b[0] != 'B' || b[1] != 'M') {
+    ShowMessage(std::string(kMsgNotBmpFirst) + fileName + kMsgNotBmpSecond);
+    return;
+  }
+  // Fields are taken in order; a file that ends before one keeps those taken so far.
+  const auto offset = Take32(b, 10);
+  if (!offset) return;
+  const auto width = Take32(b, 18);
+  if (!width) return;
+  width_ = static_cast<std::int32_t>(*width);
+  rowPadding_ = width_ % 4;
+  const auto height = Take32(b, 22);
+  if (!height) return;
+  height_ = static_cast<std::int32_t>(*height);
+  const auto bitCount = Take16(b, 28);
+  if (!bitCount) return;
+  bitCount_ = *bitCount;
+  if (bitCount_ != 24) {
+    ShowMessage(std::string(kMsgNot24First) + fileName + kMsgNot24Second);
+    return;
+  }
+  const auto compression = Take32(b, 30);
+  if (!compression) return;
+  if (*compression != 0) {
+    ShowMessage(kMsgCompressed);
+    return;
+  }
+  const auto imageSize = Take32(b, 34);
+  if (!imageSize) return;
+  if (width_ < 0 || height_ < 0) return;  // top-down bitmaps are not read
+
+  // The pixel block must lie wholly inside the file; check before allocating anything.
+  if (*offset > b.size()) return;
+  const std::uint64_t available = b.size() - *offset;
+  const std::uint64_t stride = 3 * static_cast<std::uint64_t>(width_) + rowPadding_;
+  const std::uint64_t rows = static_cast<std::uint64_t>(height_);
+  if (stride != 0 && rows > available / stride) return;
+  const std::uint64_t s = stride * rows;
+
+  pixelBytes_ = static_cast<std::size_t>(s);
+  pixels_ = std::make_unique<std::uint8_t[]>(pixelBytes_);
+  if (s > 0) std::memcpy(pixels_.get(), b.data() + *offset, pixelBytes_);
+  imageSize_ = *imageSize;
+  hasPixels_ = true;
+}
+
+bool ReadWholeFile(const std::string& fileName, std::vector<std::uint8_t>& out) {
+  const std::filesystem::path path = PathFromUtf8(fileName);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size < 0) return false;
+  in.seekg(0, std::ios::beg);
+  out.resize(static_cast<std::size_t>(size));
+  if (size > 0 && !in.read(reinterpret_cast<char*>(out.data()), size)) return false;
+  return true;
+}
+
+bool WriteFileAtomically(const std::string& fileName, const std::vector<std::uint8_t>& bytes) {
+  const std::filesystem::path target = PathFromUtf8(fileName);
+  std::random_device random;
+  const std::filesystem::path temp =
+      target.parent_path() /
+      PathFromUtf8("." + Utf8FromPath(target.filename()) + "." + std::to_string(random()) + ".tmp");
+  std::error_code ec;
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+      std::filesystem::remove(temp, ec);
+      return false;
+    }
+  }
+  std::filesystem::rename(temp, target, ec);
+  if (ec) {
+    std::filesystem::remove(temp, ec);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kesmar

@@ -1,0 +1,34 @@
+// The uncompressed 24-bit Windows bitmap format: a 54-byte header and the pixel block.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "image/bitmap.h"
+
+namespace kesmar {
+
+inline constexpr std::size_t kBmpHeaderSize = 54;
+inline constexpr std::uint32_t kBmpPixelsPerMetre = 2834;
+
+// The reader's texts; the two joined messages put the file name between first and second.
+inline constexpr const char* kMsgCompressed = "Обнаружено сжатие. Сжатие не поддерживается!";
+inline constexpr const char* kMsgNot24First = "Файл не является 24-битным точечным рисунком:\r\n";
+inline constexpr const char* kMsgNot24Second =
+    "\r\nКласс поддерживает только 24-битные точечные рисунки!";
+inline constexpr const char* kMsgNotBmpFirst = "Файл не является точечным рисунком:\r\n";
+inline constexpr const char* kMsgNotBmpSecond =
+    "\r\nПервые 2 байта должны быть равны \"BM\", а остальное я не проверял и не думаю проверять...";
+
+// The whole file for `image` (header + pixel block); empty when it has no pixels.
+std::vector<std::uint8_t> EncodeBmp(const CBitMap& image);
+
+// Reads a whole file into `out`; false when it cannot be opened or read.
+bool ReadWholeFile(const std::string& fileName, std::vector<std::uint8_t>& out);
+
+// Writes `bytes` to a temporary name beside `fileName` and renames it into place;
+// false (and the old file untouched) on any failure.
+bool WriteFileAtomically(const std::string& fileName, const std::vector<std::uint8_t>& bytes);
+
+}  // namespace kesmar
