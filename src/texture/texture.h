@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "image/bitmap.h"
 
@@ -26,9 +27,15 @@ class ConversionObserver {
 // Where the converters lie and how long one may run.
 struct ConverterSetup {
   std::string ToolDir;  // folder of texconv.exe, d3dref9.dll and MMPS.exe, with its separator
-  std::chrono::milliseconds Timeout{60'000};
+  std::chrono::milliseconds Timeout{60'000};  // a converter still running then is ended
   ConversionObserver* Observer = nullptr;
+  std::string ScratchRoot;  // where the private scratch folders go; "" for the system's temp
 };
+
+// Runs `program` with `args` in `workDir`, hidden, until it ends (ended after the timeout or
+// on the observer's cancel); true when it ended by itself and `output` then is a file.
+bool RunConverter(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& workDir, const std::string& output, const ConverterSetup& setup);
 
 // Kind of the file at `path` from its first three bytes (Missing for no file or a folder).
 TextureKind DetectTextureKind(const std::string& path);
@@ -36,11 +43,14 @@ TextureKind DetectTextureKind(const std::string& path);
 // Target kind of a save, from the last four characters of the file name of `path`.
 TextureKind TargetKindOf(const std::string& path);
 
-// Loads `path` into a new image, or null; the bitmap reader's messages pass through.
+// Loads `path` into a new image, or null; converts a copy in a scratch folder, so nothing
+// beside `path` changes. The bitmap reader's messages pass through; no message of its own.
 std::unique_ptr<CBitMap> LoadTexture(const std::string& path, const ConverterSetup& setup);
 
-// Saves `image` at `path` in the format of its extension; shows "Saved " + the file produced,
-// or a message naming the file that could not be written. True when the result is in place.
+// Saves `image` at `path` in the format of its extension, converting in a scratch folder and
+// replacing the result in one step. Shows "Saved " + the file produced, or a message naming
+// the file that could not be written; a missing or failing converter is silent. True when
+// the result is in place.
 bool SaveTexture(const std::string& path, const CBitMap& image, const ConverterSetup& setup);
 
 }  // namespace kesmar

@@ -1,0 +1,50 @@
+// Files for the layers above: existence, reading, copying, atomic placing and private
+// scratch folders. Every path is UTF-8.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kesmar {
+
+// True when a regular file (not a folder) exists at `path`.
+bool IsFile(const std::string& path);
+
+// True when a folder exists at `path`.
+bool IsFolder(const std::string& path);
+
+// Up to `maxBytes` bytes from the start of the file, or nothing when it cannot be opened.
+std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path,
+                                                       std::size_t maxBytes = SIZE_MAX);
+
+// Copies the file `from` to the new file `to`; false when `to` exists or anything fails.
+bool CopyNewFile(const std::string& from, const std::string& to);
+
+// Puts a copy of `from` at `to`, replacing a file there in one step: `to` holds either its
+// old content or the whole new one, never a part. False when it could not be done.
+bool PlaceFileAtomically(const std::string& from, const std::string& to);
+
+// A new, empty folder of our own, removed with everything in it when this object ends.
+class ScratchFolder {
+ public:
+  // Creates it under `root`, or under the system's temporary folder when `root` is empty.
+  explicit ScratchFolder(const std::string& root = {});
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  ~ScratchFolder();
+
+  // False when the folder could not be created.
+  bool IsValid() const;
+  // The folder's path with its separator, ready for a file name to be appended.
+  std::string Path() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace kesmar

@@ -1,0 +1,51 @@
+// Starting other programs without a shell, and where our own executable lies.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kesmar {
+
+// A program started hidden, owned by this object; it is ended when the object ends.
+class ChildProcess {
+ public:
+  ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  ~ChildProcess();
+
+  // Starts `program` with `args`, each reaching it as one argument unchanged, in the folder
+  // `workingDir` (empty: ours), with no window. False when it could not be started.
+  bool Start(const std::string& program, const std::vector<std::string>& args,
+             const std::string& workingDir = {});
+
+  // Blocks (without spinning) until the program has ended or `slice` is over; true once ended.
+  bool WaitForEnd(std::chrono::milliseconds slice);
+
+  // Ends the program and whatever it started in its process group, and waits until it is gone.
+  void Kill();
+
+  // True when it ended by itself with a normal exit (any exit code).
+  bool ExitedNormally() const;
+  int ExitCode() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+enum class WindowMode { Normal, Minimised };
+
+// Starts `program` with `args` and lets it run on its own; false when it could not be started.
+bool StartDetached(const std::string& program, const std::vector<std::string>& args,
+                   WindowMode mode = WindowMode::Normal);
+
+// Folder of the running executable, with its separator.
+std::string ExecutableDir();
+
+// Full path of `name` found on the PATH, or "" when it is not there.
+std::string FindProgram(const std::string& name);
+
+}  // namespace kesmar
