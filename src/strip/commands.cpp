@@ -1,0 +1,375 @@
+#include "strip/commands.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <system_error>
+#include <utility>
+
+#include "common/message_sink.h"
+#include "common/paths.h"
+#include "common/text.h"
+#include "frames/frames.h"
+#include "frames/strip.h"
+#include "image/bitmap.h"
+#include "strip/messages.h"
+#include "strip/progress.h"
+
+#ifndef KESMAR_VERSION
+#define KESMAR_VERSION "unknown"
+#endif
+
+namespace kesmar::strip {
+namespace {
+
+constexpr const char* kUsage =
+    "Использование:\n"
+    "  kesmar-strip info ТЕКСТУРА...\n"
+    "  kesmar-strip split ТЕКСТУРА [-o ПАПКА] [--name ИМЯ] [--force]\n"
+    "  kesmar-strip join ВЫХОД КАДР... [--force]\n"
+    "  kesmar-strip --help | --version\n"
+    "\n"
+    "info   для каждого файла: вид по содержимому (bmp, dds, mmp, unknown, missing),\n"
+    "       ширина x высота и число кадров (высота / 32).\n"
+    "split  режет текстуру на кадры 32x32, как «Открыть» в редакторе, и пишет их\n"
+    "       в ПАПКУ (по умолчанию текущую) как ИМЯ001.bmp, ИМЯ002.bmp, ...;\n"
+    "       ИМЯ по умолчанию - имя файла текстуры без расширения.\n"
+    "join   собирает битмапы 32x32 в заданном порядке в одну текстуру, как «Сохранить»\n"
+    "       в редакторе; формат по расширению ВЫХОДА: .mmp, .dds или .bmp.\n"
+    "--force  заменять существующие файлы (без него ничего не перезаписывается).\n"
+    "\n"
+    "Коды выхода: 0 - успех, 1 - ошибка, 2 - неверная командная строка.\n";
+
+void Print(Context& context, const std::string& text) {
+  if (context.Out != nullptr) *context.Out << text << std::flush;
+}
+
+int UsageError(const std::string& problem) {
+  ShowMessage("kesmar-strip: " + problem + "\r\n" + kMsgSeeHelp);
+  return kExitUsage;
+}
+
+const char* KindName(TextureKind kind) {
+  switch (kind) {
+    case TextureKind::Mmp: return "mmp";
+    case TextureKind::Dds: return "dds";
+    case TextureKind::Bmp: return "bmp";
+    case TextureKind::Unknown: return "unknown";
+    case TextureKind::Missing: return "missing";
+  }
+  return "unknown";
+}
+
+bool Exists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::exists(PathFromUtf8(path), ec);
+}
+
+bool IsRegularFile(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(PathFromUtf8(path), ec);
+}
+
+std::string JoinPath(const std::string& dir, const std::string& name) {
+  return Utf8FromPath(PathFromUtf8(dir) / PathFromUtf8(name));
+}
+
+// The file a save produces: the path itself for a bitmap, else its base with the target's
+// extension in small letters, as SaveTexture names it.
+std::string ProducedName(const std::string& output, TextureKind target) {
+  if (target == TextureKind::Bmp) return output;
+  return PathWithoutExtension(output) + (target == TextureKind::Dds ? ".dds" : ".mmp");
+}
+
+// SaveTexture is silent when a converter is missing or fails; a batch run must still say so.
+bool SaveTelling(const std::string& output, const CBitMap& image, const ConverterSetup& setup) {
+  bool spoke = false;
+  MessageSink previous;
+  previous = SetMessageSink([&](const std::string& text) {
+    spoke = true;
+    if (previous) previous(text);
+  });
+  const bool saved = SaveTexture(output, image, setup);
+  SetMessageSink(std::move(previous));
+  if (!saved && !spoke) ShowMessage(kMsgConverterFailed + output);
+  return saved;
+}
+
+// The converters report to a progress line named after the file they work on.
+ConverterSetup SetupWith(const Context& context, ConversionObserver& observer) {
+  ConverterSetup setup = context.Converters;
+  setup.Observer = &observer;
+  return setup;
+}
+
+// A texture as Open takes it, or null after telling why; the reader has spoken first.
+std::unique_ptr<CBitMap> LoadStrip(const std::string& path, Context& context) {
+  if (DetectTextureKind(path) == TextureKind::Missing) {
+    ShowMessage(kMsgMissing + path);
+    return nullptr;
+  }
+  ConversionProgress progress(path, context.ShowProgress, context.Start);
+  std::unique_ptr<CBitMap> image = LoadTexture(path, SetupWith(context, progress));
+  if (!image || !image->HasPixels()) {
+    ShowMessage(path + ": " + kMsgLoadFailed);
+    return nullptr;
+  }
+  return image;
+}
+
+// Value of an option that takes one: "--name X", "--name=X"; nullopt when `arg` is not it.
+// Advances `i` past a separate value; sets `missing` when there is none.
+std::optional<std::string> OptionValue(const std::vector<std::string>& args, std::size_t& i,
+                                       std::initializer_list<const char*> names, bool& missing) {
+  const std::string& arg = args[i];
+  for (const char* name : names) {
+    const std::string n = name;
+    if (arg == n) {
+      if (i + 1 >= args.size()) {
+        missing = true;
+        return std::string();
+      }
+      return args[++i];
+    }
+    if (n.starts_with("--") && arg.starts_with(n + "=")) return arg.substr(n.size() + 1);
+  }
+  return std::nullopt;
+}
+
+struct Parsed {
+  std::vector<std::string> Positional;
+  std::string OutDir;
+  std::string Name;
+  bool HasOutDir = false;
+  bool HasName = false;
+  bool Force = false;
+  bool Help = false;
+};
+
+// Parses the arguments after the command: --force where it writes files, -o and --name for
+// split. Returns an exit code when it has already reported a usage error.
+std::optional<int> Parse(const std::vector<std::string>& args, Parsed& out) {
+  const bool writes = args[0] != "info";
+  const bool takesPaths = args[0] == "split";
+  bool optionsEnd = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (optionsEnd || arg == "-" || !arg.starts_with("-")) {
+      out.Positional.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnd = true;
+      continue;
+    }
+    if (arg == "--help" || arg == "-h") {
+      out.Help = true;
+      continue;
+    }
+    if (writes && (arg == "--force" || arg == "-f")) {
+      out.Force = true;
+      continue;
+    }
+    if (takesPaths) {
+      bool missing = false;
+      if (auto v = OptionValue(args, i, {"-o", "--output"}, missing)) {
+        if (missing) return UsageError("после " + arg + " нужна папка");
+        out.OutDir = *v;
+        out.HasOutDir = true;
+        continue;
+      }
+      if (auto v = OptionValue(args, i, {"--name"}, missing)) {
+        if (missing) return UsageError("после " + arg + " нужно имя");
+        out.Name = *v;
+        out.HasName = true;
+        continue;
+      }
+    }
+    return UsageError("неизвестный ключ " + arg + " для команды " + args[0]);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string FrameFileName(const std::string& base, std::int64_t index) {
+  return base + ZeroPad(index, 3) + ".bmp";
+}
+
+int RunInfo(const std::vector<std::string>& textures, Context& context) {
+  int result = kExitOk;
+  ProgressMeter meter("info", static_cast<std::int64_t>(textures.size()), context.ShowProgress,
+                      context.Start);
+  std::int64_t done = 0;
+  for (const std::string& path : textures) {
+    const TextureKind kind = DetectTextureKind(path);
+    std::string line = path + ": " + KindName(kind);
+    std::unique_ptr<CBitMap> image;
+    if (kind == TextureKind::Missing) {
+      ShowMessage(kMsgMissing + path);
+    } else {
+      ConversionProgress progress(path, context.ShowProgress, context.Start);
+      image = LoadTexture(path, SetupWith(context, progress));
+      if (!image || !image->HasPixels()) {
+        image.reset();
+        ShowMessage(path + ": " + kMsgLoadFailed);
+      }
+    }
+    if (image) {
+      const std::int32_t height = std::max(0, image->Height());
+      line += ", " + std::to_string(image->Width()) + "x" + std::to_string(image->Height()) +
+              ", кадров: " + std::to_string(height / kFrameSize);
+      if (height % kFrameSize != 0)
+        line += ", лишних строк: " + std::to_string(height % kFrameSize);
+    } else {
+      result = kExitFailed;
+    }
+    BreakProgressLine();
+    Print(context, line + "\n");
+    meter.Update(++done);
+  }
+  return result;
+}
+
+int RunSplit(const SplitOptions& options, Context& context) {
+  const std::unique_ptr<CBitMap> image = LoadStrip(options.Texture, context);
+  if (!image) return kExitFailed;
+  if (image->Width() != kFrameSize) {
+    ShowMessage(options.Texture + ": " + kMsgWidth);
+    return kExitFailed;
+  }
+  CFrames frames;
+  SliceStrip(frames, *image);
+  if (frames.Count() == 0) {
+    ShowMessage(options.Texture + ": " + kMsgNoFrames);
+    return kExitFailed;
+  }
+
+  const std::string base = options.Base.empty()
+                               ? PathWithoutExtension(FileNamePart(options.Texture))
+                               : options.Base;
+  std::vector<std::string> names;
+  names.reserve(static_cast<std::size_t>(frames.Count()));
+  std::string clashes;
+  for (std::int32_t i = 1; i <= frames.Count(); ++i) {
+    names.push_back(JoinPath(options.OutDir, FrameFileName(base, i)));
+    if (!options.Force && Exists(names.back())) clashes += "\r\n" + names.back();
+  }
+  if (!clashes.empty()) {
+    ShowMessage(kMsgClashes + clashes);
+    return kExitFailed;
+  }
+
+  std::error_code ec;
+  std::filesystem::create_directories(PathFromUtf8(options.OutDir), ec);
+  if (ec) {
+    ShowMessage(kMsgCannotMakeDir + options.OutDir);
+    return kExitFailed;
+  }
+
+  ProgressMeter meter(options.Texture, frames.Count(), context.ShowProgress, context.Start);
+  std::int64_t written = 0;
+  for (const FrameNode* node = frames.First(); node != nullptr; node = node->Next.get()) {
+    const std::string& name = names[static_cast<std::size_t>(written)];
+    if (!node->Image->SaveToFile(name)) {
+      BreakProgressLine();
+      ShowMessage(kMsgWriteFailed + name);
+      return kExitFailed;
+    }
+    meter.Update(++written);
+  }
+  BreakProgressLine();
+  ShowMessage(kMsgExportedFirst + std::to_string(written) + kMsgExportedSecond);
+  return kExitOk;
+}
+
+int RunJoin(const JoinOptions& options, Context& context) {
+  const TextureKind target = TargetKindOf(options.Output);
+  if (target == TextureKind::Unknown || target == TextureKind::Missing)
+    return UsageError(kMsgTargetKind + options.Output);
+  if (options.Frames.empty()) return UsageError("нет ни одного кадра");
+  const std::string produced = ProducedName(options.Output, target);
+  if (!options.Force && Exists(produced)) {
+    ShowMessage(kMsgOutputExists + produced);
+    return kExitFailed;
+  }
+
+  std::vector<std::unique_ptr<CBitMap>> images;
+  images.reserve(options.Frames.size());
+  bool allFit = true;
+  {
+    ProgressMeter meter(options.Output, static_cast<std::int64_t>(options.Frames.size()),
+                        context.ShowProgress, context.Start);
+    for (const std::string& name : options.Frames) {
+      if (!IsRegularFile(name)) {
+        BreakProgressLine();
+        ShowMessage(kMsgMissing + name);
+        allFit = false;
+      } else {
+        auto image = std::make_unique<CBitMap>(name);
+        if (!image->HasPixels() || image->Width() != kFrameSize || image->Height() != kFrameSize) {
+          BreakProgressLine();
+          ShowMessage(kMsgNotFrame + name + " (" + std::to_string(image->Width()) + "x" +
+                      std::to_string(image->Height()) + ")");
+          allFit = false;
+        }
+        if (allFit) images.push_back(std::move(image));
+      }
+      meter.Update(static_cast<std::int64_t>(images.size()));
+    }
+  }
+  if (!allFit) return kExitFailed;
+
+  CFrames frames;
+  frames.Append(std::move(images));
+  const std::unique_ptr<CBitMap> strip = AssembleStrip(frames);
+  ConversionProgress progress(options.Output, context.ShowProgress, context.Start);
+  return SaveTelling(options.Output, *strip, SetupWith(context, progress)) ? kExitOk : kExitFailed;
+}
+
+int RunCommandLine(const std::vector<std::string>& args, Context& context) {
+  if (args.empty()) return UsageError("не задана команда");
+  const std::string& command = args[0];
+  if (command == "--help" || command == "-h" || command == "help") {
+    Print(context, kUsage);
+    return kExitOk;
+  }
+  if (command == "--version") {
+    Print(context, std::string("kesmar-strip ") + KESMAR_VERSION + "\n");
+    return kExitOk;
+  }
+  if (command != "info" && command != "split" && command != "join")
+    return UsageError("неизвестная команда " + command);
+
+  Parsed parsed;
+  if (auto code = Parse(args, parsed)) return *code;
+  if (parsed.Help) {
+    Print(context, kUsage);
+    return kExitOk;
+  }
+  if (command == "info") {
+    if (parsed.Positional.empty()) return UsageError("не задано ни одной текстуры");
+    return RunInfo(parsed.Positional, context);
+  }
+  if (command == "split") {
+    if (parsed.Positional.size() != 1)
+      return UsageError(parsed.Positional.empty() ? "не задана текстура"
+                                                  : "split режет одну текстуру за раз");
+    if (parsed.HasOutDir && parsed.OutDir.empty()) return UsageError("пустое имя папки");
+    if (parsed.HasName && parsed.Name.empty()) return UsageError("пустое имя кадров");
+    SplitOptions options;
+    options.Texture = parsed.Positional[0];
+    if (parsed.HasOutDir) options.OutDir = parsed.OutDir;
+    options.Base = parsed.Name;
+    options.Force = parsed.Force;
+    return RunSplit(options, context);
+  }
+  if (parsed.Positional.empty()) return UsageError("не задан выходной файл");
+  JoinOptions options;
+  options.Output = parsed.Positional[0];
+  options.Frames.assign(parsed.Positional.begin() + 1, parsed.Positional.end());
+  options.Force = parsed.Force;
+  return RunJoin(options, context);
+}
+
+}  // namespace kesmar::strip

@@ -1,0 +1,27 @@
+// Texts of kesmar-strip. Where the situation is the editor's own (opening a texture, exporting
+// every frame), the text is the editor's, so users meet one wording in both programs.
+#pragma once
+
+namespace kesmar::strip {
+
+inline constexpr const char* kMsgLoadFailed =
+    "Загрузка нифига не удалась. Предположительно, @#рня с картинкой.";
+inline constexpr const char* kMsgWidth = "Загрузка не удалась! Ширина картинки должна быть 32 пикселя.";
+// "Экспортировано " + n + " кадров %)"
+inline constexpr const char* kMsgExportedFirst = "Экспортировано ";
+inline constexpr const char* kMsgExportedSecond = " кадров %)";
+
+inline constexpr const char* kMsgMissing = "Файл не найден: ";
+inline constexpr const char* kMsgNoFrames = "В текстуре нет ни одного кадра: высота меньше 32 пикселей.";
+inline constexpr const char* kMsgNotFrame = "Кадр должен быть 24-битным битмапом 32x32: ";
+inline constexpr const char* kMsgClashes =
+    "Файлы уже существуют (заменить: --force), ничего не записано:";
+inline constexpr const char* kMsgOutputExists = "Файл уже существует (заменить: --force): ";
+inline constexpr const char* kMsgWriteFailed = "Не удалось записать файл: ";
+inline constexpr const char* kMsgCannotMakeDir = "Не удалось создать папку: ";
+inline constexpr const char* kMsgConverterFailed =
+    "Конвертер не сработал (texconv.exe, d3dref9.dll, MMPS.exe рядом с программой?), не сохранено: ";
+inline constexpr const char* kMsgTargetKind = "Имя текстуры должно кончаться на .mmp, .dds или .bmp: ";
+inline constexpr const char* kMsgSeeHelp = "Справка: kesmar-strip --help";
+
+}  // namespace kesmar::strip
