@@ -1,0 +1,47 @@
+// The game's texture container (docs/formats/mmp.md): a 36-byte header and the levels,
+// largest first, packed. Works on bytes only; reasons for a refusal are Russian.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kesmar::mmp {
+
+inline constexpr std::size_t kHeaderBytes = 36;
+inline constexpr std::uint32_t kMaxSide = 16384;
+
+// The pixel formats; each stands for its four-letter tag in the header.
+enum class Format : std::uint8_t { Argb, Xrgb, Rgb, R565, A555, A444, Dxt1, Dxt3, Dxt5 };
+
+// A texture; `data` holds all levels and points into the bytes it was read from.
+struct Texture {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint32_t levels = 1;
+  Format format = Format::Argb;
+  std::span<const std::uint8_t> data;
+};
+
+// The four ASCII letters of `format` as they stand in the header.
+std::string_view FormatTag(Format format);
+
+// Bytes of one level at width x height (4 x 4 blocks for the DXT formats).
+std::size_t LevelBytes(Format format, std::uint32_t width, std::uint32_t height);
+
+// Bytes of `levels` levels from width x height down, each half the one before (at least 1).
+std::size_t ChainBytes(Format format, std::uint32_t width, std::uint32_t height, std::uint32_t levels);
+
+// True when `file` begins with the container's signature "MMP" and a zero byte.
+bool HasSignature(std::span<const std::uint8_t> file);
+
+// Checks a whole container file and describes it; false with the reason when refused.
+bool ReadTexture(std::span<const std::uint8_t> file, Texture& texture, std::string& reason);
+
+// The container file for `texture`; its data must be ChainBytes long.
+std::vector<std::uint8_t> EncodeTexture(const Texture& texture);
+
+}  // namespace kesmar::mmp

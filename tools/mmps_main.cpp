@@ -1,0 +1,92 @@
+// MMPS.exe: the game's texture container to DirectDraw Surface and back, chosen by content.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "mmp_container.h"
+#include "mmp_convert.h"
+#include "tool_cli.h"
+
+namespace {
+
+using namespace kesmar;
+
+constexpr const char* kProgram = "MMPS.exe";
+
+constexpr const char* kUsage =
+    "Использование: MMPS.exe [-o ПАПКА] [-y] [-v] [-nologo] ФАЙЛ...\n"
+    "  Текстура игры (MMP) становится поверхностью DirectDraw (.dds) рядом с ней,\n"
+    "  поверхность DirectDraw становится текстурой игры (.mmp); вид файла узнаётся по содержимому.\n"
+    "  -o ПАПКА  писать результат в эту папку, а не рядом с исходным файлом\n"
+    "  -y        заменять существующий результат\n"
+    "  -v        сообщать о каждом записанном файле\n"
+    "  -nologo   принимается для совместимости\n"
+    "  -h, --help  эта справка\n"
+    "Имена параметров можно писать в любом регистре.\n";
+
+int UsageError(const std::string& problem) {
+  std::fprintf(stderr, "%s: %s\n%s", kProgram, problem.c_str(), kUsage);
+  return 1;
+}
+
+bool StartsWith(const std::vector<std::uint8_t>& bytes, const char* prefix, std::size_t n) {
+  if (bytes.size() < n) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (bytes[i] != static_cast<std::uint8_t>(prefix[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  tools::Arguments args;
+  std::string problem;
+  if (!tools::ParseArguments(argc, argv, {"-o"}, {"-y", "-v", "-nologo", "-h", "--help"}, args, problem)) {
+    return UsageError(problem);
+  }
+  if (args.flags.count("-h") || args.flags.count("--help")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (args.inputs.empty()) return UsageError("не указан входной файл");
+  const std::string outDir = args.values.count("-o") ? args.values["-o"] : "";
+  const bool overwrite = args.flags.count("-y") != 0;
+  const bool verbose = args.flags.count("-v") != 0;
+  if (std::string reason; !tools::CheckOutputFolder(outDir, reason)) {
+    tools::PrintError(kProgram, outDir, reason);
+    return 1;
+  }
+
+  int exitCode = 0;
+  for (const std::string& input : args.inputs) {
+    std::vector<std::uint8_t> bytes, out;
+    std::string reason, extension;
+    bool converted = tools::ReadInput(input, bytes, reason);
+    if (converted) {
+      if (StartsWith(bytes, "MMP", 3)) {
+        converted = mmp::ContainerToSurface(bytes, out, reason);
+        extension = ".dds";
+      } else if (StartsWith(bytes, "DDS ", 4)) {
+        converted = mmp::SurfaceToContainer(bytes, out, reason);
+        extension = ".mmp";
+      } else {
+        reason = "не текстура игры и не поверхность DirectDraw";
+        converted = false;
+      }
+    }
+    if (!converted) {
+      tools::PrintError(kProgram, input, reason);
+      exitCode = 1;
+      continue;
+    }
+    const std::string output = tools::OutputPath(input, outDir, extension);
+    if (!tools::WriteOutput(output, out, overwrite, reason)) {
+      tools::PrintError(kProgram, output, reason);
+      exitCode = 1;
+      continue;
+    }
+    if (verbose) std::printf("%s -> %s\n", input.c_str(), output.c_str());
+  }
+  return exitCode;
+}

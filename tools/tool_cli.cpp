@@ -1,0 +1,120 @@
+#include "tool_cli.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <utility>
+
+#include "common/message_sink.h"
+#include "common/paths.h"
+#include "image/bmp_codec.h"
+
+namespace kesmar::tools {
+
+std::string Lowered(std::string_view text) {
+  std::string s(text);
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
+bool ParseArguments(int argc, char** argv, const std::set<std::string>& valueOptions,
+                    const std::set<std::string>& flagOptions, Arguments& args, std::string& problem) {
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      args.inputs.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    const std::string name = Lowered(arg);
+    if (valueOptions.count(name)) {
+      if (i + 1 >= argc) {
+        problem = "у параметра " + arg + " нет значения";
+        return false;
+      }
+      args.values[name] = argv[++i];
+    } else if (flagOptions.count(name)) {
+      args.flags.insert(name);
+    } else {
+      problem = "неизвестный параметр " + arg;
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string OutputPath(const std::string& input, const std::string& outDir, const std::string& extension) {
+  const std::string base = PathWithoutExtension(input) + extension;
+  if (outDir.empty()) return base;
+  return Utf8FromPath(PathFromUtf8(outDir) / PathFromUtf8(FileNamePart(base)));
+}
+
+bool CheckOutputFolder(const std::string& folder, std::string& reason) {
+  std::error_code ec;
+  if (folder.empty() || std::filesystem::is_directory(PathFromUtf8(folder), ec)) return true;
+  reason = "папка для результата не найдена";
+  return false;
+}
+
+void PrintError(const std::string& program, const std::string& file, const std::string& reason) {
+  std::string line = program + ": " + file + ": " + reason;
+  for (char& c : line) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+bool ReadInput(const std::string& file, std::vector<std::uint8_t>& bytes, std::string& reason) {
+  std::error_code ec;
+  const std::filesystem::path path = PathFromUtf8(file);
+  if (!std::filesystem::exists(path, ec)) {
+    reason = "файл не найден";
+    return false;
+  }
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    reason = "это не файл";
+    return false;
+  }
+  if (!ReadWholeFile(file, bytes)) {
+    reason = "не удаётся прочитать файл";
+    return false;
+  }
+  return true;
+}
+
+bool WriteOutput(const std::string& file, const std::vector<std::uint8_t>& bytes, bool overwrite,
+                 std::string& reason) {
+  std::error_code ec;
+  const std::filesystem::path path = PathFromUtf8(file);
+  if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
+    if (!overwrite) {
+      reason = "файл уже существует (параметр -y разрешает заменить его)";
+      return false;
+    }
+    if (std::filesystem::is_directory(path, ec)) {
+      reason = "на месте выходного файла лежит папка";
+      return false;
+    }
+  }
+  if (!WriteFileAtomically(file, bytes)) {
+    reason = "не удаётся записать файл";
+    return false;
+  }
+  return true;
+}
+
+MessageCatcher::MessageCatcher() {
+  previous_ = SetMessageSink([this](const std::string& text) {
+    if (!text_.empty()) text_ += ' ';
+    text_ += text;
+  });
+}
+
+MessageCatcher::~MessageCatcher() { SetMessageSink(std::move(previous_)); }
+
+}  // namespace kesmar::tools

@@ -1,0 +1,62 @@
+// What texconv.exe and MMPS.exe share: option parsing, output names, one-line errors and
+// writing an output whole.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/message_sink.h"
+
+namespace kesmar::tools {
+
+// The command line split up; option names are lower-cased, values kept as typed.
+struct Arguments {
+  std::map<std::string, std::string> values;  // options that take a value
+  std::set<std::string> flags;                // options without one
+  std::vector<std::string> inputs;
+};
+
+// Splits argv[1..]; `valueOptions` and `flagOptions` are lower-case names with their "-".
+// Names are matched without regard to case; "--" ends the options. False with the problem.
+bool ParseArguments(int argc, char** argv, const std::set<std::string>& valueOptions,
+                    const std::set<std::string>& flagOptions, Arguments& args, std::string& problem);
+
+// Lower-case ASCII copy of `text`.
+std::string Lowered(std::string_view text);
+
+// PathWithoutExtension(input) + extension, moved into `outDir` when it is not empty.
+std::string OutputPath(const std::string& input, const std::string& outDir, const std::string& extension);
+
+// True when `folder` is empty (beside the input) or an existing folder; else the reason.
+bool CheckOutputFolder(const std::string& folder, std::string& reason);
+
+// Prints "<program>: <file>: <reason>" as one line on standard error.
+void PrintError(const std::string& program, const std::string& file, const std::string& reason);
+
+// Reads a whole input file; false with the reason when it is missing or unreadable.
+bool ReadInput(const std::string& file, std::vector<std::uint8_t>& bytes, std::string& reason);
+
+// Writes `bytes` under a temporary name and renames it to `file`, so that `file` never
+// exists half-written; refuses an existing `file` unless `overwrite`. False with the reason.
+bool WriteOutput(const std::string& file, const std::vector<std::uint8_t>& bytes, bool overwrite,
+                 std::string& reason);
+
+// Collects the messages the image layer shows while it lives, joined into one line.
+class MessageCatcher {
+ public:
+  MessageCatcher();
+  ~MessageCatcher();
+  MessageCatcher(const MessageCatcher&) = delete;
+  MessageCatcher& operator=(const MessageCatcher&) = delete;
+  const std::string& Text() const { return text_; }
+
+ private:
+  std::string text_;
+  MessageSink previous_;
+};
+
+}  // namespace kesmar::tools
