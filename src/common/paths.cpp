@@ -30,8 +30,9 @@ std::string FileNamePart(std::string_view path) {
 std::string PathWithoutExtension(std::string_view path) {
   const std::size_t start = FileNameStart(path);
   const std::string_view name = path.substr(start);
+  // A "." that starts the name counts too: ".bmp" leaves only the directory part.
   const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return std::string(path);
+  if (dot == std::string_view::npos) return std::string(path);
   return std::string(path.substr(0, start + dot));
 }
 

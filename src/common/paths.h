@@ -17,8 +17,8 @@ std::string DirectoryPart(std::string_view path);
 // Everything after the last directory separator.
 std::string FileNamePart(std::string_view path);
 
-// Directory part followed by the file name without its last extension; a file name
-// without "." or whose only "." is its first character stays whole.
+// Directory part followed by the file name with everything from its last "." on removed;
+// a file name without "." stays whole, and ".bmp" leaves only the directory part.
 std::string PathWithoutExtension(std::string_view path);
 
 // A filesystem path for a UTF-8 file name, on every platform.
