@@ -1,0 +1,397 @@
+// kesmar-strip: round trips through every texture format, the errors and their exit codes
+// (through the real program), and frame numbers past 999.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/message_sink.h"
+#include "frames/strip.h"
+#include "image/bitmap.h"
+#include "strip/commands.h"
+#include "texture/texture.h"
+
+namespace kesmar::strip {
+namespace {
+
+const std::string kBinDir = KESMAR_BIN_DIR "/";
+
+bool ConvertersBuilt() {
+  return QFile::exists(QString::fromStdString(kBinDir + "texconv.exe")) &&
+         QFile::exists(QString::fromStdString(kBinDir + "d3dref9.dll")) &&
+         QFile::exists(QString::fromStdString(kBinDir + "MMPS.exe"));
+}
+
+// Deterministic colours that differ from pixel to pixel, frame to frame and row to row.
+PixelColor Noise(std::uint32_t seed, std::int32_t x, std::int32_t y) {
+  std::uint32_t v = seed * 2654435761u ^ static_cast<std::uint32_t>(x) * 40503u ^
+                    static_cast<std::uint32_t>(y) * 2246822519u;
+  v ^= v >> 13;
+  v *= 3266489917u;
+  v ^= v >> 16;
+  return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+          static_cast<std::uint8_t>(v >> 16)};
+}
+
+std::unique_ptr<CBitMap> NoiseImage(std::int32_t width, std::int32_t height, std::uint32_t seed) {
+  auto image = std::make_unique<CBitMap>(width, height, PixelColor{});
+  for (std::int32_t y = 0; y < height; ++y)
+    for (std::int32_t x = 0; x < width; ++x) image->SetPixel(x, y, Noise(seed, x, y));
+  return image;
+}
+
+// Pixel (x, t) counted from the top, as the layout rule speaks of rows.
+PixelColor TopDown(const CBitMap& image, std::int32_t x, std::int32_t t) {
+  return image.GetPixel(x, image.Height() - 1 - t);
+}
+
+// Frame k (0-based) of `strip` by the rule: its row i is strip row N i + k from the top.
+testing::AssertionResult IsFrameOf(const CBitMap& frame, const CBitMap& strip, std::int32_t k,
+                                   std::int32_t n) {
+  if (frame.Width() != 32 || frame.Height() != 32)
+    return testing::AssertionFailure() << "frame is " << frame.Width() << "x" << frame.Height();
+  for (std::int32_t i = 0; i < 32; ++i)
+    for (std::int32_t x = 0; x < 32; ++x)
+      if (!(TopDown(frame, x, i) == TopDown(strip, x, n * i + k)))
+        return testing::AssertionFailure() << "frame " << k + 1 << " differs at x " << x << ", row " << i;
+  return testing::AssertionSuccess();
+}
+
+// `a` equals the top `a`.Height() rows of `b`, pixel for pixel.
+testing::AssertionResult IsTopOf(const CBitMap& a, const CBitMap& b) {
+  if (a.Width() != b.Width() || a.Height() > b.Height())
+    return testing::AssertionFailure() << a.Width() << "x" << a.Height() << " is not the top of "
+                                       << b.Width() << "x" << b.Height();
+  for (std::int32_t t = 0; t < a.Height(); ++t)
+    for (std::int32_t x = 0; x < a.Width(); ++x)
+      if (!(TopDown(a, x, t) == TopDown(b, x, t)))
+        return testing::AssertionFailure() << "differs at x " << x << ", row " << t << " from the top";
+  return testing::AssertionSuccess();
+}
+
+// The real ImageMagick, never a stand-in: magick, else convert-im6.q16, else convert.
+QString ImageMagick() {
+  for (const char* name : {"magick", "convert-im6.q16", "convert"}) {
+    const QString found = QStandardPaths::findExecutable(name);
+    if (!found.isEmpty() && !found.startsWith("/usr/local/")) return found;
+  }
+  return {};
+}
+
+struct Outcome {
+  int Code = -1;
+  std::string Out;
+  std::string Err;
+};
+
+class StripToolTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    previous_ = SetMessageSink([this](const std::string& text) { messages_ += text + "\n"; });
+    context_.Converters.ToolDir = kBinDir;
+    context_.Out = &out_;
+  }
+  void TearDown() override { SetMessageSink(std::move(previous_)); }
+
+  std::string Path(const std::string& name) const {
+    return QDir(dir_.path()).filePath(QString::fromStdString(name)).toStdString();
+  }
+
+  void WriteBitmap(const CBitMap& image, const std::string& name) {
+    ASSERT_TRUE(image.SaveToFile(Path(name))) << name;
+  }
+
+  void WriteBytes(const std::string& name, const QByteArray& bytes) {
+    QFile file(QString::fromStdString(Path(name)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name;
+    file.write(bytes);
+  }
+
+  std::unique_ptr<CBitMap> Load(const std::string& name) {
+    return LoadTexture(Path(name), context_.Converters);
+  }
+
+  // In-process run; paths in `args` are taken relative to the temporary folder by the caller.
+  int Run(const std::vector<std::string>& args) { return RunCommandLine(args, context_); }
+
+  // The program itself, started in the temporary folder.
+  Outcome RunProgram(const QStringList& args) {
+    QProcess process;
+    process.setWorkingDirectory(dir_.path());
+    process.start(QString::fromStdString(kBinDir + "kesmar-strip"), args);
+    Outcome outcome;
+    if (!process.waitForFinished(60'000) || process.exitStatus() != QProcess::NormalExit) return outcome;
+    outcome.Code = process.exitCode();
+    outcome.Out = process.readAllStandardOutput().toStdString();
+    outcome.Err = process.readAllStandardError().toStdString();
+    return outcome;
+  }
+
+  // Every file below the folder with a hash of its content.
+  QMap<QString, QByteArray> Snapshot() const {
+    QMap<QString, QByteArray> files;
+    QDirIterator it(dir_.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      QFile file(path);
+      if (!file.open(QIODevice::ReadOnly)) continue;
+      files.insert(QDir(dir_.path()).relativeFilePath(path),
+                   QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1));
+    }
+    return files;
+  }
+
+  QTemporaryDir dir_;
+  MessageSink previous_;
+  std::string messages_;
+  std::ostringstream out_;
+  Context context_;
+};
+
+// ---------------------------------------------------------------------------------------
+// Round trips, once per format.
+
+class RoundTrip : public StripToolTest, public testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    StripToolTest::SetUp();
+    ext_ = GetParam();
+    if (ext_ != "bmp" && !ConvertersBuilt())
+      GTEST_SKIP() << "the converter programs are not built yet in " << kBinDir;
+  }
+  std::string ext_;
+};
+
+TEST_P(RoundTrip, SplitThenJoinGivesTheTopRowsAndFramesFollowTheLayout) {
+  // Five frames and seven rows left over, which neither split nor join may keep.
+  const auto source = NoiseImage(32, 5 * 32 + 7, 1);
+  ASSERT_TRUE(SaveTexture(Path("walk." + ext_), *source, context_.Converters));
+  const auto texture = Load("walk." + ext_);
+  ASSERT_TRUE(texture && texture->HasPixels());
+
+  ASSERT_EQ(Run({"split", Path("walk." + ext_), "-o", Path("frames")}), kExitOk) << messages_;
+  EXPECT_NE(messages_.find("Экспортировано 5 кадров %)"), std::string::npos) << messages_;
+  std::vector<std::string> frames;
+  for (int k = 0; k < 5; ++k) {
+    frames.push_back(Path("frames/walk00" + std::to_string(k + 1) + ".bmp"));
+    const CBitMap frame(frames.back());
+    EXPECT_TRUE(IsFrameOf(frame, *texture, k, 5));
+  }
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("frames/walk006.bmp"))));
+
+  std::vector<std::string> join = {"join", Path("back." + ext_)};
+  join.insert(join.end(), frames.begin(), frames.end());
+  ASSERT_EQ(Run(join), kExitOk) << messages_;
+  EXPECT_NE(messages_.find("Saved " + Path("back." + ext_)), std::string::npos) << messages_;
+  const auto back = Load("back." + ext_);
+  ASSERT_TRUE(back && back->HasPixels());
+  EXPECT_EQ(back->Height(), 5 * 32);
+  EXPECT_TRUE(IsTopOf(*back, *texture));
+}
+
+TEST_P(RoundTrip, JoinThenSplitGivesBackTheFramesInTheOrderGiven) {
+  // Given out of alphabetical order: the order of the arguments is the order of the frames.
+  const std::vector<std::string> names = {"c.bmp", "a.bmp", "d.bmp", "b.bmp"};
+  std::vector<std::unique_ptr<CBitMap>> images;
+  std::vector<std::string> join = {"join", Path("cursor." + ext_)};
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    images.push_back(NoiseImage(32, 32, 10 + static_cast<std::uint32_t>(k)));
+    WriteBitmap(*images.back(), names[k]);
+    join.push_back(Path(names[k]));
+  }
+  ASSERT_EQ(Run(join), kExitOk) << messages_;
+
+  const auto texture = Load("cursor." + ext_);
+  ASSERT_TRUE(texture && texture->HasPixels());
+  ASSERT_EQ(texture->Height(), 4 * 32);
+  for (int k = 0; k < 4; ++k) EXPECT_TRUE(IsFrameOf(*images[k], *texture, k, 4)) << names[k];
+
+  ASSERT_EQ(Run({"split", Path("cursor." + ext_), "--name", "g", "-o", Path("back")}), kExitOk)
+      << messages_;
+  for (int k = 0; k < 4; ++k) {
+    const CBitMap frame(Path("back/g00" + std::to_string(k + 1) + ".bmp"));
+    EXPECT_TRUE(IsTopOf(frame, *images[k])) << "frame " << k + 1 << " from " << names[k];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, RoundTrip, testing::Values("bmp", "dds", "mmp"),
+                         [](const testing::TestParamInfo<const char*>& info) { return info.param; });
+
+// An outside reader sees the joined bitmap as the layout says, with frames ImageMagick wrote.
+TEST_F(StripToolTest, ImageMagickFramesJoinIntoAStripImageMagickReads) {
+  const QString magick = ImageMagick();
+  if (magick.isEmpty()) GTEST_SKIP() << "ImageMagick is not installed";
+  auto raw = [&](const std::string& name) {
+    QProcess process;
+    process.start(magick, {QString::fromStdString(Path(name)), "rgb:-"});
+    process.waitForFinished(60'000);
+    return process.readAllStandardOutput();
+  };
+  for (const char* name : {"one.bmp", "two.bmp"}) {
+    QProcess process;
+    process.start(magick, {"-size", "32x32", "xc:", "+noise", "Random", "-type", "truecolor",
+                           "-alpha", "off", QString("BMP3:") + QString::fromStdString(Path(name))});
+    ASSERT_TRUE(process.waitForFinished(60'000) && process.exitCode() == 0) << name;
+  }
+  ASSERT_EQ(Run({"join", Path("pair.bmp"), Path("one.bmp"), Path("two.bmp")}), kExitOk) << messages_;
+
+  const QByteArray one = raw("one.bmp"), two = raw("two.bmp"), pair = raw("pair.bmp");
+  ASSERT_EQ(one.size(), 32 * 32 * 3);
+  ASSERT_EQ(two.size(), 32 * 32 * 3);
+  ASSERT_EQ(pair.size(), 32 * 64 * 3);
+  const qsizetype row = 32 * 3;
+  for (qsizetype i = 0; i < 32; ++i) {
+    EXPECT_EQ(pair.mid((2 * i) * row, row), one.mid(i * row, row)) << "row " << i << " of one";
+    EXPECT_EQ(pair.mid((2 * i + 1) * row, row), two.mid(i * row, row)) << "row " << i << " of two";
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Errors and exit codes, through the program itself. A failing run writes nothing at all.
+
+TEST_F(StripToolTest, ErrorsExitCodesAndNothingWrittenOnFailure) {
+  WriteBitmap(*NoiseImage(32, 96, 2), "strip3.bmp");
+  WriteBitmap(*NoiseImage(64, 64, 3), "wide.bmp");
+  WriteBitmap(*NoiseImage(32, 64, 4), "tall.bmp");
+  WriteBitmap(*NoiseImage(32, 32, 5), "f1.bmp");
+  WriteBitmap(*NoiseImage(32, 32, 6), "f2.bmp");
+  WriteBytes("junk.txt", "not a texture");
+  WriteBytes("clash002.bmp", "the user's own file");
+  WriteBytes("existing.bmp", "the user's own texture");
+
+  struct Case {
+    QStringList args;
+    int code;
+    std::string err;  // a part of standard error
+    std::string out;  // a part of standard output
+  };
+  const std::string width = "Загрузка не удалась! Ширина картинки должна быть 32 пикселя.";
+  const std::string failed = "Загрузка нифига не удалась. Предположительно, @#рня с картинкой.";
+  const Case cases[] = {
+      {{"info", "strip3.bmp", "wide.bmp"}, 0, "", "strip3.bmp: bmp, 32x96, кадров: 3\nwide.bmp: bmp, 64x64, кадров: 2\n"},
+      {{"info", "gone.bmp", "strip3.bmp"}, 1, "Файл не найден: gone.bmp", "gone.bmp: missing\nstrip3.bmp: bmp"},
+      {{"info", "junk.txt"}, 1, "junk.txt: " + failed, "junk.txt: unknown\n"},
+      {{"split", "gone.bmp"}, 1, "Файл не найден: gone.bmp", ""},
+      {{"split", "junk.txt"}, 1, "junk.txt: " + failed, ""},
+      {{"split", "wide.bmp"}, 1, "wide.bmp: " + width, ""},
+      {{"join", "out.bmp", "f1.bmp", "tall.bmp", "f2.bmp"}, 1, "32x32: tall.bmp (32x64)", ""},
+      {{"join", "out.bmp", "f1.bmp", "gone.bmp", "junk.txt"}, 1, "Файл не найден: gone.bmp", ""},
+      {{"join", "out.bmp", "f1.bmp", "junk.txt"}, 1, "32x32: junk.txt (0x0)", ""},
+      {{"split", "strip3.bmp", "--name", "clash"}, 1, "ничего не записано:\n./clash002.bmp\n", ""},
+      {{"join", "existing.bmp", "f1.bmp"}, 1, "(заменить: --force): existing.bmp", ""},
+      {{}, 2, "не задана команда", ""},
+      {{"frob", "strip3.bmp"}, 2, "неизвестная команда frob", ""},
+      {{"info"}, 2, "Справка: kesmar-strip --help", ""},
+      {{"info", "--force", "strip3.bmp"}, 2, "неизвестный ключ --force", ""},
+      {{"split"}, 2, "не задана текстура", ""},
+      {{"split", "strip3.bmp", "wide.bmp"}, 2, "одну текстуру", ""},
+      {{"split", "strip3.bmp", "-o"}, 2, "после -o нужна папка", ""},
+      {{"split", "strip3.bmp", "--name="}, 2, "пустое имя", ""},
+      {{"split", "strip3.bmp", "--bogus"}, 2, "неизвестный ключ --bogus", ""},
+      {{"join"}, 2, "не задан выходной файл", ""},
+      {{"join", "out.bmp"}, 2, "нет ни одного кадра", ""},
+      {{"join", "out.png", "f1.bmp"}, 2, ".mmp, .dds или .bmp: out.png", ""},
+      {{"join", "out.bmp", "-o", "x", "f1.bmp"}, 2, "неизвестный ключ -o", ""},
+      {{"--help"}, 0, "", "kesmar-strip join ВЫХОД КАДР..."},
+      {{"split", "--help"}, 0, "", "Коды выхода: 0"},
+      {{"--version"}, 0, "", "kesmar-strip 0.1"},
+  };
+  const auto before = Snapshot();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    const Outcome outcome = RunProgram(c.args);
+    EXPECT_EQ(outcome.Code, c.code) << outcome.Err;
+    EXPECT_NE(outcome.Err.find(c.err), std::string::npos) << outcome.Err;
+    EXPECT_NE(outcome.Out.find(c.out), std::string::npos) << outcome.Out;
+    if (c.code != 0 && c.args.value(0) != "info") {
+      EXPECT_EQ(outcome.Out, "");
+    }
+    EXPECT_EQ(Snapshot(), before);
+  }
+}
+
+TEST_F(StripToolTest, ForceReplacesExactlyTheClashingFiles) {
+  const auto strip = NoiseImage(32, 64, 7);
+  WriteBitmap(*strip, "two.bmp");
+  WriteBytes("x002.bmp", "old");
+  WriteBytes("existing.bmp", "old");
+  WriteBitmap(*NoiseImage(32, 32, 8), "f.bmp");
+
+  const Outcome split = RunProgram({"split", "two.bmp", "--name", "x", "--force"});
+  ASSERT_EQ(split.Code, 0) << split.Err;
+  for (int k = 0; k < 2; ++k)
+    EXPECT_TRUE(IsFrameOf(CBitMap(Path("x00" + std::to_string(k + 1) + ".bmp")), *strip, k, 2));
+
+  const Outcome join = RunProgram({"join", "--force", "existing.bmp", "f.bmp"});
+  ASSERT_EQ(join.Code, 0) << join.Err;
+  EXPECT_EQ(join.Err, "Saved existing.bmp\n");
+  EXPECT_TRUE(IsTopOf(CBitMap(Path("existing.bmp")), CBitMap(Path("f.bmp"))));
+}
+
+// Without --name and -o: the frames take the texture's name without folder and extension,
+// and land in the current folder; non-Latin names pass through the command line intact.
+TEST_F(StripToolTest, DefaultsAreTheTextureNameAndTheCurrentFolder) {
+  ASSERT_TRUE(QDir(dir_.path()).mkpath("in.dir"));
+  WriteBitmap(*NoiseImage(32, 64, 9), "in.dir/курсор.old.bmp");
+  const Outcome outcome = RunProgram({"split", "in.dir/курсор.old.bmp"});
+  ASSERT_EQ(outcome.Code, 0) << outcome.Err;
+  EXPECT_EQ(outcome.Out, "");
+  EXPECT_EQ(outcome.Err, "Экспортировано 2 кадров %)\n");
+  for (const char* name : {"курсор.old001.bmp", "курсор.old002.bmp"})
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(Path(name)))) << name;
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("in.dir/курсор.old001.bmp"))));
+}
+
+// A join whose converters are missing must say so: SaveTexture itself is silent then.
+TEST_F(StripToolTest, JoinWithoutConvertersFailsAloud) {
+  QTemporaryDir noTools;
+  context_.Converters.ToolDir = noTools.path().toStdString() + "/";
+  WriteBitmap(*NoiseImage(32, 32, 11), "f.bmp");
+  for (const char* target : {"out.dds", "out.mmp"}) {
+    SCOPED_TRACE(target);
+    messages_.clear();
+    EXPECT_EQ(Run({"join", Path(target), Path("f.bmp")}), kExitFailed);
+    EXPECT_NE(messages_.find("не сохранено: " + Path(target)), std::string::npos) << messages_;
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(Path(target))));
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+
+TEST_F(StripToolTest, FrameNumbersGrowPastThreeDigits) {
+  constexpr int kFrames = 1001;
+  const auto strip = NoiseImage(32, kFrames * 32, 12);
+  WriteBitmap(*strip, "big.bmp");
+  ASSERT_EQ(Run({"split", Path("big.bmp"), "-o", Path("out")}), kExitOk) << messages_;
+
+  EXPECT_EQ(QDir(QString::fromStdString(Path("out"))).entryList(QDir::Files).size(), kFrames);
+  const struct {
+    const char* name;
+    int k;
+  } expected[] = {{"big001.bmp", 0}, {"big999.bmp", 998}, {"big1000.bmp", 999}, {"big1001.bmp", 1000}};
+  for (const auto& e : expected)
+    EXPECT_TRUE(IsFrameOf(CBitMap(Path(std::string("out/") + e.name)), *strip, e.k, kFrames)) << e.name;
+
+  // Joined back in numeric order, which a plain sort of the names would break (big1000 < big101).
+  std::vector<std::string> join = {"join", Path("again.bmp")};
+  for (int i = 1; i <= kFrames; ++i) join.push_back(Path("out/" + FrameFileName("big", i)));
+  ASSERT_EQ(Run(join), kExitOk) << messages_;
+  EXPECT_TRUE(IsTopOf(CBitMap(Path("again.bmp")), *strip));
+}
+
+}  // namespace
+}  // namespace kesmar::strip
