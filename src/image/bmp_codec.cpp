@@ -1,6 +1,7 @@
 // Reader and writer of uncompressed 24-bit Windows bitmaps (BITMAPFILEHEADER + BITMAPINFOHEADER).
 #include "image/bmp_codec.h"
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -124,11 +125,18 @@ bool ReadWholeFile(const std::string& fileName, std::vector<std::uint8_t>& out) 
 
 bool WriteFileAtomically(const std::string& fileName, const std::vector<std::uint8_t>& bytes) {
   const std::filesystem::path target = PathFromUtf8(fileName);
+  // The temporary name has a fixed short length, so that a target name near the file-system
+  // limit still saves; it never reuses a name that is already there.
   std::random_device random;
-  const std::filesystem::path temp =
-      target.parent_path() /
-      PathFromUtf8("." + Utf8FromPath(target.filename()) + "." + std::to_string(random()) + ".tmp");
   std::error_code ec;
+  std::filesystem::path temp;
+  for (int attempt = 0;; ++attempt) {
+    if (attempt == 16) return false;
+    char name[32];
+    std::snprintf(name, sizeof name, ".kesmar-%08x.tmp", static_cast<unsigned>(random()));
+    temp = target.parent_path() / name;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(temp, ec))) break;
+  }
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     if (!out) return false;
