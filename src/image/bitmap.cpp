@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <new>
 
 #include "image/bmp_codec.h"
 
@@ -9,19 +11,22 @@ namespace kesmar {
 
 CBitMap::CBitMap(std::int32_t width, std::int32_t height, PixelColor fill)
     : width_(width), height_(height), rowPadding_(width % 4), hasPixels_(true) {
-  const std::int64_t bytes = std::max<std::int64_t>(0, RowStride()) * std::max(0, height);
-  pixelBytes_ = static_cast<std::size_t>(bytes);
+  // Sizes past the address space fail like any other allocation, instead of wrapping.
+  const std::uint64_t stride = static_cast<std::uint64_t>(std::max<std::int64_t>(0, RowStride()));
+  const std::uint64_t rows = static_cast<std::uint64_t>(std::max(0, height));
+  if (stride != 0 && rows > std::numeric_limits<std::size_t>::max() / stride) throw std::bad_alloc();
+  pixelBytes_ = static_cast<std::size_t>(stride * rows);
   pixels_ = std::make_unique<std::uint8_t[]>(pixelBytes_);
   if (width <= 0 || height <= 0) return;
   // Build one row, then copy it: the filler bytes stay zero.
-  std::uint8_t* row = pixels_.get();
-  for (std::int32_t x = 0; x < width; ++x) {
-    row[3 * x] = fill.B;
-    row[3 * x + 1] = fill.G;
-    row[3 * x + 2] = fill.R;
+  std::uint8_t* const row = pixels_.get();
+  std::uint8_t* const rowEnd = row + 3 * static_cast<std::uint64_t>(width);
+  for (std::uint8_t* p = row; p != rowEnd; p += 3) {
+    p[0] = fill.B;
+    p[1] = fill.G;
+    p[2] = fill.R;
   }
-  const std::size_t stride = static_cast<std::size_t>(RowStride());
-  for (std::int32_t y = 1; y < height; ++y) std::memcpy(row + y * stride, row, stride);
+  for (std::uint64_t y = 1; y < rows; ++y) std::memcpy(row + y * stride, row, stride);
 }
 
 CBitMap::CBitMap(const std::string& fileName) {
