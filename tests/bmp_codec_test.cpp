@@ -67,11 +67,15 @@ struct Fixture {
   std::int64_t pixelBytes = -1;  // -1: exactly the S of width and height
   std::size_t trailing = 0;       // bytes after the pixel block
 
-  std::int64_t S() const {
-    return (3 * static_cast<std::int64_t>(width) + width % 4) * height;
+  // Wraps past 64 bits, as the huge cases give their pixel bytes themselves.
+  std::uint64_t S() const {
+    return static_cast<std::uint64_t>(3 * static_cast<std::int64_t>(width) + width % 4) *
+           static_cast<std::uint64_t>(static_cast<std::int64_t>(height));
   }
   Bytes Make() const {
-    const std::int64_t pixels = std::max<std::int64_t>(0, pixelBytes >= 0 ? pixelBytes : S());
+    const std::size_t pixels = pixelBytes >= 0                  ? static_cast<std::size_t>(pixelBytes)
+                               : width >= 0 && height >= 0 ? static_cast<std::size_t>(S())
+                                                           : 0;
     Bytes b(std::max<std::size_t>(54, offset) + pixels + trailing, 0xEE);
     std::fill(b.begin(), b.begin() + 54, 0);
     b[0] = 'B';
@@ -85,7 +89,7 @@ struct Fixture {
     Put16(b, 28, bitCount);
     Put32(b, 30, compression);
     Put32(b, 34, static_cast<std::uint32_t>(S()));
-    for (std::int64_t i = 0; i < pixels; ++i) b[offset + i] = static_cast<std::uint8_t>(i * 7 + 1);
+    for (std::size_t i = 0; i < pixels; ++i) b[offset + i] = static_cast<std::uint8_t>(i * 7 + 1);
     return b;
   }
 };
