@@ -1,0 +1,262 @@
+// Files and processes: what the converter chains rely on.
+#include "platform/files.h"
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/paths.h"
+
+namespace kesmar {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::uint8_t>;
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream(PathFromUtf8(path), std::ios::binary) << text;
+}
+
+std::string ReadText(const std::string& path) {
+  const auto bytes = ReadFileBytes(path);
+  return bytes ? std::string(bytes->begin(), bytes->end()) : std::string("<none>");
+}
+
+bool ProcessGone(const std::string& pid) {
+  std::ifstream stat("/proc/" + pid + "/stat");
+  if (!stat) return true;
+  std::string line;
+  std::getline(stat, line);
+  const auto paren = line.rfind(')');
+  return paren == std::string::npos || paren + 2 >= line.size() || line[paren + 2] == 'Z';
+}
+
+// A killed process takes a moment to die: true once `pid` is gone, within a generous bound.
+bool EndsSoon(const std::string& pid) {
+  for (int i = 0; i < 500 && !ProcessGone(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return ProcessGone(pid);
+}
+
+class PlatformTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#ifdef _WIN32
+    GTEST_SKIP() << "the test programs are shell scripts";
+#endif
+    ASSERT_TRUE(root_.IsValid());
+    dir_ = root_.Path();
+  }
+
+  // A shell script at `path` running `body`.
+  void AddScript(const std::string& path, const std::string& body) {
+    WriteText(path, "#!/bin/sh\n" + body + "\n");
+    fs::permissions(PathFromUtf8(path), fs::perms::owner_all, fs::perm_options::replace);
+  }
+
+  ScratchFolder root_;
+  std::string dir_;
+};
+
+TEST_F(PlatformTest, FilesAndFoldersAreTold) {
+  WriteText(dir_ + "file", "abcdef");
+  fs::create_directory(PathFromUtf8(dir_ + "folder"));
+  EXPECT_TRUE(IsFile(dir_ + "file"));
+  EXPECT_FALSE(IsFile(dir_ + "folder"));
+  EXPECT_FALSE(IsFile(dir_ + "absent"));
+  EXPECT_FALSE(IsFile(""));
+  EXPECT_TRUE(IsFolder(dir_ + "folder"));
+  EXPECT_FALSE(IsFolder(dir_ + "file"));
+
+  const std::pair<std::size_t, std::string> reads[] = {{0, ""}, {3, "abc"}, {6, "abcdef"}, {100, "abcdef"}};
+  for (const auto& [max, text] : reads) {
+    const auto bytes = ReadFileBytes(dir_ + "file", max);
+    ASSERT_TRUE(bytes.has_value());
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), text) << max;
+  }
+  EXPECT_FALSE(ReadFileBytes(dir_ + "folder").has_value());
+  EXPECT_FALSE(ReadFileBytes(dir_ + "absent").has_value());
+}
+
+TEST_F(PlatformTest, CopyNewFileNeverOverwrites) {
+  WriteText(dir_ + "a", "new");
+  WriteText(dir_ + "b", "old");
+  EXPECT_FALSE(CopyNewFile(dir_ + "a", dir_ + "b"));
+  EXPECT_EQ(ReadText(dir_ + "b"), "old");
+  EXPECT_TRUE(CopyNewFile(dir_ + "a", dir_ + "Курсор c"));
+  EXPECT_EQ(ReadText(dir_ + "Курсор c"), "new");
+  EXPECT_FALSE(CopyNewFile(dir_ + "absent", dir_ + "d"));
+  EXPECT_FALSE(IsFile(dir_ + "d"));
+}
+
+TEST_F(PlatformTest, PlaceFileAtomicallyReplacesOrKeepsTheOldFile) {
+  WriteText(dir_ + "result", "converted");
+  WriteText(dir_ + "target", "earlier");
+  fs::create_directory(PathFromUtf8(dir_ + "folder"));
+  WriteText(dir_ + "plain", "x");
+
+  EXPECT_TRUE(PlaceFileAtomically(dir_ + "result", dir_ + "target"));
+  EXPECT_EQ(ReadText(dir_ + "target"), "converted");
+  EXPECT_TRUE(PlaceFileAtomically(dir_ + "result", dir_ + "new one"));
+  EXPECT_EQ(ReadText(dir_ + "new one"), "converted");
+
+  // Failures leave everything as it was, with nothing half-written beside.
+  WriteText(dir_ + "target", "earlier");
+  const auto countBefore = std::distance(fs::directory_iterator(PathFromUtf8(dir_)), fs::directory_iterator{});
+  EXPECT_FALSE(PlaceFileAtomically(dir_ + "absent", dir_ + "target"));
+  EXPECT_FALSE(PlaceFileAtomically(dir_ + "result", dir_ + "folder"));
+  EXPECT_FALSE(PlaceFileAtomically(dir_ + "result", dir_ + "plain/below"));
+  EXPECT_FALSE(PlaceFileAtomically(dir_ + "result", dir_ + "missing/below"));
+  EXPECT_EQ(ReadText(dir_ + "target"), "earlier");
+  EXPECT_TRUE(IsFolder(dir_ + "folder"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(PathFromUtf8(dir_)), fs::directory_iterator{}), countBefore);
+}
+
+TEST_F(PlatformTest, ScratchFolderIsOursAndGoesWithEverythingInIt) {
+  std::string path;
+  {
+    ScratchFolder scratch(dir_ + "root with blanks");
+    EXPECT_FALSE(scratch.IsValid()) << "the root does not exist";
+  }
+  fs::create_directory(PathFromUtf8(dir_ + "root with blanks"));
+  {
+    ScratchFolder scratch(dir_ + "root with blanks");
+    ASSERT_TRUE(scratch.IsValid());
+    path = scratch.Path();
+    EXPECT_EQ(path.rfind(dir_ + "root with blanks/", 0), 0u);
+    const std::string own = FileNamePart(path.substr(0, path.size() - 1));
+    EXPECT_EQ(own.find(' '), std::string::npos);
+    EXPECT_NE(own.front(), '-');
+    fs::create_directories(PathFromUtf8(path + "inner/deeper"));
+    WriteText(path + "inner/deeper/file", "x");
+  }
+  EXPECT_FALSE(fs::exists(PathFromUtf8(path)));
+  EXPECT_TRUE(fs::is_empty(PathFromUtf8(dir_ + "root with blanks")));
+
+  ScratchFolder inTemp;
+  ASSERT_TRUE(inTemp.IsValid());
+  EXPECT_TRUE(IsFolder(inTemp.Path()));
+  EXPECT_NE(inTemp.Path(), ScratchFolder().Path());
+}
+
+TEST_F(PlatformTest, EveryArgumentReachesTheProgramWhole) {
+  const std::vector<std::string> args = {
+      "with  blanks", "'single'", "\"double\"", "$(touch pwned)", "`touch pwned`", "a;touch pwned",
+      "-leading", "--", "Курсор ёЁ", "*", "", "back\\slash", "tab\there", "a|b&c>d"};
+  // The program's own path is odd too.
+  const std::string program = dir_ + "odd $(x) 'prog';-";
+  AddScript(program, "for a; do printf '[%s]\\n' \"$a\"; done > \"$OUT\"; pwd >> \"$OUT\"");
+  qputenv("OUT", QByteArray::fromStdString(dir_ + "out"));
+  fs::create_directory(PathFromUtf8(dir_ + "work dir"));
+  ChildProcess process;
+  ASSERT_TRUE(process.Start(program, args, dir_ + "work dir"));
+  while (!process.WaitForEnd(1s)) {
+  }
+  EXPECT_TRUE(process.ExitedNormally());
+  EXPECT_EQ(process.ExitCode(), 0);
+  std::string expected;
+  for (const auto& a : args) expected += "[" + a + "]\n";
+  expected += fs::canonical(PathFromUtf8(dir_ + "work dir")).string() + "\n";
+  EXPECT_EQ(ReadText(dir_ + "out"), expected);
+  EXPECT_FALSE(fs::exists("pwned"));
+  EXPECT_FALSE(fs::exists(PathFromUtf8(dir_ + "work dir/pwned")));
+}
+
+TEST_F(PlatformTest, ExitsAreTold) {
+  struct Case {
+    std::string body;
+    bool normal;
+    int code;
+  };
+  const Case cases[] = {{"exit 0", true, 0}, {"exit 7", true, 7}, {"kill -SEGV $$", false, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    AddScript(dir_ + "prog", c.body);
+    ChildProcess process;
+    ASSERT_TRUE(process.Start(dir_ + "prog", {}));
+    while (!process.WaitForEnd(1s)) {
+    }
+    EXPECT_EQ(process.ExitedNormally(), c.normal);
+    if (c.normal) {
+      EXPECT_EQ(process.ExitCode(), c.code);
+    }
+  }
+}
+
+TEST_F(PlatformTest, ProgramsThatCannotStartFailAtOnce) {
+  WriteText(dir_ + "not executable", "#!/bin/sh\nexit 0\n");
+  fs::create_directory(PathFromUtf8(dir_ + "folder"));
+  for (const std::string& program : {dir_ + "absent.exe", dir_ + "not executable", dir_ + "folder"}) {
+    ChildProcess process;
+    EXPECT_FALSE(process.Start(program, {"x"})) << program;
+    EXPECT_TRUE(process.WaitForEnd(1ms));
+    EXPECT_FALSE(process.ExitedNormally());
+  }
+}
+
+TEST_F(PlatformTest, KillEndsTheProgramAndWhatItStarted) {
+  // A program that leaves a child behind, and one that waits for its child.
+  const std::string pids = dir_ + "pids";
+  const std::string bodies[] = {
+      "echo $$ >> '" + pids + "'; sleep 600 & echo $! >> '" + pids + "'; wait",
+      "echo $$ >> '" + pids + "'; exec sleep 600",
+  };
+  for (const auto& body : bodies) {
+    SCOPED_TRACE(body);
+    fs::remove(PathFromUtf8(pids));
+    AddScript(dir_ + "prog", body);
+    {
+      ChildProcess process;
+      ASSERT_TRUE(process.Start(dir_ + "prog", {}));
+      EXPECT_FALSE(process.WaitForEnd(100ms));
+      process.Kill();
+      EXPECT_TRUE(process.WaitForEnd(1ms));
+      EXPECT_FALSE(process.ExitedNormally());
+    }
+    std::ifstream in(pids);
+    int seen = 0;
+    for (std::string pid; in >> pid; ++seen) EXPECT_TRUE(EndsSoon(pid)) << pid;
+    EXPECT_GE(seen, 1);
+  }
+  // Ending the object ends the program too.
+  fs::remove(PathFromUtf8(pids));
+  AddScript(dir_ + "prog", bodies[0]);
+  {
+    ChildProcess process;
+    ASSERT_TRUE(process.Start(dir_ + "prog", {}));
+    while (!IsFile(pids)) std::this_thread::sleep_for(10ms);
+  }
+  std::ifstream in(pids);
+  for (std::string pid; in >> pid;) EXPECT_TRUE(EndsSoon(pid)) << pid;
+}
+
+TEST_F(PlatformTest, DetachedProgramRunsOnItsOwn) {
+  AddScript(dir_ + "detached prog", "echo \"$1\" > \"$2\"");
+  ASSERT_TRUE(StartDetached(dir_ + "detached prog", {"Курсор $(x)", dir_ + "out"}, WindowMode::Minimised));
+  for (int i = 0; i < 500 && ReadText(dir_ + "out") != "Курсор $(x)\n"; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(ReadText(dir_ + "out"), "Курсор $(x)\n");
+  EXPECT_FALSE(StartDetached(dir_ + "absent", {}));
+}
+
+TEST_F(PlatformTest, ExecutableDirAndProgramSearch) {
+  const std::string exeDir = ExecutableDir();
+  ASSERT_FALSE(exeDir.empty());
+  EXPECT_TRUE(IsDirSeparator(exeDir.back()));
+  EXPECT_TRUE(IsFile(exeDir + "platform_test"));
+  EXPECT_EQ(fs::canonical(PathFromUtf8(exeDir)), fs::canonical(KESMAR_BIN_DIR));
+
+  EXPECT_TRUE(IsFile(FindProgram("sh")));
+  EXPECT_EQ(FindProgram("no-such-program-kesmar"), "");
+}
+
+}  // namespace
+}  // namespace kesmar

@@ -1,0 +1,811 @@
+// Loading and saving through converters. Fake converters (small shell scripts) stand in for
+// the real ones to show every way a converter can fail; the real ones from this build are
+// run end to end when they are there.
+#include "texture/texture.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/message_sink.h"
+#include "common/paths.h"
+#include "platform/files.h"
+#include "platform/process.h"
+
+namespace kesmar {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::uint8_t>;
+using Snapshot = std::map<std::string, Bytes>;
+
+constexpr char kSaveFailed[] = "Не удалось сохранить файл:\r\n";
+
+Bytes ReadBytes(const std::string& path) { return ReadFileBytes(path).value_or(Bytes{}); }
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream(PathFromUtf8(path), std::ios::binary) << text;
+}
+
+// Every file below `dir` with its content, by path relative to `dir`.
+Snapshot TakeSnapshot(const std::string& dir) {
+  Snapshot files;
+  const fs::path root = PathFromUtf8(dir);
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string name = Utf8FromPath(fs::relative(entry.path(), root));
+    files[name + (entry.is_directory() ? "/" : "")] = entry.is_directory() ? Bytes{} : ReadBytes(Utf8FromPath(entry.path()));
+  }
+  return files;
+}
+
+// Names that differ between two snapshots; "" when they are equal.
+std::string Differences(const Snapshot& before, const Snapshot& after) {
+  std::string out;
+  for (const auto& [name, bytes] : before) {
+    const auto it = after.find(name);
+    if (it == after.end()) out += "lost " + name + "; ";
+    else if (it->second != bytes) out += "changed " + name + "; ";
+  }
+  for (const auto& [name, bytes] : after) {
+    if (!before.count(name)) out += "new " + name + "; ";
+  }
+  return out;
+}
+
+// A strip of `frames` frames whose every pixel tells where it is.
+std::unique_ptr<CBitMap> MakeStrip(int frames, std::uint8_t seed = 0) {
+  auto image = std::make_unique<CBitMap>(32, 32 * frames, PixelColor{});
+  for (int y = 0; y < image->Height(); ++y) {
+    for (int x = 0; x < 32; ++x) {
+      image->SetPixel(x, y, PixelColor{std::uint8_t(x * 8), std::uint8_t(y), std::uint8_t(seed + x + y)});
+    }
+  }
+  return image;
+}
+
+bool SamePixels(const CBitMap& a, const CBitMap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height() || !a.HasPixels() || !b.HasPixels()) return false;
+  for (int y = 0; y < a.Height(); ++y) {
+    for (int x = 0; x < a.Width(); ++x) {
+      if (a.GetPixel(x, y) != b.GetPixel(x, y)) return false;
+    }
+  }
+  return true;
+}
+
+// True when no process `pid` is alive (gone, or only a zombie waiting to be reaped).
+bool ProcessGone(const std::string& pid) {
+  std::ifstream stat("/proc/" + pid + "/stat");
+  if (!stat) return true;
+  std::string line;
+  std::getline(stat, line);
+  const auto paren = line.rfind(')');
+  return paren == std::string::npos || paren + 2 >= line.size() || line[paren + 2] == 'Z' ||
+         line[paren + 2] == 'X';
+}
+
+// A killed process takes a moment to die: true once `pid` is gone, within a generous bound.
+bool EndsSoon(const std::string& pid) {
+  for (int i = 0; i < 500 && !ProcessGone(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return ProcessGone(pid);
+}
+
+class RecordingObserver : public ConversionObserver {
+ public:
+  explicit RecordingObserver(int cancelAfter = -1) : cancelAfter_(cancelAfter) {}
+  bool OnWaiting(std::chrono::milliseconds) override { return ++waits == cancelAfter_; }
+  void OnFinished() override { ++finished; }
+  int waits = 0;
+  int finished = 0;
+
+ private:
+  int cancelAfter_;
+};
+
+// How a fake converter behaves once it has logged its call.
+enum class Fake {
+  Copy,             // writes a copy of its input as its output
+  Payload,          // writes the prepared payload bitmap as its output
+  NeverEnds,        // starts a child and waits for it forever
+  EndsWithout,      // ends at once without output
+  Crashes,          // writes part of its output, then dies of a signal
+  Garbage,          // writes output that is no image
+  WritesAndStays,   // writes its whole output, then keeps running
+  ErrorAfterWrite,  // writes its whole output, then exits with an error code
+};
+
+const char* FakeBody(Fake fake) {
+  switch (fake) {
+    case Fake::Copy: return "cp \"$in\" \"$out\"";
+    case Fake::Payload: return "cp \"$payload\" \"$out\"";
+    case Fake::NeverEnds: return "sleep 600 & echo $! >> \"$pids\"; wait";
+    case Fake::EndsWithout: return "exit 0";
+    case Fake::Crashes: return "head -c 30 \"$payload\" > \"$out\"; kill -SEGV $$";
+    case Fake::Garbage: return "printf 'no image here' > \"$out\"";
+    case Fake::WritesAndStays: return "cp \"$payload\" \"$out\"; exec sleep 600";
+    case Fake::ErrorAfterWrite: return "cp \"$payload\" \"$out\"; exit 3";
+  }
+  return "";
+}
+
+const char* FakeName(Fake fake) {
+  switch (fake) {
+    case Fake::Copy: return "Copy";
+    case Fake::Payload: return "Payload";
+    case Fake::NeverEnds: return "NeverEnds";
+    case Fake::EndsWithout: return "EndsWithout";
+    case Fake::Crashes: return "Crashes";
+    case Fake::Garbage: return "Garbage";
+    case Fake::WritesAndStays: return "WritesAndStays";
+    case Fake::ErrorAfterWrite: return "ErrorAfterWrite";
+  }
+  return "";
+}
+
+// One call of a fake converter as it logged it.
+struct Call {
+  std::string tool;
+  std::vector<std::string> args;
+};
+
+// A private folder with a tool folder, a user folder and a scratch root; every test checks
+// at its end that no scratch folder and no converter process is left.
+class TextureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#ifdef _WIN32
+    GTEST_SKIP() << "the fake converters are shell scripts";
+#endif
+    ASSERT_TRUE(root_.IsValid());
+    tools_ = root_.Path() + "tools/";
+    user_ = root_.Path() + "user/";
+    scratch_ = root_.Path() + "scratch";
+    state_ = root_.Path() + "state/";
+    for (const auto& dir : {tools_, user_, scratch_, state_}) fs::create_directories(PathFromUtf8(dir));
+    payload_ = state_ + "payload.bmp";
+    payloadImage_ = MakeStrip(2, 7);
+    ASSERT_TRUE(payloadImage_->SaveToFile(payload_));
+    setup_.ToolDir = tools_;
+    setup_.Timeout = 300ms;
+    setup_.ScratchRoot = scratch_;
+    oldSink_ = SetMessageSink([this](const std::string& text) { messages_.push_back(text); });
+  }
+
+  void TearDown() override {
+    if (IsSkipped()) return;
+    SetMessageSink(oldSink_);
+    EXPECT_TRUE(fs::is_empty(PathFromUtf8(scratch_))) << "a scratch folder was left behind";
+    std::ifstream pids(state_ + "pids");
+    for (std::string pid; pids >> pid;) EXPECT_TRUE(EndsSoon(pid)) << "process " << pid << " still runs";
+  }
+
+  // Puts a fake converter `name` into `dir` (the tool folder unless given).
+  void AddFake(const std::string& name, Fake fake, std::string dir = {}) {
+    if (dir.empty()) dir = tools_;
+    const std::string path = dir + name;
+    // The output name follows the real converters: the input's base with the new extension.
+    std::ostringstream script;
+    script << "#!/bin/sh\n"
+           << "log='" << state_ << "log'; pids='" << state_ << "pids'; payload='" << payload_ << "'\n"
+           << "echo $$ >> \"$pids\"\n"
+           << "printf '%s\\n' '@" << name << "' \"$@\" >> \"$log\"\n"
+           << "for a; do in=$a; done\n"
+           << "case \"$*\" in *'-ft BMP'*) ext=bmp;; *'-ft DDS'*) ext=dds;;\n"
+           << "  *) case \"$in\" in *.mmp) ext=dds;; *) ext=mmp;; esac;; esac\n"
+           << "out=\"${in%.*}.$ext\"\n"
+           << FakeBody(fake) << "\n";
+    WriteText(path, script.str());
+    fs::permissions(PathFromUtf8(path), fs::perms::owner_all, fs::perm_options::replace);
+  }
+
+  void AddDll() { WriteText(tools_ + "d3dref9.dll", "library"); }
+
+  // All converters present and working: texconv copies (save) or delivers the payload (load).
+  void AddWorkingTools(Fake texconv = Fake::Payload, Fake mmps = Fake::Copy) {
+    AddFake("texconv.exe", texconv);
+    AddDll();
+    AddFake("MMPS.exe", mmps);
+  }
+
+  std::vector<Call> Calls() const {
+    std::vector<Call> calls;
+    std::ifstream log(PathFromUtf8(state_ + "log"));
+    for (std::string line; std::getline(log, line);) {
+      if (!line.empty() && line[0] == '@') calls.push_back({line.substr(1), {}});
+      else if (!calls.empty()) calls.back().args.push_back(line);
+    }
+    return calls;
+  }
+
+  std::vector<std::string> Ran() const {
+    std::vector<std::string> names;
+    for (const auto& c : Calls()) names.push_back(c.tool);
+    return names;
+  }
+
+  std::string MakeSource(const std::string& name, const std::string& content) {
+    WriteText(user_ + name, content);
+    return user_ + name;
+  }
+
+  ScratchFolder root_;
+  std::string tools_, user_, scratch_, state_, payload_;
+  std::unique_ptr<CBitMap> payloadImage_;
+  ConverterSetup setup_;
+  std::vector<std::string> messages_;
+  MessageSink oldSink_;
+};
+
+using Tools = std::vector<std::string>;
+const std::string kDdsContent = "DDS surface bytes";
+const std::string kMmpContent = "MMP game texture bytes";
+
+// --- Kinds --------------------------------------------------------------------------------
+
+TEST_F(TextureTest, KindComesFromTheFirstBytesOnly) {
+  struct Case {
+    std::string content;
+    TextureKind kind;
+  };
+  const Case cases[] = {
+      {"MMP rest", TextureKind::Mmp}, {"Mmp", TextureKind::Mmp},   {"mmp", TextureKind::Mmp},
+      {"mMp", TextureKind::Mmp},      {"DDS ", TextureKind::Dds},  {"dds", TextureKind::Dds},
+      {"BM", TextureKind::Bmp},       {"Bm", TextureKind::Bmp},    {"bM", TextureKind::Bmp},
+      {"bmX", TextureKind::Bmp},      {"", TextureKind::Unknown},  {"B", TextureKind::Unknown},
+      {"M", TextureKind::Unknown},    {"MM", TextureKind::Unknown}, {"DD", TextureKind::Unknown},
+      {"MMX", TextureKind::Unknown},  {"DDX", TextureKind::Unknown}, {"xBM", TextureKind::Unknown},
+      {"BX", TextureKind::Unknown},   {"\xCD\xCD\xD0", TextureKind::Unknown},
+      // The letters the buffer starts with never complete a signature.
+      {"SU", TextureKind::Unknown},
+  };
+  for (const auto& c : cases) {
+    // The extension says something else each time: only the content counts.
+    const std::string path = MakeSource("file.mmp", c.content);
+    EXPECT_EQ(DetectTextureKind(path), c.kind) << '"' << c.content << '"';
+  }
+  fs::create_directory(PathFromUtf8(user_ + "folder.dds"));
+  EXPECT_EQ(DetectTextureKind(user_ + "folder.dds"), TextureKind::Missing);
+  EXPECT_EQ(DetectTextureKind(user_ + "absent.dds"), TextureKind::Missing);
+  EXPECT_EQ(DetectTextureKind(""), TextureKind::Missing);
+}
+
+TEST_F(TextureTest, TargetKindComesFromTheLastFourCharactersOfTheFileName) {
+  const std::pair<std::string, TextureKind> cases[] = {
+      {"/d/c.mmp", TextureKind::Mmp},     {"/d/c.MMP", TextureKind::Mmp},
+      {"/d/c.Mmp", TextureKind::Mmp},     {"/d/c.dds", TextureKind::Dds},
+      {"/d/c.DDS", TextureKind::Dds},     {"/d/c.dDs", TextureKind::Dds},
+      {"/d/c.bmp", TextureKind::Bmp},     {"/d/c.BMP", TextureKind::Bmp},
+      {"/d/Курсор.Bmp", TextureKind::Bmp}, {"/d/.bmp", TextureKind::Bmp},
+      {"/d/c.tex", TextureKind::Unknown}, {"/d/c", TextureKind::Unknown},
+      {"/d/bmp", TextureKind::Unknown},   {"bmp", TextureKind::Unknown},
+      {"/d/c.bmp.bak", TextureKind::Unknown}, {"/d/cbmp", TextureKind::Unknown},
+      {"/d/set.mmp/cursor", TextureKind::Unknown}, {"/d/set.mmp/", TextureKind::Unknown},
+      {"", TextureKind::Unknown},
+  };
+  for (const auto& [path, kind] : cases) EXPECT_EQ(TargetKindOf(path), kind) << path;
+}
+
+// --- Loading with fake converters ------------------------------------------------------------
+
+TEST_F(TextureTest, LoadRunsTheToolsThatArePresentInOrder) {
+  struct Case {
+    const char* what;
+    std::string fileName;
+    std::string content;
+    Tools present;
+    Tools ran;
+    bool image;
+  };
+  const Case cases[] = {
+      {"surface", "c.dds", kDdsContent, {"texconv.exe", "d3dref9.dll", "MMPS.exe"}, {"texconv.exe"}, true},
+      {"surface with another extension", "cursor.tex", kDdsContent, {"texconv.exe", "d3dref9.dll"},
+       {"texconv.exe"}, true},
+      {"game format", "c.mmp", kMmpContent, {"texconv.exe", "d3dref9.dll", "MMPS.exe"},
+       {"MMPS.exe", "texconv.exe"}, true},
+      {"game format, no MMPS.exe: texconv gets the game file", "c.mmp", kMmpContent,
+       {"texconv.exe", "d3dref9.dll"}, {"texconv.exe"}, true},
+      {"game format, no texconv.exe", "c.mmp", kMmpContent, {"MMPS.exe", "d3dref9.dll"}, {"MMPS.exe"}, false},
+      {"surface, no d3dref9.dll", "c.dds", kDdsContent, {"texconv.exe", "MMPS.exe"}, {}, false},
+      {"surface, no texconv.exe", "c.dds", kDdsContent, {"d3dref9.dll", "MMPS.exe"}, {}, false},
+      {"game format, no tools", "c.mmp", kMmpContent, {}, {}, false},
+      {"unknown content", "c.dds", "XYZ", {"texconv.exe", "d3dref9.dll", "MMPS.exe"}, {}, false},
+      {"empty file", "c.dds", "", {"texconv.exe", "d3dref9.dll", "MMPS.exe"}, {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(PathFromUtf8(tools_));
+    fs::remove_all(PathFromUtf8(user_));
+    fs::remove(PathFromUtf8(state_ + "log"));
+    fs::create_directories(PathFromUtf8(tools_));
+    fs::create_directories(PathFromUtf8(user_));
+    for (const auto& tool : c.present) {
+      if (tool == "d3dref9.dll") AddDll();
+      else AddFake(tool, tool == "texconv.exe" ? Fake::Payload : Fake::Copy);
+    }
+    const std::string source = MakeSource(c.fileName, c.content);
+    const Snapshot before = TakeSnapshot(user_);
+
+    const auto image = LoadTexture(source, setup_);
+
+    EXPECT_EQ(Ran(), c.ran);
+    EXPECT_EQ(image != nullptr, c.image);
+    if (image) {
+      EXPECT_TRUE(SamePixels(*image, *payloadImage_));
+    }
+    EXPECT_EQ(Differences(before, TakeSnapshot(user_)), "");
+    EXPECT_TRUE(messages_.empty());
+    for (const auto& call : Calls()) {
+      // The converter works on a copy of ours, in a scratch folder, never on the user's file.
+      ASSERT_FALSE(call.args.empty());
+      EXPECT_EQ(call.args.back().rfind(scratch_ + "/kesmar-", 0), 0u) << call.args.back();
+      if (call.tool == "texconv.exe") {
+        EXPECT_EQ(call.args, (std::vector<std::string>{"-f", "R8G8B8", "-ft", "BMP", call.args.back()}));
+        const bool fromGameFile = c.content == kMmpContent && c.ran.size() == 1;
+        EXPECT_EQ(FileNamePart(call.args.back()), fromGameFile ? "texture.mmp" : "texture.dds");
+      }
+    }
+  }
+}
+
+TEST_F(TextureTest, BitmapContentIsReadDirectlyWhateverItsName) {
+  AddWorkingTools();
+  const std::string source = user_ + "cursor.mmp";
+  ASSERT_TRUE(payloadImage_->SaveToFile(source));
+  const Snapshot before = TakeSnapshot(user_);
+  const auto image = LoadTexture(source, setup_);
+  ASSERT_NE(image, nullptr);
+  EXPECT_TRUE(SamePixels(*image, *payloadImage_));
+  EXPECT_TRUE(Ran().empty());
+  EXPECT_EQ(Differences(before, TakeSnapshot(user_)), "");
+}
+
+TEST_F(TextureTest, ReaderMessagesPassThroughAndTheImageWithoutPixelsIsReturned) {
+  AddWorkingTools(Fake::Garbage);
+  // "BM" alone is a bitmap by content, and the reader refuses it.
+  const auto direct = LoadTexture(MakeSource("bm.dds", "BM"), setup_);
+  ASSERT_NE(direct, nullptr);
+  EXPECT_FALSE(direct->HasPixels());
+  EXPECT_TRUE(Ran().empty());
+  messages_.clear();
+
+  // A converter's bitmap that is no bitmap: the message names the bitmap beside the source.
+  const auto converted = LoadTexture(MakeSource("c.dds", kDdsContent), setup_);
+  ASSERT_NE(converted, nullptr);
+  EXPECT_FALSE(converted->HasPixels());
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_NE(messages_[0].find("Файл не является точечным рисунком:\r\n" + user_ + "c.bmp\r\n"), std::string::npos)
+      << messages_[0];
+}
+
+TEST_F(TextureTest, LoadSurvivesEveryKindOfFailingConverter) {
+  struct Case {
+    Fake fake;
+    bool mmpsFails;  // else texconv fails
+    bool image;
+    bool pixels;
+  };
+  const Case cases[] = {
+      {Fake::NeverEnds, false, false, false},      {Fake::EndsWithout, false, false, false},
+      {Fake::Crashes, false, false, false},        {Fake::Garbage, false, true, false},
+      {Fake::WritesAndStays, false, false, false}, {Fake::ErrorAfterWrite, false, true, true},
+      {Fake::NeverEnds, true, false, false},       {Fake::EndsWithout, true, false, false},
+      {Fake::Crashes, true, false, false},         {Fake::WritesAndStays, true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(FakeName(c.fake)) + (c.mmpsFails ? " MMPS.exe" : " texconv.exe"));
+    fs::remove(PathFromUtf8(state_ + "log"));
+    if (c.mmpsFails) AddWorkingTools(Fake::Payload, c.fake);
+    else AddWorkingTools(c.fake, Fake::Copy);
+    const std::string source = c.mmpsFails ? MakeSource("c.mmp", kMmpContent) : MakeSource("c.dds", kDdsContent);
+    const Snapshot before = TakeSnapshot(user_);
+    RecordingObserver observer;
+    setup_.Observer = &observer;
+
+    const auto image = LoadTexture(source, setup_);
+
+    EXPECT_EQ(image != nullptr, c.image);
+    if (image) {
+      EXPECT_EQ(image->HasPixels(), c.pixels);
+    }
+    // A failing MMPS.exe stops the chain before texconv.exe.
+    EXPECT_EQ(Ran(), c.mmpsFails ? Tools{"MMPS.exe"} : Tools{"texconv.exe"});
+    EXPECT_EQ(observer.finished, 1);
+    EXPECT_EQ(Differences(before, TakeSnapshot(user_)), "");
+    messages_.clear();
+  }
+}
+
+TEST_F(TextureTest, CancelEndsTheConverterLikeOneThatDeliveredNothing) {
+  AddWorkingTools(Fake::NeverEnds);
+  setup_.Timeout = 120s;  // only the cancel can end this wait
+  RecordingObserver observer(3);
+  setup_.Observer = &observer;
+  EXPECT_EQ(LoadTexture(MakeSource("c.dds", kDdsContent), setup_), nullptr);
+  EXPECT_EQ(observer.waits, 3);
+  EXPECT_EQ(observer.finished, 1);
+
+  RecordingObserver saveObserver(2);
+  setup_.Observer = &saveObserver;
+  const Snapshot before = TakeSnapshot(user_);
+  EXPECT_FALSE(SaveTexture(user_ + "c.dds", *MakeStrip(1), setup_));
+  EXPECT_EQ(saveObserver.waits, 2);
+  EXPECT_EQ(Differences(before, TakeSnapshot(user_)), "");
+  EXPECT_TRUE(messages_.empty());
+}
+
+// --- Saving with fake converters -------------------------------------------------------------
+
+TEST_F(TextureTest, SaveChoosesTheTargetByExtensionAndNamesTheFileProduced) {
+  struct Case {
+    std::string typed;     // relative to the user folder
+    std::string produced;  // "" when nothing is saved
+    Tools ran;
+  };
+  const Case cases[] = {
+      {"c.bmp", "c.bmp", {}},
+      {"c.BmP", "c.BmP", {}},
+      {"c.dds", "c.dds", {"texconv.exe"}},
+      {"c.DDS", "c.dds", {"texconv.exe"}},
+      {"c.mmp", "c.mmp", {"texconv.exe", "MMPS.exe"}},
+      {"c.MMP", "c.mmp", {"texconv.exe", "MMPS.exe"}},
+      {"c.Mmp", "c.mmp", {"texconv.exe", "MMPS.exe"}},
+      {"many.dots.dds", "many.dots.dds", {"texconv.exe"}},
+      {"c.tex", "", {}},
+      {"c", "", {}},
+      {"bmp", "", {}},
+      {"set.mmp/cursor", "", {}},
+  };
+  AddWorkingTools(Fake::Copy, Fake::Copy);
+  fs::create_directory(PathFromUtf8(user_ + "set.mmp"));
+  const auto strip = MakeStrip(3);
+  const std::string reference = state_ + "reference.bmp";
+  ASSERT_TRUE(strip->SaveToFile(reference));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    fs::remove(PathFromUtf8(state_ + "log"));
+    Snapshot expected = TakeSnapshot(user_);
+    // The fakes copy: every result holds the bitmap the editor wrote, byte for byte.
+    if (!c.produced.empty()) expected[c.produced] = ReadBytes(reference);
+
+    const bool saved = SaveTexture(user_ + c.typed, *strip, setup_);
+
+    EXPECT_EQ(saved, !c.produced.empty());
+    EXPECT_EQ(Differences(expected, TakeSnapshot(user_)), "");
+    EXPECT_EQ(messages_, c.produced.empty() ? std::vector<std::string>{}
+                                            : std::vector<std::string>{"Saved " + user_ + c.produced});
+    EXPECT_EQ(Ran(), c.ran);
+    const auto calls = Calls();
+    if (!calls.empty()) {
+      EXPECT_EQ(calls[0].args, (std::vector<std::string>{"-f", "A8R8G8B8", "-ft", "DDS", calls[0].args.back()}));
+      EXPECT_EQ(FileNamePart(calls[0].args.back()), "texture.bmp");
+    }
+    if (calls.size() > 1) {
+      EXPECT_EQ(calls[1].args, std::vector<std::string>{DirectoryPart(calls[0].args.back()) + "texture.dds"});
+    }
+    messages_.clear();
+    if (!c.produced.empty()) fs::remove(PathFromUtf8(user_ + c.produced));
+  }
+}
+
+TEST_F(TextureTest, SaveFailuresOfConvertersAreSilentAndLeaveNothing) {
+  struct Case {
+    std::string what;
+    std::string target;
+    Tools present;
+    Fake texconv;
+    Fake mmps;
+    bool placed;
+  };
+  const Tools all = {"texconv.exe", "d3dref9.dll", "MMPS.exe"};
+  const Case cases[] = {
+      {"no texconv.exe", "c.dds", {"d3dref9.dll", "MMPS.exe"}, Fake::Copy, Fake::Copy, false},
+      {"no d3dref9.dll", "c.mmp", {"texconv.exe", "MMPS.exe"}, Fake::Copy, Fake::Copy, false},
+      {"no MMPS.exe: fails at once", "c.mmp", {"texconv.exe", "d3dref9.dll"}, Fake::Copy, Fake::Copy, false},
+      {"texconv never ends", "c.dds", all, Fake::NeverEnds, Fake::Copy, false},
+      {"texconv ends without output", "c.mmp", all, Fake::EndsWithout, Fake::Copy, false},
+      {"texconv crashes", "c.dds", all, Fake::Crashes, Fake::Copy, false},
+      {"texconv writes and stays", "c.dds", all, Fake::WritesAndStays, Fake::Copy, false},
+      {"texconv exits with an error after writing", "c.dds", all, Fake::ErrorAfterWrite, Fake::Copy, true},
+      {"texconv writes garbage", "c.dds", all, Fake::Garbage, Fake::Copy, true},
+      {"MMPS never ends", "c.mmp", all, Fake::Copy, Fake::NeverEnds, false},
+      {"MMPS ends without output", "c.mmp", all, Fake::Copy, Fake::EndsWithout, false},
+      {"MMPS crashes", "c.mmp", all, Fake::Copy, Fake::Crashes, false},
+      {"MMPS writes and stays", "c.mmp", all, Fake::Copy, Fake::WritesAndStays, false},
+  };
+  const auto strip = MakeStrip(2);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(PathFromUtf8(tools_));
+    fs::create_directories(PathFromUtf8(tools_));
+    for (const auto& tool : c.present) {
+      if (tool == "d3dref9.dll") AddDll();
+      else AddFake(tool, tool == "texconv.exe" ? c.texconv : c.mmps);
+    }
+    // An earlier save of the same name is kept unless a new result replaces it.
+    WriteText(user_ + c.target, "earlier save");
+    const Snapshot before = TakeSnapshot(user_);
+    RecordingObserver observer;
+    setup_.Observer = &observer;
+
+    const bool saved = SaveTexture(user_ + c.target, *strip, setup_);
+
+    EXPECT_EQ(saved, c.placed);
+    const std::string difference = Differences(before, TakeSnapshot(user_));
+    EXPECT_EQ(difference, c.placed ? "changed " + c.target + "; " : "");
+    EXPECT_EQ(messages_, c.placed ? std::vector<std::string>{"Saved " + user_ + c.target} : std::vector<std::string>{});
+    if (c.what.find("no ") == 0) {
+      EXPECT_EQ(observer.waits, 0) << "waited for a converter that never ran";
+    }
+    messages_.clear();
+  }
+}
+
+TEST_F(TextureTest, NoFileOfTheUsersIsLost) {
+  struct Case {
+    std::string what;
+    std::map<std::string, std::string> files;  // the user's folder before
+    std::string load;                           // loaded, if not empty
+    std::string save;                           // saved, if not empty; the one file that may change
+  };
+  const Case cases[] = {
+      {"working names beside a game-format source",
+       {{"base.mmp", kMmpContent}, {"base.bmp", "user's bitmap"}, {"base.dds", "user's surface"}}, "base.mmp", ""},
+      {"a surface named like a bitmap", {{"name.bmp", kDdsContent}}, "name.bmp", ""},
+      {"a game-format file named like a surface", {{"name.dds", kMmpContent}, {"name.bmp", "mine"}}, "name.dds", ""},
+      {"working names beside a game-format target",
+       {{"base.bmp", "user's bitmap"}, {"base.dds", "user's surface"}}, "", "base.mmp"},
+      {"working name beside a surface target", {{"base.bmp", "user's bitmap"}}, "", "base.dds"},
+      {"confirmed overwrite", {{"base.mmp", "old"}, {"base.dds", "kept"}, {"base.bmp", "kept"}}, "", "base.mmp"},
+  };
+  AddWorkingTools(Fake::Payload, Fake::Copy);
+  const auto strip = MakeStrip(2);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(PathFromUtf8(user_));
+    fs::create_directories(PathFromUtf8(user_));
+    for (const auto& [name, content] : c.files) WriteText(user_ + name, content);
+    const Snapshot before = TakeSnapshot(user_);
+    if (!c.load.empty()) {
+      const auto image = LoadTexture(user_ + c.load, setup_);
+      ASSERT_NE(image, nullptr);
+      EXPECT_TRUE(SamePixels(*image, *payloadImage_));
+      EXPECT_EQ(Differences(before, TakeSnapshot(user_)), "");
+    }
+    if (!c.save.empty()) {
+      ASSERT_TRUE(SaveTexture(user_ + c.save, *strip, setup_));
+      Snapshot expected = before;
+      expected[c.save] = ReadBytes(payload_);  // the fake texconv delivers the payload
+      EXPECT_EQ(Differences(expected, TakeSnapshot(user_)), "");
+    }
+    messages_.clear();
+  }
+}
+
+// --- Odd names and folders -------------------------------------------------------------------
+
+const char* const kOddNames[] = {
+    "with blanks  in it", "quotes ' and \"", "$(touch pwned)", "`touch pwned`", "semi;colon; touch pwned",
+    "-leading dash", "--help", "Курсор Ёжик", "amp & pipe | star *", "new\nline",
+};
+
+TEST_F(TextureTest, OddFileNamesLoadAndSaveWithoutSideEffects) {
+  AddWorkingTools(Fake::Payload, Fake::Copy);
+  const auto strip = MakeStrip(1);
+  for (const std::string base : kOddNames) {
+    SCOPED_TRACE(base);
+    const std::string source = MakeSource(base + ".dds", kDdsContent);
+    const std::string gameSource = MakeSource(base + " 2.MMP", kMmpContent);
+    Snapshot expected = TakeSnapshot(user_);
+
+    const auto image = LoadTexture(source, setup_);
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(SamePixels(*image, *payloadImage_));
+    ASSERT_NE(LoadTexture(gameSource, setup_), nullptr);
+
+    for (const std::string ext : {".bmp", ".dds", ".mmp"}) {
+      ASSERT_TRUE(SaveTexture(user_ + base + ext, *strip, setup_)) << ext;
+      expected[base + ext] = ReadBytes(user_ + base + ext);
+      EXPECT_EQ(messages_.back(), "Saved " + user_ + base + ext);
+    }
+    EXPECT_EQ(Differences(expected, TakeSnapshot(user_)), "");
+  }
+  EXPECT_FALSE(fs::exists("pwned"));
+  EXPECT_FALSE(fs::exists(PathFromUtf8(scratch_ + "/pwned")));
+}
+
+TEST_F(TextureTest, OddToolAndScratchFoldersReachTheConverterWhole) {
+  for (const std::string odd : {"t $(touch pwned) ; 'q' \"d\"", "-Курсор"}) {
+    SCOPED_TRACE(odd);
+    setup_.ToolDir = root_.Path() + odd + " tools/";
+    setup_.ScratchRoot = scratch_ + "/" + odd;
+    fs::create_directories(PathFromUtf8(setup_.ToolDir));
+    fs::create_directories(PathFromUtf8(setup_.ScratchRoot));
+    AddFake("texconv.exe", Fake::Payload, setup_.ToolDir);
+    AddFake("MMPS.exe", Fake::Copy, setup_.ToolDir);
+    WriteText(setup_.ToolDir + "d3dref9.dll", "library");
+    fs::remove(PathFromUtf8(state_ + "log"));
+
+    ASSERT_NE(LoadTexture(MakeSource("c.mmp", kMmpContent), setup_), nullptr);
+    ASSERT_TRUE(SaveTexture(user_ + "c.mmp", *MakeStrip(1), setup_));
+    const auto calls = Calls();
+    ASSERT_EQ(calls.size(), 4u);
+    for (const auto& call : calls) {
+      EXPECT_EQ(call.args.back().rfind(setup_.ScratchRoot + "/kesmar-", 0), 0u) << call.args.back();
+    }
+    EXPECT_TRUE(fs::is_empty(PathFromUtf8(setup_.ScratchRoot)));
+    fs::remove(PathFromUtf8(setup_.ScratchRoot));
+    EXPECT_FALSE(fs::exists("pwned"));
+    EXPECT_FALSE(fs::exists(PathFromUtf8(root_.Path() + "pwned")));
+  }
+}
+
+TEST_F(TextureTest, TargetThatCannotBeWrittenIsNamedInTheMessage) {
+  AddWorkingTools(Fake::Copy, Fake::Copy);
+  const auto strip = MakeStrip(1);
+  WriteText(user_ + "plain file", "not a folder");
+  fs::create_directories(PathFromUtf8(user_ + "folder.dds"));
+  fs::create_directories(PathFromUtf8(user_ + "folder.bmp"));
+  const std::pair<std::string, std::string> cases[] = {
+      // typed, named in the message
+      {"missing folder/c.bmp", "missing folder/c.bmp"},
+      {"missing folder/c.dds", "missing folder/c.dds"},
+      {"missing folder/c.MMP", "missing folder/c.mmp"},
+      {"plain file/c.dds", "plain file/c.dds"},
+      {"plain file/c.bmp", "plain file/c.bmp"},
+      {"folder.dds", "folder.dds"},
+      {"folder.bmp", "folder.bmp"},
+  };
+  for (const auto& [typed, named] : cases) {
+    SCOPED_TRACE(typed);
+    const Snapshot before = TakeSnapshot(user_);
+    EXPECT_FALSE(SaveTexture(user_ + typed, *strip, setup_));
+    EXPECT_EQ(messages_, std::vector<std::string>{kSaveFailed + user_ + named});
+    EXPECT_EQ(Differences(before, TakeSnapshot(user_)), "");
+    messages_.clear();
+  }
+  // An image without pixels cannot be written either.
+  CBitMap empty(std::span<const std::uint8_t>{}, "none");
+  messages_.clear();
+  EXPECT_FALSE(SaveTexture(user_ + "c.dds", empty, setup_));
+  EXPECT_EQ(messages_, std::vector<std::string>{kSaveFailed + user_ + "c.dds"});
+  EXPECT_FALSE(fs::exists(PathFromUtf8(user_ + "c.dds")));
+}
+
+TEST_F(TextureTest, ReadOnlyTargetFolderKeepsItsFiles) {
+  AddWorkingTools(Fake::Copy, Fake::Copy);
+  const std::string locked = user_ + "locked/";
+  fs::create_directories(PathFromUtf8(locked));
+  WriteText(locked + "c.mmp", "earlier save");
+  fs::permissions(PathFromUtf8(locked), fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+  // A privileged user writes into it all the same; then this case shows nothing.
+  const bool writable = QFile(QString::fromStdString(locked + "probe")).open(QIODevice::WriteOnly);
+  if (writable) {
+    fs::remove(PathFromUtf8(locked + "probe"));
+    fs::permissions(PathFromUtf8(locked), fs::perms::owner_all, fs::perm_options::replace);
+    GTEST_SKIP() << "running with rights that ignore folder permissions (root); other unwritable targets "
+                    "are covered by TargetThatCannotBeWrittenIsNamedInTheMessage";
+  }
+  const Snapshot before = TakeSnapshot(user_);
+  for (const std::string name : {"c.bmp", "c.dds", "c.mmp"}) {
+    EXPECT_FALSE(SaveTexture(locked + name, *MakeStrip(1), setup_));
+    EXPECT_EQ(messages_.back(), kSaveFailed + locked + name);
+  }
+  EXPECT_EQ(Differences(before, TakeSnapshot(user_)), "");
+  fs::permissions(PathFromUtf8(locked), fs::perms::owner_all, fs::perm_options::replace);
+}
+
+// --- The real converters of this build -------------------------------------------------------
+
+// ImageMagick, for files made by another program: magick, else convert-im6.q16, else convert.
+std::string ImageMagick() {
+  for (const char* name : {"magick", "convert-im6.q16", "convert"}) {
+    const std::string path = FindProgram(name);
+    // /usr/local/bin/convert on the build machine is a stand-in, not ImageMagick.
+    if (!path.empty() && path != "/usr/local/bin/convert") return path;
+  }
+  return {};
+}
+
+bool RunToEnd(const std::string& program, const std::vector<std::string>& args) {
+  ChildProcess process;
+  if (!process.Start(program, args)) return false;
+  while (!process.WaitForEnd(1s)) {
+  }
+  return process.ExitedNormally() && process.ExitCode() == 0;
+}
+
+class RealConvertersTest : public TextureTest {
+ protected:
+  void SetUp() override {
+    TextureTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (!IsFile(std::string(KESMAR_BIN_DIR) + "/texconv.exe")) GTEST_SKIP() << "the converters are not built yet";
+    setup_.ToolDir = std::string(KESMAR_BIN_DIR) + "/";
+    setup_.Timeout = 30s;
+  }
+};
+
+TEST_F(RealConvertersTest, EveryTargetLoadsBackAsTheSameImage) {
+  const auto strip = MakeStrip(5, 3);
+  struct Case {
+    std::string typed, produced, renamed;  // renamed: the file under another name, to load as well
+  };
+  const Case cases[] = {
+      {"c.bmp", "c.bmp", "bitmap named.mmp"},
+      {"c.DDS", "c.dds", "cursor.tex"},
+      {"c.Mmp", "c.mmp", "game named.dds"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ASSERT_TRUE(SaveTexture(user_ + c.typed, *strip, setup_));
+    EXPECT_EQ(messages_.back(), "Saved " + user_ + c.produced);
+    fs::copy_file(PathFromUtf8(user_ + c.produced), PathFromUtf8(user_ + c.renamed));
+    const Snapshot before = TakeSnapshot(user_);
+    for (const auto& name : {c.produced, c.renamed}) {
+      const auto image = LoadTexture(user_ + name, setup_);
+      ASSERT_NE(image, nullptr) << name;
+      EXPECT_TRUE(SamePixels(*image, *strip)) << name;
+    }
+    EXPECT_EQ(Differences(before, TakeSnapshot(user_)), "");
+  }
+  EXPECT_EQ(DetectTextureKind(user_ + "c.mmp"), TextureKind::Mmp);
+  EXPECT_EQ(DetectTextureKind(user_ + "c.dds"), TextureKind::Dds);
+}
+
+TEST_F(RealConvertersTest, StripMadeByImageMagickLoadsThroughEveryFormat) {
+  const std::string magick = ImageMagick();
+  if (magick.empty()) GTEST_SKIP() << "no ImageMagick";
+  const std::string made = user_ + "strip made.bmp";
+  ASSERT_TRUE(RunToEnd(magick, {"-size", "32x96", "gradient:red-blue", "-type", "TrueColor", "BMP3:" + made}));
+  const auto original = LoadTexture(made, setup_);
+  ASSERT_NE(original, nullptr);
+  ASSERT_TRUE(original->HasPixels());
+  EXPECT_EQ(original->Height(), 96);
+  for (const std::string target : {"strip.dds", "strip.mmp"}) {
+    ASSERT_TRUE(SaveTexture(user_ + target, *original, setup_)) << target;
+    const auto back = LoadTexture(user_ + target, setup_);
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(SamePixels(*back, *original)) << target;
+  }
+  // A surface written by ImageMagick, not by our own texconv.exe.
+  const std::string surface = user_ + "magick surface.dds";
+  ASSERT_TRUE(RunToEnd(magick, {made, "-define", "dds:compression=none", "DDS:" + surface}));
+  const auto fromMagick = LoadTexture(surface, setup_);
+  ASSERT_NE(fromMagick, nullptr);
+  EXPECT_TRUE(SamePixels(*fromMagick, *original));
+}
+
+TEST_F(RealConvertersTest, OddNamesAndFoldersWithTheRealConverters) {
+  // The tools themselves in an odd folder as well.
+  const std::string odd = root_.Path() + "Курсор $(touch pwned) 'q' -x/";
+  fs::create_directories(PathFromUtf8(odd));
+  for (const char* tool : {"texconv.exe", "d3dref9.dll", "MMPS.exe"}) {
+    ASSERT_TRUE(CopyNewFile(setup_.ToolDir + tool, odd + tool)) << tool;
+    fs::permissions(PathFromUtf8(odd + tool), fs::perms::owner_all, fs::perm_options::replace);
+  }
+  setup_.ToolDir = odd;
+  const auto strip = MakeStrip(2, 9);
+  for (const std::string base : kOddNames) {
+    SCOPED_TRACE(base);
+    ASSERT_TRUE(SaveTexture(user_ + base + ".mmp", *strip, setup_));
+    const auto image = LoadTexture(user_ + base + ".mmp", setup_);
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(SamePixels(*image, *strip));
+  }
+  EXPECT_FALSE(fs::exists(PathFromUtf8(odd + "pwned")));
+  EXPECT_FALSE(fs::exists("pwned"));
+}
+
+}  // namespace
+}  // namespace kesmar
