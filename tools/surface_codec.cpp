@@ -208,7 +208,20 @@ void DecodeBlocks(const SurfaceFormat& f, std::uint32_t w, std::uint32_t h,
   int flags = squish::kDxt1;
   if (f.compression == Compression::Dxt2 || f.compression == Compression::Dxt3) flags = squish::kDxt3;
   if (f.compression == Compression::Dxt4 || f.compression == Compression::Dxt5) flags = squish::kDxt5;
-  squish::DecompressImage(out, static_cast<int>(w), static_cast<int>(h), data.data(), flags);
+  // Block by block: squish's whole-image call starts an OpenMP team, which costs more than
+  // the decoding of a cursor-sized image.
+  const std::size_t blockBytes = (flags == squish::kDxt1) ? 8 : 16;
+  const std::uint8_t* block = data.data();
+  std::uint8_t rgba[16 * 4];
+  for (std::uint32_t by = 0; by < h; by += 4) {
+    for (std::uint32_t bx = 0; bx < w; bx += 4, block += blockBytes) {
+      squish::Decompress(rgba, block, flags);
+      for (std::uint32_t y = 0; y < 4 && by + y < h; ++y) {
+        const std::uint32_t n = std::min<std::uint32_t>(4, w - bx);
+        std::memcpy(out + (static_cast<std::size_t>(by + y) * w + bx) * 4, rgba + y * 16, n * 4);
+      }
+    }
+  }
   const bool premultiplied = f.compression == Compression::Dxt2 || f.compression == Compression::Dxt4;
   const std::size_t n = static_cast<std::size_t>(w) * h;
   for (std::size_t i = 0; i < n; ++i) {
