@@ -292,6 +292,7 @@ TEST_F(StripToolTest, ErrorsExitCodesAndNothingWrittenOnFailure) {
       {{"join", "out.bmp", "f1.bmp", "gone.bmp", "junk.txt"}, 1, "Файл не найден: gone.bmp", ""},
       {{"join", "out.bmp", "f1.bmp", "junk.txt"}, 1, "32x32: junk.txt (0x0)", ""},
       {{"split", "strip3.bmp", "--name", "clash"}, 1, "ничего не записано:\n./clash002.bmp\n", ""},
+      {{"split", "strip3.bmp", "-o", "f1.bmp/sub"}, 1, "Не удалось создать папку: f1.bmp/sub", ""},
       {{"join", "existing.bmp", "f1.bmp"}, 1, "(заменить: --force): existing.bmp", ""},
       {{}, 2, "не задана команда", ""},
       {{"frob", "strip3.bmp"}, 2, "неизвестная команда frob", ""},

@@ -1,5 +1,7 @@
 #include "strip/commands.h"
 
+#include <QFile>
+
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -12,6 +14,7 @@
 #include "frames/frames.h"
 #include "frames/strip.h"
 #include "image/bitmap.h"
+#include "image/bmp_codec.h"
 #include "strip/messages.h"
 #include "strip/progress.h"
 
@@ -72,6 +75,23 @@ bool IsRegularFile(const std::string& path) {
 
 std::string JoinPath(const std::string& dir, const std::string& name) {
   return Utf8FromPath(PathFromUtf8(dir) / PathFromUtf8(name));
+}
+
+// Writes `image` as a bitmap file that must not exist yet. A split has checked that no frame
+// name is taken, so it skips the temporary name and rename of an atomic save, which are most
+// of its cost; creating exclusively still never clobbers a file that appeared since, and a
+// failed write leaves no partial file.
+bool WriteNewBitmap(const CBitMap& image, const std::string& path) {
+  const std::vector<std::uint8_t> bytes = EncodeBmp(image);
+  if (bytes.empty()) return false;
+  QFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
+  const auto size = static_cast<qint64>(bytes.size());
+  const bool written = file.write(reinterpret_cast<const char*>(bytes.data()), size) == size;
+  file.close();
+  if (written && file.error() == QFileDevice::NoError) return true;
+  file.remove();
+  return false;
 }
 
 // The file a save produces: the path itself for a bitmap, else its base with the target's
@@ -271,7 +291,9 @@ int RunSplit(const SplitOptions& options, Context& context) {
   std::int64_t written = 0;
   for (const FrameNode* node = frames.First(); node != nullptr; node = node->Next.get()) {
     const std::string& name = names[static_cast<std::size_t>(written)];
-    if (!node->Image->SaveToFile(name)) {
+    // With --force an existing frame file is replaced in one step, as every save does.
+    const bool saved = options.Force ? node->Image->SaveToFile(name) : WriteNewBitmap(*node->Image, name);
+    if (!saved) {
       BreakProgressLine();
       ShowMessage(kMsgWriteFailed + name);
       return kExitFailed;
