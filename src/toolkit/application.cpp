@@ -1,0 +1,75 @@
+#include "toolkit/application.h"
+
+#include <exception>
+
+#include <QApplication>
+#include <QMenu>
+#include <QProxyStyle>
+
+#include "toolkit/form.h"
+#include "toolkit/messages.h"
+#include "toolkit/qt_text.h"
+
+namespace kesmar {
+
+TApplication* Application = nullptr;
+
+namespace {
+
+// Menus draw their glyphs at the size their items asked for (menus.cpp sets it).
+class GlyphStyle : public QProxyStyle {
+ public:
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    if (metric == PM_SmallIconSize && qobject_cast<const QMenu*>(widget) != nullptr) {
+      const int size = widget->property("kesmarGlyphSize").toInt();
+      if (size > 0) return size;
+    }
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+};
+
+}  // namespace
+
+// An exception escaping an event handler is shown, and the loop goes on.
+class TApplication::Qt : public QApplication {
+ public:
+  Qt(int& argc, char** argv, TApplication* owner) : QApplication(argc, argv), owner_(owner) {}
+
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+      owner_->ShowException(e.what());
+    } catch (...) {
+      owner_->ShowException(std::string());
+    }
+    return false;
+  }
+
+ private:
+  TApplication* owner_;
+};
+
+TApplication::TApplication(int& argc, char** argv)
+    : OnException(&ShowErrorBox), qt_(std::make_unique<Qt>(argc, argv, this)) {
+  QApplication::setStyle(new GlyphStyle);  // the application takes ownership
+  Application = this;
+}
+
+TApplication::~TApplication() {
+  if (Application == this) Application = nullptr;
+}
+
+void TApplication::SetTitle(const std::string& title) { QApplication::setApplicationDisplayName(ToQt(title)); }
+std::string TApplication::Title() const { return FromQt(QApplication::applicationDisplayName()); }
+
+int TApplication::Run(TForm& form) {
+  form.Show();
+  return QApplication::exec();
+}
+
+void TApplication::ShowException(const std::string& message) {
+  if (OnException) OnException(message);
+}
+
+}  // namespace kesmar

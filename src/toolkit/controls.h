@@ -1,0 +1,202 @@
+// The controls a form is built from: thin owners of Qt widgets with the properties and
+// events the editor uses. Headers name no widget class beyond forward declarations, so
+// the editor above never sees the widget toolkit itself.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "toolkit/track_range.h"
+
+class QWidget;
+class QPushButton;
+class QLabel;
+class QLineEdit;
+class QSlider;
+
+namespace kesmar {
+
+class TComponent;
+
+// A colour as red + 256 green + 65536 blue.
+using TColor = std::uint32_t;
+inline constexpr TColor clWhite = 0xFFFFFF;
+inline constexpr TColor clRed = 0x0000FF;
+
+enum class TMouseButton { mbLeft, mbRight, mbMiddle };
+
+// The shift state of a mouse or key event: a set of the flags below.
+using TShiftState = std::uint32_t;
+inline constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16,
+                             ssMiddle = 32;
+
+using TNotifyEvent = std::function<void(TComponent* sender)>;
+using TMouseEvent =
+    std::function<void(TComponent* sender, TMouseButton button, TShiftState shift, int x, int y)>;
+
+// A font by family and height: a negative height is the character height in pixels.
+struct TFont {
+  std::string Name = "Microsoft Sans Serif";
+  int Height = -11;
+  bool Bold = false;
+};
+
+// Everything a form owns; Name is the designer's name of the component.
+class TComponent {
+ public:
+  explicit TComponent(std::string name) : Name(std::move(name)) {}
+  TComponent(const TComponent&) = delete;
+  TComponent& operator=(const TComponent&) = delete;
+  virtual ~TComponent() = default;
+
+  const std::string Name;
+};
+
+// A component with a widget on the form's client area; positions are client pixels.
+class TControl : public TComponent {
+ public:
+  // The widget shown for this control (the form owns it through Qt's parent chain).
+  QWidget* Widget() const { return widget_; }
+
+  void SetBounds(int left, int top, int width, int height);
+  int Left() const;
+  int Top() const;
+  int Width() const;
+  int Height() const;
+
+  // Position in the keyboard's tab chain; -1 (the default) keeps the control out of it.
+  void SetTabOrder(int order) { tabOrder_ = order; }
+  int TabOrder() const { return tabOrder_; }
+
+  void SetFont(const TFont& font);
+  void SetEnabled(bool enabled);
+
+ protected:
+  TControl(std::string name, QWidget* widget) : TComponent(std::move(name)), widget_(widget) {}
+  // Runs after the size or the font changed.
+  virtual void Resized() {}
+
+ private:
+  QWidget* widget_;
+  int tabOrder_ = -1;
+};
+
+class TButton : public TControl {
+ public:
+  TButton(QWidget* parent, std::string name);
+  void SetCaption(const std::string& caption);
+  std::string Caption() const;
+  // The form's default button: Enter on a control that does not take Enter clicks it.
+  void SetDefault(bool isDefault);
+  bool Default() const;
+  // Clicks the button as the user would.
+  void Click();
+
+  TNotifyEvent OnClick;
+
+ private:
+  void Resized() override;
+  void FitCaption();
+  QPushButton* button_;
+};
+
+// Static text; "\r\n" in the caption is a line break; with AutoSize it fits its text.
+class TLabel : public TControl {
+ public:
+  TLabel(QWidget* parent, std::string name);
+  void SetCaption(const std::string& caption);
+  // The caption as it was set, line breaks as "\r\n".
+  const std::string& Caption() const { return caption_; }
+  void SetAutoSize(bool autoSize);
+
+ private:
+  QLabel* label_;
+  std::string caption_;
+  bool autoSize_ = true;
+};
+
+// A one-line edit with its own label standing 3 pixels above it.
+class TLabeledEdit : public TControl {
+ public:
+  TLabeledEdit(QWidget* parent, std::string name);
+  void SetText(const std::string& text);
+  std::string Text() const;
+  // The most characters the user can type; 0 for no limit.
+  void SetMaxLength(int length);
+  // The label above the edit, positioned again whenever the edit moves.
+  TLabel& EditLabel() { return *label_; }
+  // Puts the label 3 pixels above the edit, left-aligned with it.
+  void PlaceLabel();
+
+ private:
+  QLineEdit* edit_;
+  std::unique_ptr<TLabel> label_;
+};
+
+// A horizontal slider that follows TrackRange's rules; OnChange runs synchronously inside
+// every setter that really moves Position, and on every step the user moves the slider.
+class TTrackBar : public TControl {
+ public:
+  TTrackBar(QWidget* parent, std::string name);
+  std::int32_t Min() const { return range_.Min(); }
+  std::int32_t Max() const { return range_.Max(); }
+  std::int32_t Position() const { return range_.Position(); }
+  void SetMin(std::int32_t value);
+  void SetMax(std::int32_t value);
+  void SetPosition(std::int32_t value);
+  // Distance between tick marks, drawn below the slider.
+  void SetFrequency(int frequency);
+
+  TNotifyEvent OnChange;
+
+ private:
+  void Changed(bool moved);
+  void Mirror();
+
+  QSlider* slider_;
+  TrackRange range_;
+};
+
+// A picture of the control's own size, kept between repaints; single pixels and
+// rectangles are painted into it and shown when Repaint is called.
+class TImage : public TControl {
+ public:
+  TImage(QWidget* parent, std::string name);
+
+  // Makes the drawing surface, of the control's size, if it does not exist yet.
+  void EnsureSurface();
+  bool HasSurface() const;
+  int SurfaceWidth() const;
+  int SurfaceHeight() const;
+
+  // The surface's value for a colour, as stored in ScanLine.
+  static constexpr std::uint32_t SurfaceColor(TColor c) {
+    return 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+  }
+  static constexpr std::uint32_t SurfaceRgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    return 0xFF000000u | (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) | b;
+  }
+  // Row y of the surface (0 at the top), SurfaceWidth values; makes the surface if needed.
+  std::uint32_t* ScanLine(int y);
+
+  // Paints (x, y) when it lies on the surface; otherwise nothing.
+  void SetPixel(int x, int y, TColor c);
+  // Colour at (x, y), white outside the surface.
+  TColor Pixel(int x, int y) const;
+  // Fills columns left..right-1 and rows top..bottom-1, clipped to the surface.
+  void FillRect(int left, int top, int right, int bottom, TColor c);
+  // Shows the surface at once, before returning.
+  void Repaint();
+
+  TMouseEvent OnMouseDown;
+
+ private:
+  class View;
+  View* view_;
+  std::uint32_t* bits_ = nullptr;  // the surface's first row, null before it exists
+  int stride_ = 0;                 // values per row
+};
+
+}  // namespace kesmar

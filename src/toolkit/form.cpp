@@ -1,0 +1,100 @@
+#include "toolkit/form.h"
+
+#include <algorithm>
+
+#include <QIcon>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QPushButton>
+#include <QWidget>
+
+#include "toolkit/menus.h"
+#include "toolkit/qt_text.h"
+
+namespace kesmar {
+
+// The window: Enter that no child took clicks the default button, as a dialog would.
+class TForm::View : public QMainWindow {
+ public:
+  View()
+      : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                                 Qt::MSWindowsFixedSizeDialogHint) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    const auto mods = e->modifiers() & ~Qt::KeypadModifier;
+    if (enter && mods == Qt::NoModifier) {
+      for (QPushButton* button : findChildren<QPushButton*>()) {
+        if (button->isDefault() && button->isVisible() && button->isEnabled()) {
+          button->click();
+          return;
+        }
+      }
+    }
+    QMainWindow::keyPressEvent(e);
+  }
+};
+
+TForm::TForm(std::string name)
+    : TComponent(std::move(name)), window_(std::make_unique<View>()), client_(new QWidget) {
+  window_->setCentralWidget(client_);
+  window_->setObjectName(ToQt(Name));
+  window_->layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+TForm::~TForm() = default;
+
+void TForm::SetCaption(const std::string& caption) { window_->setWindowTitle(ToQt(caption)); }
+std::string TForm::Caption() const { return FromQt(window_->windowTitle()); }
+void TForm::SetClientSize(int width, int height) { client_->setFixedSize(width, height); }
+void TForm::SetPosition(int left, int top) { window_->move(left, top); }
+void TForm::SetFont(const TFont& font) { window_->setFont(QtFontOf(font)); }
+void TForm::SetMenu(TMainMenu* menu) { window_->setMenuBar(menu->Bar()); }
+void TForm::SetIcon(const QImage& icon) { window_->setWindowIcon(QIcon(QPixmap::fromImage(icon))); }
+
+void TForm::Show() { window_->show(); }
+void TForm::Close() { window_->close(); }
+bool TForm::Visible() const { return window_->isVisible(); }
+
+void TForm::ApplyTabOrder() {
+  std::vector<TControl*> chain;
+  for (const auto& component : components_) {
+    if (auto* control = dynamic_cast<TControl*>(component.get()); control && control->TabOrder() >= 0) {
+      chain.push_back(control);
+    }
+  }
+  std::stable_sort(chain.begin(), chain.end(),
+                   [](const TControl* a, const TControl* b) { return a->TabOrder() < b->TabOrder(); });
+  for (std::size_t i = 1; i < chain.size(); ++i) {
+    QWidget::setTabOrder(chain[i - 1]->Widget(), chain[i]->Widget());
+  }
+  if (!chain.empty()) chain.front()->Widget()->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm::DoCreate() {
+  if (created_) return;
+  created_ = true;
+  if (OnCreate) OnCreate(this);
+}
+
+void TForm::DoDestroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  if (OnDestroy) OnDestroy(this);
+}
+
+QMainWindow* TForm::Window() const { return window_.get(); }
+QWidget* TForm::ClientArea() const { return client_; }
+
+void FormDeleter::operator()(TForm* form) const {
+  std::unique_ptr<TForm> owned(form);
+  owned->DoDestroy();
+}
+
+}  // namespace kesmar

@@ -1,0 +1,93 @@
+// TForm: a top-level window of fixed size with a menu bar and a client area that holds
+// its components. OnCreate runs once the derived form is fully constructed, OnDestroy
+// before it is torn down; both are fired by the owner made with CreateForm.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "toolkit/controls.h"
+
+class QMainWindow;
+class QWidget;
+class QImage;
+
+namespace kesmar {
+
+class TMainMenu;
+
+class TForm : public TComponent {
+ public:
+  explicit TForm(std::string name);
+  ~TForm() override;
+
+  // Makes a component on the client area; the form owns it.
+  template <class T, class... Args>
+  T* Add(Args&&... args) {
+    auto component = std::make_unique<T>(ClientArea(), std::forward<Args>(args)...);
+    T* raw = component.get();
+    components_.push_back(std::move(component));
+    return raw;
+  }
+
+  void SetCaption(const std::string& caption);
+  std::string Caption() const;
+  // Size of the client area, below the menu bar; the user cannot change it.
+  void SetClientSize(int width, int height);
+  // Screen position of the window's outer top-left corner.
+  void SetPosition(int left, int top);
+  // The font of the form, taken by every control that sets none of its own.
+  void SetFont(const TFont& font);
+  void SetMenu(TMainMenu* menu);
+  void SetIcon(const QImage& icon);
+
+  void Show();
+  // Closes the window, as its close box does.
+  void Close();
+  bool Visible() const;
+
+  // Chains the controls' tab orders and gives the first one the focus.
+  void ApplyTabOrder();
+
+  // Fires OnCreate; called once by CreateForm.
+  void DoCreate();
+  // Fires OnDestroy; called once by the form's owner before it deletes the form.
+  void DoDestroy();
+
+  QMainWindow* Window() const;
+  QWidget* ClientArea() const;
+
+  TNotifyEvent OnCreate;
+  TNotifyEvent OnDestroy;
+
+ private:
+  class View;
+  // Declared before the window so that they outlive it: the widgets' last signals still
+  // find their owners.
+  std::vector<std::unique_ptr<TComponent>> components_;
+  std::unique_ptr<View> window_;
+  QWidget* client_;
+  bool created_ = false;
+  bool destroyed_ = false;
+};
+
+// Owns a form: fires its destroy event, then deletes it.
+struct FormDeleter {
+  void operator()(TForm* form) const;
+};
+template <class T>
+using FormPtr = std::unique_ptr<T, FormDeleter>;
+
+// Constructs T, stores it in `global`, fires its create event and hands it over.
+template <class T>
+FormPtr<T> CreateForm(T*& global) {
+  auto form = std::make_unique<T>();
+  global = form.get();
+  form->ApplyTabOrder();
+  form->DoCreate();
+  return FormPtr<T>(form.release());
+}
+
+}  // namespace kesmar

@@ -1,0 +1,71 @@
+// The form's menu bar: submenus and items with captions, shortcuts and glyphs.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "toolkit/controls.h"
+
+class QAction;
+class QImage;
+class QKeySequence;
+class QMenu;
+class QMenuBar;
+class QWidget;
+
+namespace kesmar {
+
+// A shortcut stored as the layout stores it: the virtual-key code in the low byte, plus
+// 0x2000 for Shift, 0x4000 for Ctrl and 0x8000 for Alt.
+using TShortCut = std::uint16_t;
+inline constexpr TShortCut scShift = 0x2000, scCtrl = 0x4000, scAlt = 0x8000;
+
+// The key sequence for a stored shortcut; empty for 0 or a key code it does not know.
+QKeySequence KeySequenceOf(TShortCut shortcut);
+
+class TMenuItem : public TComponent {
+ public:
+  TMenuItem(std::string name, QAction* action, QMenu* submenu);
+
+  void SetCaption(const std::string& caption);
+  std::string Caption() const;
+  void SetShortCut(TShortCut shortcut);
+  TShortCut ShortCut() const { return shortcut_; }
+  // The glyph drawn beside the caption, its bottom-left pixel's colour transparent;
+  // the menu that holds the item shows glyphs at this size.
+  void SetGlyph(const QImage& glyph);
+  // Chooses the item as the user would.
+  void Click();
+
+  // The action behind the item (for tests and the form's shortcut handling).
+  QAction* Action() const { return action_; }
+  // The submenu of a submenu item, null for a plain item.
+  QMenu* Submenu() const { return submenu_; }
+
+  TNotifyEvent OnClick;
+
+ private:
+  QAction* action_;
+  QMenu* submenu_;
+  TShortCut shortcut_ = 0;
+};
+
+class TMainMenu : public TComponent {
+ public:
+  TMainMenu(QWidget* parent, std::string name);
+
+  // A top-level item that opens a submenu.
+  TMenuItem* AddSubmenu(std::string name, const std::string& caption);
+  // A plain item inside `submenu`, or on the bar itself when `submenu` is null.
+  TMenuItem* AddItem(TMenuItem* submenu, std::string name, const std::string& caption);
+
+  QMenuBar* Bar() const { return bar_; }
+
+ private:
+  QMenuBar* bar_;
+  std::vector<std::unique_ptr<TMenuItem>> items_;
+};
+
+}  // namespace kesmar

@@ -1,0 +1,33 @@
+// Conversions between the program's UTF-8 texts and Qt's strings (toolkit-internal).
+#pragma once
+
+#include <QFont>
+#include <QString>
+#include <string>
+
+#include "toolkit/controls.h"
+
+namespace kesmar {
+
+inline QString ToQt(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+inline std::string FromQt(const QString& text) { return text.toUtf8().toStdString(); }
+// "\r\n" as a line break for a widget that breaks at "\n".
+inline QString LinesToQt(const std::string& text) {
+  QString s = ToQt(text);
+  s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return s;
+}
+
+inline QFont QtFontOf(const TFont& font) {
+  QFont f(ToQt(font.Name));
+  f.setStyleHint(QFont::SansSerif);
+  if (font.Height < 0) {
+    f.setPixelSize(-font.Height);
+  } else if (font.Height > 0) {
+    f.setPointSize(font.Height);
+  }
+  f.setBold(font.Bold);
+  return f;
+}
+
+}  // namespace kesmar
