@@ -1,0 +1,75 @@
+// Shared by the tests that need the application object: a main() that makes it (offscreen
+// unless a platform is set), and helpers to build frames.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QtGlobal>
+#include <memory>
+
+#include "image/bitmap.h"
+#include "toolkit/application.h"
+
+namespace kesmar::test {
+
+// A 32 x 32 frame of one colour.
+inline std::unique_ptr<CBitMap> SolidFrame(PixelColor c) { return std::make_unique<CBitMap>(32, 32, c); }
+
+// A colour that tells frame `number` apart from every other frame, white and red.
+inline PixelColor FrameColour(int number) {
+  return PixelColor{static_cast<std::uint8_t>(number & 0xFF), static_cast<std::uint8_t>((number >> 8) & 0xFF), 100};
+}
+
+}  // namespace kesmar::test
+
+int main(int argc, char** argv) {
+  // Test discovery runs the program outside ctest's environment.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  kesmar::TApplication app(argc, argv);
+  app.SetTitle("Kesmar");
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
+
+#ifdef KESMAR_WITH_EDITOR
+#include <QMainWindow>
+#include <QTest>
+
+#include "editor/kesmar.h"
+
+namespace kesmar::test {
+
+// The real main window, shown and active, made and destroyed as the application does.
+class WindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    form_ = CreateForm(Kesmar);
+    w = form_.get();
+    form_->Show();
+    form_->Window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_->Window()));
+  }
+  void TearDown() override {
+    form_.reset();
+    Kesmar = nullptr;
+  }
+
+  // Replaces the frames with `count` frames of FrameColour(1..count) and sets Track as
+  // Open does, then moves to `position`.
+  void Load(int count, int position) {
+    w->Frames->Clear();
+    for (int i = 1; i <= count; ++i) w->Frames->InsertAfter(i - 1, SolidFrame(FrameColour(i)));
+    w->Track->SetMin(1);
+    w->Track->SetMax(count);
+    w->Track->SetPosition(1);
+    w->Track->SetPosition(position);
+    w->RefreshBand();
+  }
+
+  TKesmar* w = nullptr;
+  FormPtr<TKesmar> form_;
+};
+
+}  // namespace kesmar::test
+#endif

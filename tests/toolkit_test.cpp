@@ -1,0 +1,285 @@
+// The toolkit's own behaviour: what the editor relies on beyond plain Qt.
+#include <QApplication>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMainWindow>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTest>
+#include <stdexcept>
+#include <vector>
+
+#include "gui_support.h"
+#include "toolkit/controls.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/form.h"
+#include "toolkit/menus.h"
+#include "toolkit/messages.h"
+
+namespace kesmar {
+namespace {
+
+// A form with one of everything, made like the editor's window.
+class Sample : public TForm {
+ public:
+  Sample() : TForm("Sample") {
+    SetClientSize(200, 100);
+    Track = Add<TTrackBar>("Track");
+    Track->SetBounds(0, 0, 200, 25);
+    Image = Add<TImage>("Image");
+    Image->SetBounds(0, 30, 40, 20);
+    Button = Add<TButton>("Button");
+    Button->SetBounds(0, 60, 80, 25);
+    Label = Add<TLabel>("Label");
+    Label->SetBounds(100, 60, 10, 10);
+  }
+  TTrackBar* Track;
+  TImage* Image;
+  TButton* Button;
+  TLabel* Label;
+};
+
+class ToolkitTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    form_ = CreateForm(sample_);
+    form_->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_->Window()));
+  }
+  Sample* sample_ = nullptr;
+  FormPtr<Sample> form_;
+};
+
+// The slider mirrors the rules, also where Qt's own slider would move the other bound.
+TEST_F(ToolkitTest, TrackBarFiresOnRealChangesOnlyAndSliderMirrors) {
+  TTrackBar& t = *sample_->Track;
+  std::vector<std::int32_t> seen;
+  t.OnChange = [&](TComponent* sender) {
+    EXPECT_EQ(sender, &t);
+    seen.push_back(t.Position());  // synchronous: the new value is already stored
+  };
+  auto* slider = static_cast<QSlider*>(t.Widget());
+  const struct { const char* step; std::function<void()> run; std::int32_t min, max, pos; } steps[] = {
+      {"max 20", [&] { t.SetMax(20); }, 0, 10 + 10, 0},
+      {"position 7", [&] { t.SetPosition(7); }, 0, 20, 7},
+      {"position 7 again", [&] { t.SetPosition(7); }, 0, 20, 7},
+      {"min above max", [&] { t.SetMin(30); }, 0, 20, 7},
+      {"max below min", [&] { t.SetMin(5); t.SetMax(3); }, 5, 20, 7},
+      {"max pulls position", [&] { t.SetMax(6); }, 5, 6, 6},
+      {"position clamps", [&] { t.SetPosition(100); }, 5, 6, 6},
+  };
+  for (const auto& s : steps) {
+    s.run();
+    EXPECT_EQ(t.Min(), s.min) << s.step;
+    EXPECT_EQ(t.Max(), s.max) << s.step;
+    EXPECT_EQ(t.Position(), s.pos) << s.step;
+    EXPECT_EQ(slider->minimum(), s.min) << s.step;
+    EXPECT_EQ(slider->maximum(), s.max) << s.step;
+    EXPECT_EQ(slider->value(), s.pos) << s.step;
+  }
+  EXPECT_EQ(seen, (std::vector<std::int32_t>{7, 6}));
+}
+
+TEST_F(ToolkitTest, TrackBarFollowsKeysAndDragsStepByStep) {
+  TTrackBar& t = *sample_->Track;
+  t.SetMax(10);
+  std::vector<std::int32_t> seen;
+  t.OnChange = [&](TComponent*) { seen.push_back(t.Position()); };
+  auto* slider = static_cast<QSlider*>(t.Widget());
+  slider->setFocus();
+  QTest::keyClick(slider, Qt::Key_Right);
+  QTest::keyClick(slider, Qt::Key_Right);
+  QTest::keyClick(slider, Qt::Key_Left);
+  EXPECT_EQ(seen, (std::vector<std::int32_t>{1, 2, 1}));
+
+  seen.clear();
+  QStyleOptionSlider opt;
+  opt.initFrom(slider);
+  opt.orientation = Qt::Horizontal;
+  opt.minimum = slider->minimum();
+  opt.maximum = slider->maximum();
+  opt.sliderPosition = opt.sliderValue = slider->value();
+  opt.subControls = QStyle::SC_All;
+  const QPoint handle =
+      slider->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, slider).center();
+  QTest::mousePress(slider, Qt::LeftButton, {}, handle);
+  for (int x = handle.x(); x <= slider->width(); x += 4) QTest::mouseMove(slider, QPoint(x, handle.y()));
+  QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(slider->width(), handle.y()));
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), 10);
+  // Every value on the way was reported while the button was still down.
+  for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], std::int32_t(i) + 2);
+}
+
+TEST_F(ToolkitTest, ImagePaintsColoursAsRedPlus256GreenPlus65536Blue) {
+  TImage& image = *sample_->Image;
+  EXPECT_FALSE(image.HasSurface());
+  image.SetPixel(3, 4, 0x030201);  // red 1, green 2, blue 3
+  ASSERT_TRUE(image.HasSurface());
+  EXPECT_EQ(image.SurfaceWidth(), 40);
+  EXPECT_EQ(image.SurfaceHeight(), 20);
+  EXPECT_EQ(image.Pixel(3, 4), 0x030201u);
+  EXPECT_EQ(image.ScanLine(4)[3], qRgb(1, 2, 3));
+  image.FillRect(-5, 18, 2, 40, clRed);  // clipped to columns 0..1, rows 18..19
+  EXPECT_EQ(image.Pixel(0, 18), clRed);
+  EXPECT_EQ(image.Pixel(1, 19), clRed);
+  EXPECT_EQ(image.Pixel(2, 19), clWhite);
+  EXPECT_EQ(image.Pixel(1, 17), clWhite);
+  image.SetPixel(40, 0, clRed);  // off the surface: nothing
+  image.Repaint();
+  const QImage shown = image.Widget()->grab().toImage();
+  EXPECT_EQ(shown.pixel(3, 4), qRgb(1, 2, 3));
+  EXPECT_EQ(shown.pixel(0, 19), qRgb(255, 0, 0));
+}
+
+TEST_F(ToolkitTest, ImageMouseDownGivesButtonShiftAndPosition) {
+  struct Click { Qt::MouseButton button; Qt::KeyboardModifiers mods; QPoint at; TMouseButton want; TShiftState wantShift; };
+  const Click clicks[] = {
+      {Qt::LeftButton, {}, {0, 3}, TMouseButton::mbLeft, ssLeft},  // QTest reads (0, 0) as "the centre"
+      {Qt::RightButton, Qt::ShiftModifier, {39, 19}, TMouseButton::mbRight, ssRight | ssShift},
+      {Qt::MiddleButton, Qt::ControlModifier | Qt::AltModifier, {17, 5}, TMouseButton::mbMiddle, ssMiddle | ssCtrl | ssAlt},
+  };
+  for (const Click& c : clicks) {
+    int calls = 0;
+    sample_->Image->OnMouseDown = [&](TComponent* sender, TMouseButton b, TShiftState s, int x, int y) {
+      ++calls;
+      EXPECT_EQ(sender, sample_->Image);
+      EXPECT_EQ(b, c.want);
+      EXPECT_EQ(s, c.wantShift);
+      EXPECT_EQ(x, c.at.x());
+      EXPECT_EQ(y, c.at.y());
+    };
+    QTest::mouseClick(sample_->Image->Widget(), c.button, c.mods, c.at);
+    EXPECT_EQ(calls, 1);
+  }
+}
+
+TEST_F(ToolkitTest, LabelBreaksAtCrLfAndFitsItsText) {
+  TLabel& label = *sample_->Label;
+  label.SetCaption("Текущий кадр: 10000\r\nВсего кадров: 10000");
+  auto* q = static_cast<QLabel*>(label.Widget());
+  EXPECT_EQ(q->text(), QString::fromUtf8("Текущий кадр: 10000\nВсего кадров: 10000"));
+  const QFontMetrics fm(q->font());
+  EXPECT_GE(label.Width(), fm.horizontalAdvance(QString::fromUtf8("Текущий кадр: 10000")));
+  EXPECT_GE(label.Height(), 2 * fm.height());
+  EXPECT_EQ(label.Caption(), "Текущий кадр: 10000\r\nВсего кадров: 10000");
+}
+
+// An exception out of a handler is shown and the loop goes on.
+TEST_F(ToolkitTest, ExceptionFromHandlerIsShownAndEventsGoOn) {
+  std::vector<std::string> shown;
+  auto saved = Application->OnException;
+  Application->OnException = [&](const std::string& m) { shown.push_back(m); };
+  int clicks = 0;
+  sample_->Button->OnClick = [&](TComponent*) {
+    if (++clicks == 1) throw std::runtime_error("Ошибка в обработчике");
+  };
+  QTest::mouseClick(sample_->Button->Widget(), Qt::LeftButton);
+  QTest::mouseClick(sample_->Button->Widget(), Qt::LeftButton);
+  Application->OnException = saved;
+  EXPECT_EQ(clicks, 2);
+  EXPECT_EQ(shown, (std::vector<std::string>{"Ошибка в обработчике"}));
+}
+
+std::vector<std::string> g_log;
+
+struct Probe : TForm {
+  Probe() : TForm("Probe") {
+    OnCreate = [this](TComponent*) { g_log.push_back(ready ? "create after ctor" : "create too early"); };
+    OnDestroy = [this](TComponent*) { g_log.push_back(ready ? "destroy before dtor" : "destroy too late"); };
+  }
+  ~Probe() override {
+    ready = false;
+    g_log.push_back("dtor");
+  }
+  bool ready = false;
+};
+// Its constructor body is the very last step of construction.
+struct DerivedProbe : Probe {
+  DerivedProbe() { ready = true; }
+};
+
+TEST(ToolkitEvents, CreateRunsAfterConstructionAndDestroyBeforeDestruction) {
+  g_log.clear();
+  DerivedProbe* global = nullptr;
+  {
+    FormPtr<DerivedProbe> form = CreateForm(global);
+    EXPECT_EQ(global, form.get());
+  }
+  EXPECT_EQ(g_log, (std::vector<std::string>{"create after ctor", "destroy before dtor", "dtor"}));
+}
+
+TEST(ShortCuts, StoredValuesBecomeKeySequences) {
+  const struct { TShortCut value; QKeySequence want; } cases[] = {
+      {16462, QKeySequence(Qt::CTRL | Qt::Key_N)},
+      {16463, QKeySequence(Qt::CTRL | Qt::Key_O)},
+      {16467, QKeySequence(Qt::CTRL | Qt::Key_S)},
+      {32776, QKeySequence(Qt::ALT | Qt::Key_Backspace)},
+      {scShift | scCtrl | 0x71, QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F2)},
+      {0, QKeySequence()},
+      {scCtrl | 0xFF, QKeySequence()},
+  };
+  for (const auto& c : cases) EXPECT_EQ(KeySequenceOf(c.value), c.want) << c.value;
+}
+
+TEST(FileDialogs, FiltersBecomeQtNameFilters) {
+  const struct { std::string filter; std::vector<std::string> want; } cases[] = {
+      {"Формат текстур Тарвен (*.mmp)|*.mmp|Direct Draw Surface (*.dds)|*.dds",
+       {"Формат текстур Тарвен (*.mmp)", "Direct Draw Surface (*.dds)"}},
+      {"Битмапы 32x32 - 20 штук|*.bmp", {"Битмапы 32x32 - 20 штук (*.bmp)"}},
+      {"Картинки|*.bmp;*.dds", {"Картинки (*.bmp *.dds)"}},
+      {"", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NameFiltersOf(c.filter), c.want) << c.filter;
+}
+
+TEST(FileDialogs, ScriptedAnswersAreTakenInOrderAndRequestsRecorded) {
+  TOpenDialog dialog(nullptr, "OpenFrame");
+  dialog.Options = ofAllowMultiSelect | ofFileMustExist;
+  dialog.Filter = "Битмап|*.bmp";
+  dialog.FileName = "start.bmp";
+  ScriptedDialogs script;
+  script.ChooseMany({"/x/a.bmp", "/x/b.bmp"});
+  script.Cancel();
+  script.Choose("/x/c.bmp");
+
+  ASSERT_TRUE(dialog.Execute());
+  EXPECT_EQ(dialog.Files, (std::vector<std::string>{"/x/a.bmp", "/x/b.bmp"}));
+  EXPECT_EQ(dialog.FileName, "/x/a.bmp");
+
+  EXPECT_FALSE(dialog.Execute());  // cancel keeps what the last run chose
+  EXPECT_EQ(dialog.FileName, "/x/a.bmp");
+
+  dialog.Options = ofFileMustExist;  // single selection takes only the first name
+  script.ChooseMany({"/x/d.bmp", "/x/e.bmp"});
+  ASSERT_TRUE(dialog.Execute());
+  EXPECT_EQ(dialog.Files, (std::vector<std::string>{"/x/c.bmp"}));
+
+  ASSERT_TRUE(dialog.Execute());
+  EXPECT_EQ(dialog.Files, (std::vector<std::string>{"/x/d.bmp"}));
+  EXPECT_FALSE(dialog.Execute());  // nothing left: cancelled
+  ASSERT_EQ(script.Requests().size(), 5u);
+  EXPECT_EQ(script.Requests()[0].DialogName, "OpenFrame");
+  EXPECT_EQ(script.Requests()[0].FileName, "start.bmp");
+  EXPECT_EQ(script.Requests()[0].Filter, "Битмап|*.bmp");
+  EXPECT_EQ(script.Requests()[0].Options, ofAllowMultiSelect | ofFileMustExist);
+  EXPECT_EQ(script.Requests()[3].FileName, "/x/c.bmp");
+}
+
+TEST(Messages, RecorderCatchesBoxesAndRestoresTheSinkBefore) {
+  std::vector<std::string> outer;
+  MessageSink before = SetMessageSink([&](const std::string& t) { outer.push_back(t); });
+  {
+    MessageRecorder recorder;
+    MessageBox("Кадр экспортирован!");
+    ShowMessage("из нижнего слоя");
+    EXPECT_EQ(recorder.Messages(), (std::vector<std::string>{"Кадр экспортирован!", "из нижнего слоя"}));
+  }
+  MessageBox("снова снаружи");
+  SetMessageSink(std::move(before));
+  EXPECT_EQ(outer, (std::vector<std::string>{"снова снаружи"}));
+}
+
+}  // namespace
+}  // namespace kesmar
