@@ -36,8 +36,12 @@ hyperfine --warmup 3 --runs "$runs" --style basic --export-markdown split.md \
   --prepare "rm -rf ks ms && mkdir ks ms" \
   -n "kesmar-strip split" "'$tool' split strip.bmp -o ks --name f 2>/dev/null" \
   -n "ImageMagick -crop" "'$im' strip.bmp -crop 32x32 +repage BMP3:ms/f%03d.bmp"
+# The same over the 500 files of the previous run: --force replaces each in one step.
+hyperfine --warmup 3 --runs "$runs" --style basic --export-markdown replace.md \
+  -n "kesmar-strip split --force" "'$tool' split strip.bmp -o ks --name f --force 2>/dev/null" \
+  -n "ImageMagick -crop over old files" "'$im' strip.bmp -crop 32x32 +repage BMP3:ms/f%03d.bmp"
 hyperfine --warmup 3 --runs "$runs" --style basic --export-markdown join.md \
   -n "kesmar-strip join" "'$tool' join out_k.bmp k/f*.bmp --force 2>/dev/null" \
   -n "ImageMagick -append" "'$im' m/f*.bmp -append BMP3:out_m.bmp"
 echo
-cat split.md join.md
+cat split.md replace.md join.md
