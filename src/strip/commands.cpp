@@ -15,6 +15,7 @@
 #include "frames/strip.h"
 #include "image/bitmap.h"
 #include "image/bmp_codec.h"
+#include "platform/files.h"
 #include "strip/messages.h"
 #include "strip/progress.h"
 
@@ -63,15 +64,8 @@ const char* KindName(TextureKind kind) {
   return "unknown";
 }
 
-bool Exists(const std::string& path) {
-  std::error_code ec;
-  return std::filesystem::exists(PathFromUtf8(path), ec);
-}
-
-bool IsRegularFile(const std::string& path) {
-  std::error_code ec;
-  return std::filesystem::is_regular_file(PathFromUtf8(path), ec);
-}
+// A name already taken, by a file or a folder.
+bool Exists(const std::string& path) { return IsFile(path) || IsFolder(path); }
 
 std::string JoinPath(const std::string& dir, const std::string& name) {
   return Utf8FromPath(PathFromUtf8(dir) / PathFromUtf8(name));
@@ -323,7 +317,7 @@ int RunJoin(const JoinOptions& options, Context& context) {
     ProgressMeter meter(options.Output, static_cast<std::int64_t>(options.Frames.size()),
                         context.ShowProgress, context.Start);
     for (const std::string& name : options.Frames) {
-      if (!IsRegularFile(name)) {
+      if (!IsFile(name)) {
         BreakProgressLine();
         ShowMessage(kMsgMissing + name);
         allFit = false;
