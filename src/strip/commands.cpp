@@ -216,19 +216,8 @@ int RunInfo(const std::vector<std::string>& textures, Context& context) {
                       context.Start);
   std::int64_t done = 0;
   for (const std::string& path : textures) {
-    const TextureKind kind = DetectTextureKind(path);
-    std::string line = path + ": " + KindName(kind);
-    std::unique_ptr<CBitMap> image;
-    if (kind == TextureKind::Missing) {
-      ShowMessage(kMsgMissing + path);
-    } else {
-      ConversionProgress progress(path, context.ShowProgress, context.Start);
-      image = LoadTexture(path, SetupWith(context, progress));
-      if (!image || !image->HasPixels()) {
-        image.reset();
-        ShowMessage(path + ": " + kMsgLoadFailed);
-      }
-    }
+    std::string line = path + ": " + KindName(DetectTextureKind(path));
+    const std::unique_ptr<CBitMap> image = LoadStrip(path, context);
     if (image) {
       const std::int32_t height = std::max(0, image->Height());
       line += ", " + std::to_string(image->Width()) + "x" + std::to_string(image->Height()) +
