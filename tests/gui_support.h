@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 #include <memory>
+#include <vector>
 
 #include "image/bitmap.h"
 #include "toolkit/application.h"
@@ -59,7 +60,9 @@ class WindowTest : public testing::Test {
   // Open does, then moves to `position`.
   void Load(int count, int position) {
     w->Frames->Clear();
-    for (int i = 1; i <= count; ++i) w->Frames->InsertAfter(i - 1, SolidFrame(FrameColour(i)));
+    std::vector<std::unique_ptr<CBitMap>> frames;
+    for (int i = 1; i <= count; ++i) frames.push_back(SolidFrame(FrameColour(i)));
+    w->Frames->Append(std::move(frames));
     w->Track->SetMin(1);
     w->Track->SetMax(count);
     w->Track->SetPosition(1);

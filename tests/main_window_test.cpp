@@ -316,7 +316,7 @@ TEST_P(ExitTest, EndsTheProgramWithZero) {
   QTimer guard;  // a way that fails would leave the loop running
   guard.setSingleShot(true);
   QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-  guard.start(10000);
+  guard.start(5000);
   QTimer::singleShot(0, [w] {
     w->Window()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w->Window()));

@@ -1,0 +1,193 @@
+// The frame band: which frames the eleven slots show, the outline, the status text,
+// clicks on the band and the band following the slider.
+#define KESMAR_WITH_EDITOR
+#include "gui_support.h"
+
+#include <QSlider>
+#include <set>
+#include <QStyle>
+#include <QStyleOptionSlider>
+
+namespace kesmar {
+namespace {
+
+using test::FrameColour;
+using test::WindowTest;
+
+TColor ColourRef(PixelColor c) { return c.R + 256u * c.G + 65536u * c.B; }
+
+// Compares the whole band with what frames firstShown.. in slots 0..10 (solid colours,
+// white where there is no frame) and the outline at `outline` must give.
+::testing::AssertionResult BandShows(TKesmar* w, int count, int firstShown, int outline) {
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 352; ++x) {
+      const int slot = x / 32, sx = x % 32;
+      const int frame = firstShown + slot;
+      TColor want = frame >= 1 && frame <= count ? ColourRef(FrameColour(frame)) : clWhite;
+      if (slot == outline && (sx < 2 || sx >= 30 || y < 2 || y >= 30)) want = clRed;
+      const TColor got = w->MainImage->Pixel(x, y);
+      if (got != want) {
+        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << std::hex << got
+                                             << ", want " << want;
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+std::string StatusFor(int p, int n) {
+  return "Текущий кадр: " + std::to_string(p) + "\r\nВсего кадров: " + std::to_string(n);
+}
+
+struct BandCase {
+  int count, position;
+  int firstShown;  // frame number in slot 0
+  int outline;
+};
+
+class BandLayout : public WindowTest, public testing::WithParamInterface<BandCase> {};
+
+TEST_P(BandLayout, ShowsElevenFramesAroundTheCurrentOne) {
+  const BandCase& c = GetParam();
+  Load(c.count, c.position);
+  ASSERT_EQ(w->Track->Position(), c.position);
+  EXPECT_EQ(w->CurCadr->Caption(), StatusFor(c.position, c.count));
+  EXPECT_EQ(w->SelectedSlot, c.outline);
+  EXPECT_TRUE(BandShows(w, c.count, c.firstShown, c.outline));
+  // What the window shows is the surface, already repainted.
+  const QImage shown = w->MainImage->Widget()->grab().toImage();
+  const PixelColor middle = FrameColour(c.position);
+  EXPECT_EQ(shown.pixel(32 * c.outline + 16, 16), qRgb(middle.R, middle.G, middle.B));
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, BandLayout,
+                         testing::Values(BandCase{20, 10, 1, 9}, BandCase{20, 11, 6, 5}, BandCase{20, 15, 10, 5},
+                                         BandCase{20, 16, 10, 6}, BandCase{20, 20, 10, 10},
+                                         BandCase{11, 11, 1, 10}, BandCase{12, 11, 2, 9},
+                                         BandCase{3, 1, 1, 0}, BandCase{3, 2, 1, 1}, BandCase{3, 3, 1, 2},
+                                         BandCase{10000, 5000, 4995, 5}),
+                         [](const testing::TestParamInfo<BandCase>& info) {
+                           return std::to_string(info.param.count) + "_at_" + std::to_string(info.param.position);
+                         });
+
+// Without frames the outline follows Position; past slot 10 nothing of it shows.
+TEST_F(WindowTest, EmptyListWithPositionAboveOne) {
+  Load(15, 1);
+  w->Track->SetPosition(13);
+  w->Frames->Clear();  // as an Open that yielded no frames leaves it: Max stays 15
+  const struct { int p, outline; } cases[] = {{2, 1}, {10, 9}, {11, 21}, {13, 23}};
+  for (const auto& c : cases) {
+    w->Track->SetPosition(c.p);
+    w->RefreshBand();
+    EXPECT_EQ(w->SelectedSlot, c.outline) << c.p;
+    EXPECT_TRUE(BandShows(w, 0, 1, c.outline)) << c.p;
+  }
+}
+
+struct ClickCase {
+  const char* name;
+  int count, position;
+  int x;
+  Qt::MouseButton button;
+  int wantPosition, wantFirstShown, wantOutline;
+};
+
+class BandClick : public WindowTest, public testing::WithParamInterface<ClickCase> {};
+
+TEST_P(BandClick, SelectsTheFrameShownInTheClickedSlot) {
+  const ClickCase& c = GetParam();
+  if (c.count > 0) Load(c.count, c.position);
+  // A mark that only a redraw removes.
+  w->MainImage->SetPixel(200, 16, 0x123456);
+  const bool moves = c.wantPosition != w->Track->Position();
+  QTest::mouseClick(w->MainImage->Widget(), c.button, {}, QPoint(c.x, 16));
+  EXPECT_EQ(w->Track->Position(), c.wantPosition);
+  EXPECT_EQ(w->SelectedSlot, c.wantOutline);
+  if (moves) {
+    EXPECT_TRUE(BandShows(w, c.count, c.wantFirstShown, c.wantOutline));
+    EXPECT_EQ(w->CurCadr->Caption(), StatusFor(c.wantPosition, c.count));
+  } else {
+    EXPECT_EQ(w->MainImage->Pixel(200, 16), 0x123456u) << "redrawn without a change";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clicks, BandClick,
+    testing::Values(ClickCase{"LeftEdgeAt15Of20", 20, 15, 0, Qt::LeftButton, 10, 1, 9},
+                    ClickCase{"RightButtonSelectsToo", 20, 15, 0, Qt::RightButton, 10, 1, 9},
+                    ClickCase{"MiddleButtonSelectsToo", 20, 15, 351, Qt::MiddleButton, 20, 10, 10},
+                    ClickCase{"PastTheLastOfThreeClamps", 3, 1, 351, Qt::LeftButton, 3, 1, 2},
+                    ClickCase{"OutlinedSlotChangesNothing", 20, 15, 5 * 32 + 17, Qt::LeftButton, 15, 10, 5},
+                    ClickCase{"AtStartClampsToOne", 0, 0, 200, Qt::LeftButton, 1, 1, 0}),
+    [](const testing::TestParamInfo<ClickCase>& info) { return std::string(info.param.name); });
+
+// A frame is drawn upright and unscaled, in exactly its colours.
+TEST_F(WindowTest, FrameIsDrawnUprightInExactColours) {
+  Load(3, 1);
+  auto frame = std::make_unique<CBitMap>(32, 32, PixelColor{0, 0, 0});
+  for (int x = 0; x < 32; ++x) frame->SetPixel(x, 31, PixelColor{0, 0, 255});  // stored row 31: the top
+  frame->SetPixel(0, 15, PixelColor{0, 255, 0});                                // left column, row 16 from the top
+  frame->SetPixel(5, 28, PixelColor{1, 2, 3});                                   // row 3 from the top
+  w->Frames->DeleteAt(2);
+  w->Frames->InsertAfter(1, std::move(frame));
+  w->RefreshBand();
+  for (int r = 0; r < 32; ++r) {
+    for (int x = 0; x < 32; ++x) {
+      TColor want = 0;
+      if (r == 0) want = 0xFF0000;  // blue
+      if (x == 0 && r == 16) want = 0x00FF00;
+      if (x == 5 && r == 3) want = 0x030201;
+      ASSERT_EQ(w->MainImage->Pixel(32 + x, r), want) << "slot column " << x << ", row " << r;
+    }
+  }
+}
+
+// A frame that is not 32 wide, or has no whole rows, is read pixel by pixel: black outside it.
+TEST_F(WindowTest, FrameOfAnotherSizeIsClippedAndPaddedBlack) {
+  Load(2, 1);
+  auto odd = std::make_unique<CBitMap>(17, 40, PixelColor{9, 8, 7});
+  odd->SetPixel(16, 39, PixelColor{200, 0, 0});  // top-right pixel of the picture
+  w->Frames->InsertAfter(2, std::move(odd));
+  w->RefreshBand();
+  EXPECT_EQ(w->MainImage->Pixel(64 + 16, 0), 200u);
+  EXPECT_EQ(w->MainImage->Pixel(64 + 3, 20), 0x070809u);
+  EXPECT_EQ(w->MainImage->Pixel(64 + 17, 20), 0u);
+  EXPECT_EQ(w->MainImage->Pixel(64 + 31, 31), 0u);
+}
+
+// The band and the status follow every step of the slider, by keys and by dragging.
+TEST_F(WindowTest, BandFollowsTheSliderStepByStep) {
+  Load(20, 1);
+  auto* slider = static_cast<QSlider*>(w->Track->Widget());
+  slider->setFocus();
+  for (int p = 2; p <= 4; ++p) {
+    QTest::keyClick(slider, Qt::Key_Right);
+    EXPECT_EQ(w->CurCadr->Caption(), StatusFor(p, 20));
+    EXPECT_EQ(w->SelectedSlot, p - 1);
+  }
+  QStyleOptionSlider opt;
+  opt.initFrom(slider);
+  opt.orientation = Qt::Horizontal;
+  opt.minimum = slider->minimum();
+  opt.maximum = slider->maximum();
+  opt.sliderPosition = opt.sliderValue = slider->value();
+  opt.subControls = QStyle::SC_All;
+  const QPoint handle =
+      slider->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, slider).center();
+  QTest::mousePress(slider, Qt::LeftButton, {}, handle);
+  std::set<int> visited;
+  for (int x = handle.x(); x <= slider->width(); x += 3) {
+    QTest::mouseMove(slider, QPoint(x, handle.y()));
+    const int p = w->Track->Position();
+    visited.insert(p);
+    ASSERT_EQ(w->CurCadr->Caption(), StatusFor(p, 20)) << "while dragging at x " << x;
+    const int first = p <= 10 ? 1 : p <= 15 ? p - 5 : 10;
+    ASSERT_TRUE(BandShows(w, 20, first, p - first)) << "while dragging at p " << p;
+  }
+  QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(slider->width(), handle.y()));
+  EXPECT_EQ(w->Track->Position(), 20);
+  EXPECT_EQ(visited.size(), 17u);  // 4..20, each one shown on the way
+}
+
+}  // namespace
+}  // namespace kesmar
