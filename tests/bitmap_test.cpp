@@ -33,23 +33,25 @@ TEST(FilledBitMap, SizesPaddingAndEveryPixelTriple) {
       {1, 2, 1, 8},  {2, 1, 2, 8},  {3, 3, 3, 36},
       {4, 2, 0, 24}, {5, 1, 1, 16}, {32, 32, 0, 3072}, {32, 96, 0, 9216},
   };
-  const PixelColor fill{10, 20, 30};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
-    const CBitMap image(c.width, c.height, fill);
-    EXPECT_TRUE(image.HasPixels());
-    EXPECT_EQ(image.Width(), c.width);
-    EXPECT_EQ(image.Height(), c.height);
-    EXPECT_EQ(image.RowPadding(), c.padding);
-    EXPECT_EQ(image.RowStride(), 3 * c.width + c.padding);
-    ASSERT_EQ(image.PixelBytes(), c.bytes);
-    for (std::int32_t y = 0; y < c.height; ++y) {
-      const std::uint8_t* row = image.Pixels() + y * image.RowStride();
-      for (std::int32_t x = 0; x < c.width; ++x) {
-        EXPECT_EQ(row[3 * x], 30);  // B, G, R in the buffer
-        EXPECT_EQ(row[3 * x + 1], 20);
-        EXPECT_EQ(row[3 * x + 2], 10);
-        EXPECT_EQ(image.GetPixel(x, y), fill);
+  // A grey (black included) takes a faster path than other colours.
+  for (const PixelColor fill : {PixelColor{10, 20, 30}, PixelColor{7, 7, 7}, PixelColor{}}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " fill " << int{fill.R});
+      const CBitMap image(c.width, c.height, fill);
+      EXPECT_TRUE(image.HasPixels());
+      EXPECT_EQ(image.Width(), c.width);
+      EXPECT_EQ(image.Height(), c.height);
+      EXPECT_EQ(image.RowPadding(), c.padding);
+      EXPECT_EQ(image.RowStride(), 3 * c.width + c.padding);
+      ASSERT_EQ(image.PixelBytes(), c.bytes);
+      for (std::int32_t y = 0; y < c.height; ++y) {
+        const std::uint8_t* row = image.Pixels() + y * image.RowStride();
+        for (std::int32_t x = 0; x < c.width; ++x) {
+          EXPECT_EQ(row[3 * x], fill.B);  // B, G, R in the buffer
+          EXPECT_EQ(row[3 * x + 1], fill.G);
+          EXPECT_EQ(row[3 * x + 2], fill.R);
+          EXPECT_EQ(image.GetPixel(x, y), fill);
+        }
       }
     }
   }

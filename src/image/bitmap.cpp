@@ -16,10 +16,16 @@ CBitMap::CBitMap(std::int32_t width, std::int32_t height, PixelColor fill)
   const std::uint64_t rows = static_cast<std::uint64_t>(std::max(0, height));
   if (stride != 0 && rows > std::numeric_limits<std::size_t>::max() / stride) throw std::bad_alloc();
   pixelBytes_ = static_cast<std::size_t>(stride * rows);
-  pixels_ = std::make_unique<std::uint8_t[]>(pixelBytes_);
+  pixels_ = std::make_unique_for_overwrite<std::uint8_t[]>(pixelBytes_);
   if (width <= 0 || height <= 0) return;
-  // Build one row, then copy it: the filler bytes stay zero.
   std::uint8_t* const row = pixels_.get();
+  // Grey fills (black above all) are one byte repeated; the filler bytes then take it too.
+  if (fill.R == fill.G && fill.G == fill.B) {
+    std::memset(row, fill.R, pixelBytes_);
+    return;
+  }
+  // Build one row, then copy it: the filler bytes are zero.
+  std::memset(row, 0, stride);
   std::uint8_t* const rowEnd = row + 3 * static_cast<std::uint64_t>(width);
   for (std::uint8_t* p = row; p != rowEnd; p += 3) {
     p[0] = fill.B;

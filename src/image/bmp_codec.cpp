@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <random>
 
@@ -102,7 +103,7 @@ void CBitMap::Decode(std::span<const std::uint8_t> b, const std::string& fileNam
   const std::uint64_t s = stride * rows;
 
   pixelBytes_ = static_cast<std::size_t>(s);
-  pixels_ = std::make_unique<std::uint8_t[]>(pixelBytes_);
+  pixels_ = std::make_unique_for_overwrite<std::uint8_t[]>(pixelBytes_);  // filled just below
   if (s > 0) std::memcpy(pixels_.get(), b.data() + *offset, pixelBytes_);
   imageSize_ = *imageSize;
   hasPixels_ = true;
