@@ -7,15 +7,17 @@
 namespace kesmar {
 namespace {
 
-
 // Copies stored row `fromRow` of `from` into stored row `toRow` of `to` (a 32-wide image with
 // pixels). Missing columns and rows of an image without pixels stay black.
 void CopyRow(const CBitMap& from, std::int32_t fromRow, CBitMap& to, std::int32_t toRow) {
   if (!from.HasPixels() || fromRow < 0 || fromRow >= from.Height()) return;
-  const std::int32_t columns = std::min(from.Width(), kFrameSize);
-  if (columns <= 0) return;
-  std::memcpy(to.Pixels() + toRow * to.RowStride(), from.Pixels() + fromRow * from.RowStride(),
-              3 * static_cast<std::size_t>(columns));
+  std::uint8_t* const target = to.Pixels() + toRow * to.RowStride();
+  const std::uint8_t* const source = from.Pixels() + fromRow * from.RowStride();
+  if (from.Width() >= kFrameSize) {
+    std::memcpy(target, source, 3 * kFrameSize);  // the usual case: a fixed size copies fastest
+  } else if (from.Width() > 0) {
+    std::memcpy(target, source, 3 * static_cast<std::size_t>(from.Width()));
+  }
 }
 
 }  // namespace
