@@ -270,6 +270,17 @@ TEST_F(StripToolTest, ErrorsExitCodesAndNothingWrittenOnFailure) {
   WriteBitmap(*NoiseImage(32, 32, 5), "f1.bmp");
   WriteBitmap(*NoiseImage(32, 32, 6), "f2.bmp");
   WriteBytes("junk.txt", "not a texture");
+  // A 32 x 32 bitmap of 8 bits a pixel: its size is read, its pixels refused.
+  QByteArray eight(54 + 1024 + 1024, '\0');
+  eight[0] = 'B';
+  eight[1] = 'M';
+  eight[10] = 54;
+  eight[14] = 40;
+  eight[18] = 32;
+  eight[22] = 32;
+  eight[26] = 1;
+  eight[28] = 8;
+  WriteBytes("eight.bmp", eight);
   WriteBytes("clash002.bmp", "the user's own file");
   WriteBytes("existing.bmp", "the user's own texture");
 
@@ -291,6 +302,8 @@ TEST_F(StripToolTest, ErrorsExitCodesAndNothingWrittenOnFailure) {
       {{"join", "out.bmp", "f1.bmp", "tall.bmp", "f2.bmp"}, 1, "32x32: tall.bmp (32x64)", ""},
       {{"join", "out.bmp", "f1.bmp", "gone.bmp", "junk.txt"}, 1, "Файл не найден: gone.bmp", ""},
       {{"join", "out.bmp", "f1.bmp", "junk.txt"}, 1, "32x32: junk.txt (0x0)", ""},
+      {{"split", "eight.bmp"}, 1, "24-битным точечным рисунком:\neight.bmp\n", ""},
+      {{"join", "out.bmp", "eight.bmp"}, 1, "битмапом 32x32: eight.bmp (32x32)", ""},
       {{"split", "strip3.bmp", "--name", "clash"}, 1, "ничего не записано:\n./clash002.bmp\n", ""},
       {{"split", "strip3.bmp", "-o", "f1.bmp/sub"}, 1, "Не удалось создать папку: f1.bmp/sub", ""},
       {{"join", "existing.bmp", "f1.bmp"}, 1, "(заменить: --force): existing.bmp", ""},
