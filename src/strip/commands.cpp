@@ -305,6 +305,7 @@ int RunJoin(const JoinOptions& options, Context& context) {
   {
     ProgressMeter meter(options.Output, static_cast<std::int64_t>(options.Frames.size()),
                         context.ShowProgress, context.Start);
+    std::int64_t read = 0;
     for (const std::string& name : options.Frames) {
       if (!IsFile(name)) {
         BreakProgressLine();
@@ -320,7 +321,7 @@ int RunJoin(const JoinOptions& options, Context& context) {
         }
         if (allFit) images.push_back(std::move(image));
       }
-      meter.Update(static_cast<std::int64_t>(images.size()));
+      meter.Update(++read);
     }
   }
   if (!allFit) return kExitFailed;
