@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QProxyStyle>
 
+#include "toolkit/dispatch.h"
 #include "toolkit/form.h"
 #include "toolkit/messages.h"
 #include "toolkit/qt_text.h"
@@ -30,7 +31,16 @@ class GlyphStyle : public QProxyStyle {
 
 }  // namespace
 
-// An exception escaping an event handler is shown, and the loop goes on.
+void ReportException(const std::string& message) {
+  if (Application != nullptr) {
+    Application->ShowException(message);
+  } else {
+    ShowErrorBox(message);
+  }
+}
+
+// The last resort for an exception that escapes event handling elsewhere: shown, and the
+// loop goes on. The program's own handlers are guarded where the toolkit calls them.
 class TApplication::Qt : public QApplication {
  public:
   Qt(int& argc, char** argv, TApplication* owner) : QApplication(argc, argv), owner_(owner) {}

@@ -16,6 +16,7 @@
 #include <QSlider>
 #include <QWidget>
 
+#include "toolkit/dispatch.h"
 #include "toolkit/qt_text.h"
 
 namespace kesmar {
@@ -68,9 +69,7 @@ TButton::TButton(QWidget* parent, std::string name)
       button_(static_cast<QPushButton*>(Widget())) {
   // Enter on a focused button clicks that button, also outside a dialog.
   button_->setAutoDefault(true);
-  QObject::connect(button_, &QPushButton::clicked, button_, [this] {
-    if (OnClick) OnClick(this);
-  });
+  QObject::connect(button_, &QPushButton::clicked, button_, [this] { Dispatch(OnClick, this); });
 }
 
 void TButton::SetCaption(const std::string& caption) {
@@ -145,8 +144,10 @@ TTrackBar::TTrackBar(QWidget* parent, std::string name)
   slider_->setPageStep(2);
   slider_->setTracking(true);  // every step of a drag reports a value, not only the release
   Mirror();
-  QObject::connect(slider_, &QSlider::valueChanged, slider_,
-                   [this](int value) { Changed(range_.SetPosition(value)); });
+  // The user moved the slider: a handler's exception ends here, not in Qt's slider code.
+  QObject::connect(slider_, &QSlider::valueChanged, slider_, [this](int value) {
+    Dispatch([this, value] { Changed(range_.SetPosition(value)); });
+  });
 }
 
 void TTrackBar::SetMin(std::int32_t value) { Changed(range_.SetMin(value)); }
@@ -154,6 +155,7 @@ void TTrackBar::SetMax(std::int32_t value) { Changed(range_.SetMax(value)); }
 void TTrackBar::SetPosition(std::int32_t value) { Changed(range_.SetPosition(value)); }
 void TTrackBar::SetFrequency(int frequency) { slider_->setTickInterval(frequency); }
 
+// Called by the setters too: there a handler's exception goes on to the command that set.
 void TTrackBar::Changed(bool moved) {
   Mirror();
   if (moved && OnChange) OnChange(this);
@@ -195,7 +197,7 @@ class TImage::View : public QWidget {
     if (buttons & Qt::RightButton) shift |= ssRight;
     if (buttons & Qt::MiddleButton) shift |= ssMiddle;
     const QPoint at = e->position().toPoint();
-    if (owner_->OnMouseDown) owner_->OnMouseDown(owner_, button, shift, at.x(), at.y());
+    Dispatch(owner_->OnMouseDown, owner_, button, shift, at.x(), at.y());
   }
   void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
 

@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QPixmap>
 
+#include "toolkit/dispatch.h"
 #include "toolkit/qt_text.h"
 
 namespace kesmar {
@@ -53,9 +54,7 @@ QKeySequence KeySequenceOf(TShortCut shortcut) {
 TMenuItem::TMenuItem(std::string name, QAction* action, QMenu* submenu)
     : TComponent(std::move(name)), action_(action), submenu_(submenu) {
   if (submenu_ == nullptr) {
-    QObject::connect(action_, &QAction::triggered, action_, [this] {
-      if (OnClick) OnClick(this);
-    });
+    QObject::connect(action_, &QAction::triggered, action_, [this] { Dispatch(OnClick, this); });
   }
 }
 
