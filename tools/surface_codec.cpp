@@ -166,13 +166,10 @@ void DecodeMasked(const SurfaceFormat& f, std::uint32_t w, std::uint32_t h,
   const std::uint8_t* in = data.data();
   // The common layout of 8 bits per channel in B, G, R, A order needs only a copy.
   if (!f.luminance && bytes == 4 && f.rMask == 0x00ff0000 && f.gMask == 0x0000ff00 &&
-      f.bMask == 0x000000ff) {
+      f.bMask == 0x000000ff && (f.aMask == 0xff000000 || f.aMask == 0)) {
     std::memcpy(out, in, n * 4);
-    if (f.aMask != 0xff000000) {
-      const Channel a = MakeChannel(f.aMask);
-      for (std::size_t i = 0; i < n; ++i) {
-        out[4 * i + 3] = Scale(a, static_cast<std::uint32_t>(in[4 * i + 3]) << 24, 255);
-      }
+    if (f.aMask == 0) {
+      for (std::size_t i = 0; i < n; ++i) out[4 * i + 3] = 255;
     }
     return;
   }

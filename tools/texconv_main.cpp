@@ -63,7 +63,7 @@ bool BitmapToSurface(const std::string& input, std::vector<std::uint8_t>& out, s
   tools::MessageCatcher messages;
   const CBitMap bitmap(bytes, input);
   if (!bitmap.HasPixels()) {
-    reason = messages.Text().empty() ? "точечный рисунок повреждён или обрезан" : messages.Text();
+    reason = messages.Text().empty() ? "точечный рисунок не прочитан: он обрезан, повреждён или записан сверху вниз" : messages.Text();
     return false;
   }
   if (bitmap.Width() < 1 || bitmap.Height() < 1 || bitmap.Width() > static_cast<int>(dds::kMaxSide) ||
