@@ -7,6 +7,9 @@
 #include <QSaveFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <filesystem>
+
+#include "common/paths.h"
 
 namespace kesmar {
 
@@ -23,22 +26,30 @@ std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path, 
   if (!IsFile(path)) return std::nullopt;
   QFile file(Q(path));
   if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  std::vector<std::uint8_t> bytes;
-  constexpr std::size_t kChunk = 64 * 1024;
-  while (bytes.size() < maxBytes) {
-    const std::size_t want = std::min(kChunk, maxBytes - bytes.size());
-    const std::size_t had = bytes.size();
-    bytes.resize(had + want);
-    const qint64 got = file.read(reinterpret_cast<char*>(bytes.data() + had), qint64(want));
+  // One read of the known size; a file that grows meanwhile is read on in chunks.
+  std::vector<std::uint8_t> bytes(std::min<std::size_t>(maxBytes, std::size_t(std::max<qint64>(file.size(), 0))));
+  std::size_t have = 0;
+  for (;;) {
+    if (have == bytes.size()) {
+      if (have >= maxBytes || file.atEnd()) break;
+      bytes.resize(std::min(maxBytes, have + 64 * 1024));
+    }
+    const qint64 got = file.read(reinterpret_cast<char*>(bytes.data() + have), qint64(bytes.size() - have));
     if (got < 0) return std::nullopt;
-    bytes.resize(had + std::size_t(got));
     if (got == 0) break;
+    have += std::size_t(got);
   }
+  bytes.resize(have);
   return bytes;
 }
 
 bool CopyNewFile(const std::string& from, const std::string& to) {
-  return IsFile(from) && QFile::copy(Q(from), Q(to));
+  // std's copy is a plain kernel copy; QFile::copy goes through a temporary file, several
+  // times slower for a texture.
+  std::error_code ec;
+  return IsFile(from) &&
+         std::filesystem::copy_file(PathFromUtf8(from), PathFromUtf8(to), std::filesystem::copy_options::none, ec) &&
+         !ec;
 }
 
 bool PlaceFileAtomically(const std::string& from, const std::string& to) {
@@ -71,9 +82,17 @@ ScratchFolder::ScratchFolder(const std::string& root) {
   // Our own name: no blanks, no leading "-", so it needs no care on any command line.
   const QString parent = root.empty() ? QDir::tempPath() : Q(root);
   state_ = std::make_unique<State>(QDir(parent).filePath(QStringLiteral("kesmar-XXXXXX")));
+  state_->dir.setAutoRemove(false);
 }
 
-ScratchFolder::~ScratchFolder() = default;
+ScratchFolder::~ScratchFolder() {
+  if (!IsValid()) return;
+  // std's removal is several times quicker than Qt's walk; Qt's handles what std refuses
+  // (read-only files on Windows).
+  std::error_code ec;
+  std::filesystem::remove_all(PathFromUtf8(state_->dir.path().toStdString()), ec);
+  if (ec || QFileInfo::exists(state_->dir.path())) state_->dir.remove();
+}
 
 bool ScratchFolder::IsValid() const { return state_->dir.isValid(); }
 
