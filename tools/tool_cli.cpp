@@ -62,9 +62,11 @@ bool CheckOutputFolder(const std::string& folder, std::string& reason) {
 }
 
 void PrintError(const std::string& program, const std::string& file, const std::string& reason) {
-  std::string line = program + ": " + file + ": " + reason;
-  for (char& c : line) {
-    if (c == '\r' || c == '\n') c = ' ';
+  // The image layer's messages break lines with "\r\n"; here each break becomes one blank.
+  std::string line;
+  for (const char c : program + ": " + file + ": " + reason) {
+    if (c == '\n' && !line.empty() && line.back() == ' ') continue;
+    line += (c == '\r' || c == '\n') ? ' ' : c;
   }
   std::fprintf(stderr, "%s\n", line.c_str());
 }
