@@ -1,0 +1,29 @@
+#include "editor/conversion_progress.h"
+
+#include <algorithm>
+
+namespace kesmar {
+
+ConversionProgress::ConversionProgress(TForm& window)
+    : window_(window), start_(std::chrono::steady_clock::now()) {}
+
+ConversionProgress::~ConversionProgress() = default;
+
+bool ConversionProgress::OnWaiting(std::chrono::milliseconds elapsed) {
+  if (!wait_) wait_ = std::make_unique<TBusyWait>(window_);
+  const auto sinceStart =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_);
+  if (wait_->Pump(std::max(elapsed, sinceStart))) cancelled_ = true;
+  return cancelled_;
+}
+
+void ConversionProgress::OnFinished() { wait_.reset(); }
+
+ConverterSetup ConversionProgress::Setup(const std::string& toolDir) {
+  ConverterSetup setup;
+  setup.ToolDir = toolDir;
+  setup.Observer = this;
+  return setup;
+}
+
+}  // namespace kesmar

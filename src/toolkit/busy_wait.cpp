@@ -1,0 +1,103 @@
+#include "toolkit/busy_wait.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QEvent>
+#include <QMainWindow>
+#include <QPointer>
+#include <QProgressDialog>
+
+#include "toolkit/form.h"
+#include "toolkit/qt_text.h"
+
+namespace kesmar {
+
+namespace {
+bool IsUserInput(QEvent::Type type) {
+  switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::DragEnter:
+    case QEvent::Drop:
+    case QEvent::Close:
+      return true;
+    default:
+      return false;
+  }
+}
+}  // namespace
+
+// Holds back input by filtering the application's events rather than disabling the window,
+// so that a short wait leaves no greyed flicker behind.
+class TBusyWait::Qt : public QObject {
+ public:
+  explicit Qt(TForm& owner) : owner_(owner) {
+    QApplication::setOverrideCursor(QCursor(::Qt::WaitCursor));
+    qApp->installEventFilter(this);
+  }
+  ~Qt() override {
+    qApp->removeEventFilter(this);
+    delete dialog_.data();
+    QApplication::restoreOverrideCursor();
+  }
+
+  bool Pump(std::chrono::milliseconds elapsed) {
+    if (dialog_ == nullptr && !cancelled_ && elapsed >= kBusyDelay) ShowDialog();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return cancelled_;
+  }
+
+  bool Shown() const { return dialog_ != nullptr && dialog_->isVisible(); }
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (!IsUserInput(event->type())) return false;
+    // The widget the event goes on to decides; a window lets it through.
+    if (object->isWindowType()) return false;
+    if (dialog_ != nullptr && object->isWidgetType()) {
+      auto* widget = static_cast<QWidget*>(object);
+      if (widget == dialog_ || dialog_->isAncestorOf(widget)) return false;
+    }
+    event->ignore();  // a close refused, not done
+    return true;
+  }
+
+ private:
+  void ShowDialog() {
+    dialog_ = new QProgressDialog(LinesToQt(kBusyText), ToQt(kBusyCancel), 0, 0, owner_.Window());
+    dialog_->setWindowTitle(QApplication::applicationDisplayName());
+    dialog_->setWindowModality(::Qt::ApplicationModal);
+    dialog_->setAutoClose(false);
+    dialog_->setAutoReset(false);
+    dialog_->setMinimumDuration(0);
+    QObject::connect(dialog_.data(), &QProgressDialog::canceled, this, [this] { cancelled_ = true; });
+    // The cursor over the progress window stays an arrow: its button works.
+    dialog_->setCursor(::Qt::ArrowCursor);
+    dialog_->show();
+  }
+
+  TForm& owner_;
+  QPointer<QProgressDialog> dialog_;
+  bool cancelled_ = false;
+};
+
+TBusyWait::TBusyWait(TForm& owner) : qt_(std::make_unique<Qt>(owner)) {}
+TBusyWait::~TBusyWait() = default;
+
+bool TBusyWait::Pump(std::chrono::milliseconds elapsed) { return qt_->Pump(elapsed); }
+bool TBusyWait::ProgressShown() const { return qt_->Shown(); }
+
+}  // namespace kesmar
