@@ -158,6 +158,7 @@ TEST_F(WindowTest, MenuTreeHasCaptionsShortcutsAndGlyphs) {
       // The menu draws it at that size.
       QMenu* menu = i.parent->Submenu();
       EXPECT_EQ(menu->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, menu), i.glyph);
+      EXPECT_GE(menu->actionGeometry(i.item->Action()).height(), i.glyph);  // rows do not overlap
     } else {
       EXPECT_TRUE(i.item->Action()->icon().isNull());
     }

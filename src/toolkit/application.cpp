@@ -1,10 +1,12 @@
 #include "toolkit/application.h"
 
+#include <algorithm>
 #include <exception>
 
 #include <QApplication>
 #include <QMenu>
 #include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 
 #include "toolkit/dispatch.h"
 #include "toolkit/form.h"
@@ -17,15 +19,31 @@ TApplication* Application = nullptr;
 
 namespace {
 
-// Menus draw their glyphs at the size their items asked for (menus.cpp sets it).
+// Menus draw their glyphs at the size their items asked for (menus.cpp sets it), and make
+// their rows tall enough for them.
 class GlyphStyle : public QProxyStyle {
  public:
   int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
-    if (metric == PM_SmallIconSize && qobject_cast<const QMenu*>(widget) != nullptr) {
-      const int size = widget->property("kesmarGlyphSize").toInt();
-      if (size > 0) return size;
-    }
+    const int glyph = GlyphSize(widget);
+    if (metric == PM_SmallIconSize && glyph > 0) return glyph;
     return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+
+  QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                         const QWidget* widget) const override {
+    QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
+    const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+    const int glyph = GlyphSize(widget);
+    if (type == CT_MenuItem && glyph > 0 && item != nullptr &&
+        item->menuItemType != QStyleOptionMenuItem::Separator) {
+      result.setHeight(std::max(result.height(), glyph + 4));
+    }
+    return result;
+  }
+
+ private:
+  static int GlyphSize(const QWidget* widget) {
+    return qobject_cast<const QMenu*>(widget) != nullptr ? widget->property("kesmarGlyphSize").toInt() : 0;
   }
 };
 
