@@ -1,0 +1,200 @@
+// Open: the file dialog, loading through the converters, the width check, and the frames,
+// track bar and cursor name that follow.
+#include "command_support.h"
+
+#include <QLineEdit>
+#include <functional>
+
+#include "image/bmp_codec.h"
+
+namespace kesmar {
+namespace {
+
+using test::CommandTest;
+using test::FramesOfStrip;
+using test::kLoadFailed;
+using test::kWrongWidth;
+using test::Picture;
+
+class OpenTest : public CommandTest {
+ protected:
+  struct State {
+    std::vector<int> frames;
+    std::int32_t min, max, position;
+    std::string name;
+    friend bool operator==(const State&, const State&) = default;
+  };
+  State Snapshot() const { return {FrameNumbers(), w->Track->Min(), w->Track->Max(), w->Track->Position(), w->CurName->Text()}; }
+
+  std::string Status() const { return w->CurCadr->Caption(); }
+};
+
+TEST_F(OpenTest, CancelChangesNothing) {
+  Load(3, 2);
+  w->CurName->SetText("walk");
+  const State before = Snapshot();
+  dialogs_.Cancel();
+  QTest::keyClick(w->Window(), Qt::Key_O, Qt::ControlModifier);
+
+  ASSERT_EQ(dialogs_.Requests().size(), 1u);
+  const auto& asked = dialogs_.Requests()[0];
+  EXPECT_EQ(asked.DialogName, "OpenDialog");
+  EXPECT_EQ(asked.Filter, w->TextureFilter);
+  EXPECT_EQ(asked.FileName, "walk.mmp");
+  EXPECT_EQ(asked.Title, "Открываем курсор! =)");
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_TRUE(messages_.Messages().empty());
+}
+
+// Every kind of file the chain reads, under names whose extension says nothing of its content.
+TEST_F(OpenTest, StripsOfEveryKindReplaceTheFrames) {
+  struct Case {
+    const char* file;  // the name opened
+    int height;
+    const char* kind;  // what the file holds
+    const char* cursorName;
+  };
+  const Case cases[] = {
+      {"strip96.bmp", 96, "bmp", "strip96"},
+      {"strip70.bmp", 70, "bmp", "strip70"},
+      {"single.bmp", 32, "bmp", "single"},
+      {"arrow", 64, "bmp", "arrow"},
+      {"walk.dds", 96, "dds", "walk"},
+      {"cursor_move.old.mmp", 96, "mmp", "cursor_move.old"},
+      {"surface_named.bmp", 64, "dds", "surface_named"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string source = MagickBitmap(std::string("src_") + std::to_string(c.height) + ".bmp", 32, c.height);
+    const Picture strip = test::DecodedByMagick(source, 32, c.height);
+    ASSERT_FALSE(strip.Rgb.empty());
+    std::string made = source;
+    if (std::string(c.kind) != "bmp") made = SurfaceOf(source);
+    if (std::string(c.kind) == "mmp") made = GameFileOf(made);
+    const std::string path = Path(c.file);
+    QFile::remove(QString::fromStdString(path));
+    ASSERT_TRUE(QFile::rename(QString::fromStdString(made), QString::fromStdString(path)));
+
+    Load(4, 3);
+    messages_.Clear();
+    OpenThroughShortcut(path);
+
+    const std::vector<Picture> expected = FramesOfStrip(strip);
+    EXPECT_EQ(WindowFrames(), expected);
+    const auto n = static_cast<std::int32_t>(expected.size());
+    EXPECT_EQ(w->Track->Min(), 1);
+    EXPECT_EQ(w->Track->Max(), n);
+    EXPECT_EQ(w->Track->Position(), 1);
+    EXPECT_EQ(w->CurName->Text(), c.cursorName);
+    EXPECT_EQ(Status(), "Текущий кадр: 1\r\nВсего кадров: " + std::to_string(n));
+    EXPECT_EQ(w->SelectedSlot, 0);
+    EXPECT_EQ(w->MainImage->Pixel(0, 0), clRed);
+    EXPECT_TRUE(messages_.Messages().empty());
+    EXPECT_EQ(dialogs_.Pending(), 0u);
+  }
+}
+
+// With Position 1 before and after, no change event fires: the final redraw alone shows them.
+TEST_F(OpenTest, NewFramesShowWhenPositionStaysOne) {
+  Load(2, 1);
+  const std::string path = MagickBitmap("three.bmp", 32, 96);
+  OpenThroughShortcut(path);
+  ASSERT_EQ(w->Frames->Count(), 3);
+  EXPECT_EQ(Status(), "Текущий кадр: 1\r\nВсего кадров: 3");
+  // Slot 1 shows frame 2: its pixel (5, 5) from the top is stored row 26.
+  const PixelColor c = w->Frames->Find(2)->GetPixel(5, 26);
+  EXPECT_EQ(w->MainImage->Pixel(32 + 5, 5), TColor(c.R | (c.G << 8) | (c.B << 16)));
+}
+
+TEST_F(OpenTest, RefusedFilesLeaveTheEditorAsItWas) {
+  struct Case {
+    const char* name;
+    std::function<std::string(OpenTest&)> make;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"64 wide", [](OpenTest& t) { return t.MagickBitmap("wide.bmp", 64, 64); }, {kWrongWidth}},
+      {"text", [](OpenTest& t) {
+         const std::string p = t.Path("notes.mmp");
+         t.WriteBytes(p, "just some words");
+         return p;
+       }, {kLoadFailed}},
+      {"empty", [](OpenTest& t) {
+         const std::string p = t.Path("empty.bmp");
+         t.WriteBytes(p, "");
+         return p;
+       }, {kLoadFailed}},
+      {"BM only", [](OpenTest& t) {
+         const std::string p = t.Path("bm.bmp");
+         t.WriteBytes(p, "BM");
+         return p;
+       }, {kWrongWidth}},
+      {"broken surface", [](OpenTest& t) {
+         const std::string p = t.Path("broken.dds");
+         t.WriteBytes(p, "DDS not really a surface");
+         return p;
+       }, {kLoadFailed}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Load(3, 2);
+    w->CurName->SetText("kept");
+    const State before = Snapshot();
+    messages_.Clear();
+    OpenThroughShortcut(c.make(*this));
+    EXPECT_EQ(messages_.Messages(), c.messages);
+    EXPECT_EQ(Snapshot(), before);
+  }
+}
+
+TEST_F(OpenTest, StripShorterThanOneFrameEmptiesTheEditor) {
+  Load(5, 4);
+  OpenThroughShortcut(MagickBitmap("short.bmp", 32, 20));
+  EXPECT_EQ(w->Frames->Count(), 0);
+  EXPECT_EQ(w->Track->Min(), 1);
+  EXPECT_EQ(w->Track->Max(), 5);  // 0 is below Min: ignored
+  EXPECT_EQ(w->Track->Position(), 1);
+  EXPECT_EQ(w->CurName->Text(), "short");
+  EXPECT_EQ(Status(), "Текущий кадр: 1\r\nВсего кадров: 0");
+  // White everywhere but on the outline of slot 0.
+  for (int x = 2; x < 352; ++x) {
+    if (x < 30 || x >= 32) EXPECT_EQ(w->MainImage->Pixel(x, 16), clWhite) << x;
+  }
+  EXPECT_EQ(w->MainImage->Pixel(0, 16), clRed);
+  EXPECT_TRUE(messages_.Messages().empty());
+}
+
+TEST_F(OpenTest, EightBitStripGivesBlackFramesAfterTheReadersMessage) {
+  const std::string path = MagickBitmap("palette.bmp", 32, 64, "Palette");
+  Load(1, 1);
+  OpenThroughShortcut(path);
+  EXPECT_EQ(messages_.Messages(), std::vector<std::string>{std::string(kMsgNot24First) + path + kMsgNot24Second});
+  ASSERT_EQ(w->Frames->Count(), 2);
+  for (const Picture& frame : WindowFrames()) EXPECT_EQ(frame, (Picture{32, 32, std::vector<std::uint8_t>(32 * 32 * 3, 0)}));
+  EXPECT_EQ(w->Track->Max(), 2);
+  EXPECT_EQ(w->CurName->Text(), "palette");
+}
+
+TEST_F(OpenTest, DefaultNameFollowsTheCursorNameOfTheMoment) {
+  const std::string strip = MagickBitmap("strip.bmp", 32, 64);
+  auto* edit = qobject_cast<QLineEdit*>(w->CurName->Widget());
+  ASSERT_NE(edit, nullptr);
+  edit->selectAll();
+  QTest::keyClicks(edit, "my_cursor");
+  // A multi-selection left in the options by anyone is switched off again.
+  w->OpenDialog->Options |= ofAllowMultiSelect;
+  dialogs_.Cancel();
+  QTest::keyClick(w->Window(), Qt::Key_O, Qt::ControlModifier);
+  OpenThroughShortcut(strip);
+  dialogs_.Cancel();
+  QTest::keyClick(w->Window(), Qt::Key_O, Qt::ControlModifier);
+
+  ASSERT_EQ(dialogs_.Requests().size(), 3u);
+  EXPECT_EQ(dialogs_.Requests()[0].FileName, "my_cursor.mmp");
+  EXPECT_EQ(dialogs_.Requests()[0].Options & ofAllowMultiSelect, 0u);
+  EXPECT_EQ(dialogs_.Requests()[1].FileName, "my_cursor.mmp");
+  EXPECT_EQ(dialogs_.Requests()[2].FileName, "strip.mmp");
+}
+
+}  // namespace
+}  // namespace kesmar
