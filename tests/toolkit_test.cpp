@@ -1,5 +1,10 @@
 // The toolkit's own behaviour: what the editor relies on beyond plain Qt.
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMainWindow>
@@ -265,6 +270,78 @@ TEST(FileDialogs, ScriptedAnswersAreTakenInOrderAndRequestsRecorded) {
   EXPECT_EQ(script.Requests()[0].Filter, "Битмап|*.bmp");
   EXPECT_EQ(script.Requests()[0].Options, ofAllowMultiSelect | ofFileMustExist);
   EXPECT_EQ(script.Requests()[3].FileName, "/x/c.bmp");
+}
+
+// Without a script the real Qt dialog runs, set up from Filter, Title, FileName and Options.
+TEST(FileDialogs, RealDialogIsSetUpFromTheProperties) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  for (const char* name : {"a.bmp", "b.bmp"}) {
+    QFile f(dir.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  const std::string a = QDir::toNativeSeparators(dir.filePath("a.bmp")).toStdString();
+  const struct {
+    const char* name;
+    TFileDialog::Kind kind;
+    TOpenOptions options;
+    QString answer;  // empty: cancel
+    QFileDialog::AcceptMode wantAccept;
+    QFileDialog::FileMode wantMode;
+    bool wantConfirm;
+  } cases[] = {
+      {"open one", TFileDialog::Kind::Open, ofFileMustExist, "b.bmp", QFileDialog::AcceptOpen,
+       QFileDialog::ExistingFile, true},
+      {"open many", TFileDialog::Kind::Open, ofAllowMultiSelect | ofFileMustExist, "b.bmp",
+       QFileDialog::AcceptOpen, QFileDialog::ExistingFiles, true},
+      {"save asking", TFileDialog::Kind::Save, ofOverwritePrompt, "new.dds", QFileDialog::AcceptSave,
+       QFileDialog::AnyFile, true},
+      {"save silent", TFileDialog::Kind::Save, ofPathMustExist, "", QFileDialog::AcceptSave,
+       QFileDialog::AnyFile, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TFileDialog dialog(nullptr, "Dialog", c.kind);
+    dialog.Filter = "Битмап размера 32x32 (*.bmp)|*.bmp|Все файлы|*.*";
+    dialog.Title = "Открываем курсор! =)";
+    dialog.FileName = a;
+    dialog.Options = c.options;
+    QStringList filters;
+    QString title;
+    QFileDialog::AcceptMode accept{};
+    QFileDialog::FileMode mode{};
+    bool confirm = false;
+    QTimer::singleShot(0, [&] {
+      auto* q = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(q, nullptr);
+      filters = q->nameFilters();
+      title = q->windowTitle();
+      accept = q->acceptMode();
+      mode = q->fileMode();
+      confirm = !q->testOption(QFileDialog::DontConfirmOverwrite);
+      if (c.answer.isEmpty()) {
+        q->reject();
+      } else {
+        q->selectFile(dir.filePath(c.answer));
+        static_cast<QDialog*>(q)->accept();  // as the Open button does
+      }
+    });
+    const bool chosen = dialog.Execute();
+    EXPECT_EQ(filters, (QStringList{"Битмап размера 32x32 (*.bmp)", "Все файлы (*.*)"}));
+    EXPECT_EQ(title, "Открываем курсор! =)");
+    EXPECT_EQ(accept, c.wantAccept);
+    EXPECT_EQ(mode, c.wantMode);
+    if (c.kind == TFileDialog::Kind::Save) EXPECT_EQ(confirm, c.wantConfirm);
+    EXPECT_EQ(chosen, !c.answer.isEmpty());
+    if (chosen) {
+      // Exactly the name chosen: no extension added, the platform's separators.
+      const std::string want = QDir::toNativeSeparators(dir.filePath(c.answer)).toStdString();
+      EXPECT_EQ(dialog.FileName, want);
+      EXPECT_EQ(dialog.Files, std::vector<std::string>{want});
+    } else {
+      EXPECT_EQ(dialog.FileName, a);
+    }
+  }
 }
 
 TEST(Messages, RecorderCatchesBoxesAndRestoresTheSinkBefore) {
