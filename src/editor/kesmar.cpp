@@ -1,6 +1,6 @@
 #include "editor/kesmar.h"
 
-#include "editor/exe_dir.h"
+#include "platform/process.h"
 #include "editor/glyphs.h"
 #include "toolkit/messages.h"
 
