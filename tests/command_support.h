@@ -101,6 +101,15 @@ class CommandTest : public WindowTest {
   }
 
  public:  // for the tables of cases
+  using WindowTest::Load;
+  using WindowTest::w;
+
+  // A new window in its start state, in place of the one there was.
+  virtual void Restart() {
+    form_.reset();
+    Kesmar = nullptr;
+    WindowTest::SetUp();
+  }
 
   std::string Path(const std::string& name) const { return dir_.filePath(QString::fromStdString(name)).toStdString(); }
 
