@@ -29,12 +29,16 @@ inline const std::string kLoadFailed = "Загрузка нифига не уд�
 inline const std::string kWrongWidth = "Загрузка не удалась! Ширина картинки должна быть 32 пикселя.";
 
 // ImageMagick, never the stand-in in /usr/local/bin: magick, else convert-im6.q16, else convert.
+// Looked up once, before any test changes the PATH.
 inline QString ImageMagick() {
-  for (const char* name : {"magick", "convert-im6.q16", "convert"}) {
-    const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
-    if (!path.isEmpty() && path != QStringLiteral("/usr/local/bin/convert")) return path;
-  }
-  return {};
+  static const QString found = [] {
+    for (const char* name : {"magick", "convert-im6.q16", "convert"}) {
+      const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
+      if (!path.isEmpty() && path != QStringLiteral("/usr/local/bin/convert")) return path;
+    }
+    return QString();
+  }();
+  return found;
 }
 
 // Runs `program` to its end (at most 30 s); its standard output, or nothing on failure.
