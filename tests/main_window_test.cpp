@@ -74,7 +74,9 @@ TEST_F(WindowTest, ControlsStandWhereTheLayoutPutsThem) {
     EXPECT_EQ(c.control->Width(), c.width);
     EXPECT_EQ(c.control->Height(), c.height);
     EXPECT_EQ(c.control->TabOrder(), c.tab);
-    if (auto* b = dynamic_cast<TButton*>(c.control)) EXPECT_EQ(b->Caption(), c.caption);
+    if (auto* b = dynamic_cast<TButton*>(c.control)) {
+      EXPECT_EQ(b->Caption(), c.caption);
+    }
   }
   EXPECT_EQ(w->CurName->Text(), "cursor_attack");
   EXPECT_EQ(static_cast<QLineEdit*>(w->CurName->Widget())->maxLength(), 64);

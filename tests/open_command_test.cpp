@@ -158,7 +158,9 @@ TEST_F(OpenTest, StripShorterThanOneFrameEmptiesTheEditor) {
   EXPECT_EQ(Status(), "Текущий кадр: 1\r\nВсего кадров: 0");
   // White everywhere but on the outline of slot 0.
   for (int x = 2; x < 352; ++x) {
-    if (x < 30 || x >= 32) EXPECT_EQ(w->MainImage->Pixel(x, 16), clWhite) << x;
+    if (x < 30 || x >= 32) {
+      EXPECT_EQ(w->MainImage->Pixel(x, 16), clWhite) << x;
+    }
   }
   EXPECT_EQ(w->MainImage->Pixel(0, 16), clRed);
   EXPECT_TRUE(messages_.Messages().empty());

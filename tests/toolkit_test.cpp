@@ -331,7 +331,9 @@ TEST(FileDialogs, RealDialogIsSetUpFromTheProperties) {
     EXPECT_EQ(title, "Открываем курсор! =)");
     EXPECT_EQ(accept, c.wantAccept);
     EXPECT_EQ(mode, c.wantMode);
-    if (c.kind == TFileDialog::Kind::Save) EXPECT_EQ(confirm, c.wantConfirm);
+    if (c.kind == TFileDialog::Kind::Save) {
+      EXPECT_EQ(confirm, c.wantConfirm);
+    }
     EXPECT_EQ(chosen, !c.answer.isEmpty());
     if (chosen) {
       // Exactly the name chosen: no extension added, the platform's separators.
