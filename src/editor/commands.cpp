@@ -15,8 +15,6 @@
 namespace kesmar {
 
 namespace {
-constexpr char kLoadFailed[] = "Загрузка нифига не удалась. Предположительно, @#рня с картинкой.";
-constexpr char kWrongWidth[] = "Загрузка не удалась! Ширина картинки должна быть 32 пикселя.";
 constexpr char kNothingToSave[] = "Невозможно сохранить файл: нет ни одного кадра!";
 constexpr char kFrameExported[] = "Кадр экспортирован!";
 constexpr char kFrameNotExported[] = "Не удалось экспортировать кадр в файл:\r\n";
@@ -36,11 +34,11 @@ void TKesmar::mnuOpenClick(TComponent*) {
   ConversionProgress progress(*this);
   std::unique_ptr<CBitMap> image = LoadTexture(OpenDialog->FileName, progress.Setup(ExeDir));
   if (!image) {
-    MessageBox(kLoadFailed);
+    MessageBox(kMsgLoadFailed);
     return;
   }
   if (image->Width() != kFrameSize) {
-    MessageBox(kWrongWidth);
+    MessageBox(kMsgWrongWidth);
     return;
   }
   Frames->Clear();

@@ -18,6 +18,7 @@
 #include "platform/files.h"
 #include "strip/messages.h"
 #include "strip/progress.h"
+#include "texture/texture.h"
 
 #ifndef KESMAR_VERSION
 #define KESMAR_VERSION "unknown"
@@ -238,7 +239,7 @@ int RunSplit(const SplitOptions& options, Context& context) {
   const std::unique_ptr<CBitMap> image = LoadStrip(options.Texture, context);
   if (!image) return kExitFailed;
   if (image->Width() != kFrameSize) {
-    ShowMessage(options.Texture + ": " + kMsgWidth);
+    ShowMessage(options.Texture + ": " + kMsgWrongWidth);
     return kExitFailed;
   }
   CFrames frames;

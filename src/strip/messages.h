@@ -1,12 +1,10 @@
 // Texts of kesmar-strip. Where the situation is the editor's own (opening a texture, exporting
-// every frame), the text is the editor's, so users meet one wording in both programs.
+// every frame), the text is the editor's, so users meet one wording in both programs; the
+// texts of a failed open come from texture/texture.h.
 #pragma once
 
 namespace kesmar::strip {
 
-inline constexpr const char* kMsgLoadFailed =
-    "Загрузка нифига не удалась. Предположительно, @#рня с картинкой.";
-inline constexpr const char* kMsgWidth = "Загрузка не удалась! Ширина картинки должна быть 32 пикселя.";
 // "Экспортировано " + n + " кадров %)"
 inline constexpr const char* kMsgExportedFirst = "Экспортировано ";
 inline constexpr const char* kMsgExportedSecond = " кадров %)";

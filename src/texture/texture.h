@@ -11,6 +11,13 @@
 
 namespace kesmar {
 
+// What the user is told when a texture cannot be opened as a cursor (the editor and
+// kesmar-strip say it alike).
+inline constexpr const char* kMsgLoadFailed =
+    "Загрузка нифига не удалась. Предположительно, @#рня с картинкой.";
+inline constexpr const char* kMsgWrongWidth =
+    "Загрузка не удалась! Ширина картинки должна быть 32 пикселя.";
+
 // Kind of a texture file: by content when opening, by extension as the target of a save.
 enum class TextureKind { Mmp, Dds, Bmp, Unknown, Missing };
 
