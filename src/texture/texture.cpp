@@ -79,10 +79,7 @@ TextureKind TargetKindOf(const std::string& path) {
   return TextureKind::Unknown;
 }
 
-bool RunConverter(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
-                  const std::string& output, const ConverterSetup& setup) {
-  ChildProcess converter;
-  if (!converter.Start(program, args, workDir)) return false;
+bool WaitForOutput(ChildProcess& converter, const std::string& output, const ConverterSetup& setup) {
   // Blocks in the system's wait, a slice at a time, so a window can repaint and cancel.
   const auto start = std::chrono::steady_clock::now();
   bool ended = false;
@@ -104,6 +101,13 @@ bool RunConverter(const std::string& program, const std::vector<std::string>& ar
   // Tested once, after the end: a file still being written never counts, nor the leftovers
   // of a converter that crashed or was ended.
   return ended && converter.ExitedNormally() && IsFile(output);
+}
+
+bool RunConverter(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
+                  const std::string& output, const ConverterSetup& setup) {
+  ChildProcess converter;
+  if (!converter.Start(program, args, workDir)) return false;
+  return WaitForOutput(converter, output, setup);
 }
 
 std::unique_ptr<CBitMap> LoadTexture(const std::string& path, const ConverterSetup& setup) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image/bitmap.h"
+#include "platform/process.h"
 
 namespace kesmar {
 
@@ -39,8 +40,11 @@ struct ConverterSetup {
   std::string ScratchRoot;  // where the private scratch folders go; "" for the system's temp
 };
 
-// Runs `program` with `args` in `workDir`, hidden, until it ends (ended after the timeout or
-// on the observer's cancel); true when it ended by itself and `output` then is a file.
+// Waits, without spinning, until `converter` has ended (ending it after the timeout or on the
+// observer's cancel), then tests once: true when it ended by itself and `output` is a file.
+bool WaitForOutput(ChildProcess& converter, const std::string& output, const ConverterSetup& setup);
+
+// Starts `program` with `args` in `workDir`, hidden, and waits for `output` as WaitForOutput does.
 bool RunConverter(const std::string& program, const std::vector<std::string>& args,
                   const std::string& workDir, const std::string& output, const ConverterSetup& setup);
 
