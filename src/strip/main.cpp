@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/message_sink.h"
+#include "platform/console.h"
 #include "strip/commands.h"
 #include "strip/progress.h"
 
@@ -42,6 +43,6 @@ int main(int argc, char* argv[]) {
   context.Converters.ToolDir =
       QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + "/").toStdString();
   context.Out = &std::cout;
-  context.ShowProgress = kesmar::strip::StandardErrorIsTerminal();
+  context.ShowProgress = kesmar::StandardErrorIsTerminal();
   return kesmar::strip::RunCommandLine(args, context);
 }

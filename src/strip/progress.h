@@ -10,9 +10,6 @@
 
 namespace kesmar::strip {
 
-// True when standard error is a terminal.
-bool StandardErrorIsTerminal();
-
 // Ends a drawn progress line, so a message that follows starts on a line of its own.
 void BreakProgressLine();
 
