@@ -426,6 +426,30 @@ TEST_F(TextureTest, LoadSurvivesEveryKindOfFailingConverter) {
   }
 }
 
+TEST_F(TextureTest, AConverterThatEndsByItselfEndsTheWaitAtOnce) {
+  struct Case {
+    Fake fake;
+    bool image;
+  };
+  const Case cases[] = {{Fake::EndsWithout, false}, {Fake::Crashes, false}, {Fake::Garbage, true},
+                        {Fake::ErrorAfterWrite, true}, {Fake::Payload, true}};
+  // The bound is far away, so only the converter's end can end these waits; the observer cancels
+  // after ten seconds of reports, so a wait that ignores the end fails here instead of hanging.
+  setup_.Timeout = 120s;
+  constexpr int kCancelAfter = 200;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(FakeName(c.fake));
+    AddWorkingTools(c.fake, Fake::Copy);
+    RecordingObserver observer(kCancelAfter);
+    setup_.Observer = &observer;
+    const auto image = LoadTexture(MakeSource("c.dds", kDdsContent), setup_);
+    EXPECT_EQ(image != nullptr, c.image);
+    EXPECT_LT(observer.waits, kCancelAfter) << "the wait outlived the converter";
+    EXPECT_EQ(observer.finished, 1);
+    messages_.clear();
+  }
+}
+
 TEST_F(TextureTest, CancelEndsTheConverterLikeOneThatDeliveredNothing) {
   AddWorkingTools(Fake::NeverEnds);
   setup_.Timeout = 120s;  // only the cancel can end this wait
