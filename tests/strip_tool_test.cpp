@@ -370,6 +370,19 @@ TEST_F(StripToolTest, DefaultsAreTheTextureNameAndTheCurrentFolder) {
   EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("in.dir/курсор.old001.bmp"))));
 }
 
+// The program itself runs the converters that lie beside it, both ways.
+TEST_F(StripToolTest, TheProgramUsesTheConvertersBesideIt) {
+  if (!ConvertersBuilt()) GTEST_SKIP() << "the converter programs are not built yet in " << kBinDir;
+  const auto frame = NoiseImage(32, 32, 13);
+  WriteBitmap(*frame, "f.bmp");
+  const Outcome join = RunProgram({"join", "c.MMP", "f.bmp"});
+  ASSERT_EQ(join.Code, 0) << join.Err;
+  EXPECT_EQ(join.Err, "Saved c.mmp\n");
+  const Outcome split = RunProgram({"split", "c.mmp", "--name", "g"});
+  ASSERT_EQ(split.Code, 0) << split.Err;
+  EXPECT_TRUE(IsTopOf(CBitMap(Path("g001.bmp")), *frame));
+}
+
 // A join whose converters are missing must say so: SaveTexture itself is silent then.
 TEST_F(StripToolTest, JoinWithoutConvertersFailsAloud) {
   QTemporaryDir noTools;

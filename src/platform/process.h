@@ -29,6 +29,7 @@ class ChildProcess {
 
   // True when it ended by itself with a normal exit (any exit code).
   bool ExitedNormally() const;
+  // The code it exited with; meaningful only when ExitedNormally().
   int ExitCode() const;
 
  private:
@@ -36,6 +37,7 @@ class ChildProcess {
   std::unique_ptr<State> state_;
 };
 
+// How a detached program's window first appears (Windows only; elsewhere it is the program's choice).
 enum class WindowMode { Normal, Minimised };
 
 // Starts `program` with `args` and lets it run on its own; false when it could not be started.

@@ -1,6 +1,5 @@
 // kesmar-strip: the command-line companion of the editor. Messages go to standard error.
 #include <QCoreApplication>
-#include <QDir>
 #include <QStringList>
 
 #include <iostream>
@@ -9,6 +8,7 @@
 
 #include "common/message_sink.h"
 #include "platform/console.h"
+#include "platform/process.h"
 #include "strip/commands.h"
 #include "strip/progress.h"
 
@@ -40,8 +40,7 @@ int main(int argc, char* argv[]) {
 
   kesmar::strip::Context context;
   context.Start = start;
-  context.Converters.ToolDir =
-      QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + "/").toStdString();
+  context.Converters.ToolDir = kesmar::ExecutableDir();
   context.Out = &std::cout;
   context.ShowProgress = kesmar::StandardErrorIsTerminal();
   return kesmar::strip::RunCommandLine(args, context);
