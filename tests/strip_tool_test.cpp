@@ -12,7 +12,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -22,6 +24,7 @@
 #include "frames/strip.h"
 #include "image/bitmap.h"
 #include "strip/commands.h"
+#include "strip/progress.h"
 #include "texture/texture.h"
 
 namespace kesmar::strip {
@@ -418,6 +421,45 @@ TEST_F(StripToolTest, FrameNumbersGrowPastThreeDigits) {
   for (int i = 1; i <= kFrames; ++i) join.push_back(Path("out/" + FrameFileName("big", i)));
   ASSERT_EQ(Run(join), kExitOk) << messages_;
   EXPECT_TRUE(IsTopOf(CBitMap(Path("again.bmp")), *strip));
+}
+
+// ---------------------------------------------------------------------------------------
+// Progress: only when asked for (a terminal) and only once the run has passed a second.
+
+TEST(StripProgress, DrawnOnlyWhenEnabledAndPastTheQuietSecond) {
+  using namespace std::chrono_literals;
+  struct Case {
+    bool enabled;
+    std::chrono::milliseconds startedAgo;
+    std::string meter;       // what the meter leaves on standard error
+    std::string conversion;  // what a converter's wait of 1.25 s leaves there
+  };
+  const Case cases[] = {
+      {false, 5s, "", ""},
+      {true, 0ms, "", ""},
+      {true, 5s, "\rcut: 3 / 3\n", "\rc.dds: 1,2 с\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.enabled) + " " + std::to_string(c.startedAgo.count()));
+    const auto start = std::chrono::steady_clock::now() - c.startedAgo;
+    std::ostringstream captured;
+    std::streambuf* const old = std::cerr.rdbuf(captured.rdbuf());
+    {
+      ProgressMeter meter("cut", 3, c.enabled, start);
+      meter.Update(3);
+    }
+    const std::string meter = captured.str();
+    captured.str("");
+    {
+      ConversionProgress progress("c.dds", c.enabled, start);
+      EXPECT_FALSE(progress.OnWaiting(1250ms));
+      progress.OnFinished();
+    }
+    const std::string conversion = captured.str();
+    std::cerr.rdbuf(old);
+    EXPECT_EQ(meter, c.meter);
+    EXPECT_EQ(conversion, c.conversion);
+  }
 }
 
 }  // namespace
