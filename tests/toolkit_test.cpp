@@ -360,5 +360,26 @@ TEST(Messages, RecorderCatchesBoxesAndRestoresTheSinkBefore) {
   EXPECT_EQ(outer, (std::vector<std::string>{"снова снаружи"}));
 }
 
+// Message boxes carry the application's title, and other windows keep theirs as set: a
+// display name set on the application is what the platforms append to every title.
+TEST(Application, TitleNamesTheBoxesAndAddsNothingToOtherTitles) {
+  ASSERT_EQ(Application->Title(), "Kesmar");
+  QString boxTitle;
+  QTimer::singleShot(0, [&] {
+    QWidget* box = QApplication::activeModalWidget();
+    ASSERT_NE(box, nullptr);
+    boxTitle = box->windowTitle();
+    box->close();
+  });
+  ShowModalMessageBox("Кадр экспортирован!");
+  EXPECT_EQ(boxTitle, "Kesmar");
+
+  // No display name of its own: it follows the application's name.
+  QCoreApplication::setApplicationName("probe");
+  EXPECT_EQ(QGuiApplication::applicationDisplayName(), "probe");
+  Application->SetTitle("Kesmar");
+  EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Kesmar");
+}
+
 }  // namespace
 }  // namespace kesmar

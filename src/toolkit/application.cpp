@@ -88,7 +88,10 @@ TApplication::~TApplication() {
   if (Application == this) Application = nullptr;
 }
 
-void TApplication::SetTitle(const std::string& title) { QApplication::setApplicationDisplayName(ToQt(title)); }
+// The application's name, not its display name: a display name that is set, the platforms
+// append to every window's title ("Открываем курсор! =) — Kesmar"); the name alone still
+// serves as the display name that titles the message boxes.
+void TApplication::SetTitle(const std::string& title) { QCoreApplication::setApplicationName(ToQt(title)); }
 std::string TApplication::Title() const { return FromQt(QApplication::applicationDisplayName()); }
 
 int TApplication::Run(TForm& form) {
