@@ -3,6 +3,7 @@
 #include "command_support.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <functional>
 
 #include "image/bmp_codec.h"
@@ -337,6 +338,34 @@ TEST_F(EditTest, TheFrameGoesToThePaintProgramFoundFirst) {
                                             QString::fromStdString(temp)}));
     QFile::remove(QString::fromStdString(Path("logs/" + c.started)));
   }
+}
+
+// The states of this process's child processes, by their /proc entries ("Z" for a zombie).
+QStringList StatesOfOurChildren() {
+  const QString us = QString::number(QCoreApplication::applicationPid());
+  QStringList states;
+  for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
+    QFile stat("/proc/" + pid + "/stat");
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    // "pid (name) state ppid ...": the name may hold blanks, so read after its last ")".
+    const QString line = QString::fromUtf8(stat.readAll());
+    const QStringList fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() > 1 && fields[1] == us) states << fields[0];
+  }
+  return states;
+}
+
+TEST_F(EditTest, PaintProgramIsNeitherWaitedForNorLeftAsAZombie) {
+  if (!QFileInfo::exists("/proc/self/stat")) GTEST_SKIP() << "no /proc to look for zombies in";
+  AddPaintProgram("kolourpaint");
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path("logs"))));
+  Load(2, 1);
+  w->mnuEdit->Click();
+  ASSERT_EQ(LogOf("kolourpaint").size(), 2);
+  // A detached start leaves no child of ours at all; a plain one would end as a zombie.
+  ASSERT_TRUE(QTest::qWaitFor([] { return StatesOfOurChildren().filter(QRegularExpression("^[^Z]$")).isEmpty(); }, 5'000))
+      << StatesOfOurChildren().join(" ").toStdString();
+  EXPECT_EQ(StatesOfOurChildren().filter("Z"), QStringList{});
 }
 
 // An installed program's folder cannot be written: Temp.bmp goes to the user's own folder.
