@@ -48,10 +48,12 @@ bool WriteOutput(const std::string& file, const std::vector<std::uint8_t>& bytes
 // Collects the messages the image layer shows while it lives, joined into one line.
 class MessageCatcher {
  public:
+  // Installs itself as the message sink; the destructor puts the previous sink back.
   MessageCatcher();
   ~MessageCatcher();
   MessageCatcher(const MessageCatcher&) = delete;
   MessageCatcher& operator=(const MessageCatcher&) = delete;
+  // Every message caught so far, separated by one blank; empty when there was none.
   const std::string& Text() const { return text_; }
 
  private:

@@ -10,6 +10,7 @@
 
 namespace kesmar {
 
+// One frame of the list: it owns the following node and its image (which may be null).
 struct FrameNode {
   std::unique_ptr<FrameNode> Next;
   std::unique_ptr<CBitMap> Image;
@@ -22,6 +23,7 @@ class CFrames {
   CFrames& operator=(const CFrames&) = delete;
   ~CFrames();
 
+  // Number of frames, always the number of nodes reachable from First().
   std::int32_t Count() const { return count_; }
   // The first node, null when the list is empty; walk with Next.
   const FrameNode* First() const { return first_.get(); }

@@ -34,11 +34,17 @@ class CBitMap {
   CBitMap& operator=(const CBitMap&) = delete;
   ~CBitMap();
 
+  // Width in pixels: as filled, or the header's value, kept by a failed load (0 if not read).
   std::int32_t Width() const { return width_; }
+  // Number of stored rows: as filled, or the header's value, kept likewise (0 if not read).
   std::int32_t Height() const { return height_; }
+  // Filler bytes after each stored row: Width mod 4, with the sign of Width.
   std::int32_t RowPadding() const { return rowPadding_; }
+  // The header's image-size value after a successful load; 0 otherwise. Nothing uses it.
   std::uint32_t ImageSize() const { return imageSize_; }
+  // True exactly when the image owns a pixel buffer; never changes after construction.
   bool HasPixels() const { return hasPixels_; }
+  // The header's bits per pixel, kept even when the load failed on it; 0 in a filled image.
   std::uint16_t BitCount() const { return bitCount_; }
 
   // Bytes of one stored row: 3 x Width + RowPadding.
