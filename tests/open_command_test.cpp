@@ -177,6 +177,31 @@ TEST_F(OpenTest, EightBitStripGivesBlackFramesAfterTheReadersMessage) {
   EXPECT_EQ(w->CurName->Text(), "palette");
 }
 
+// A 54-byte header of an 8-bit bitmap that claims 2^31 - 1 rows: refused after the reader's
+// message instead of being cut into some 67 million black frames.
+TEST_F(OpenTest, HeaderClaimingMoreRowsThanItsFileHoldsIsRefused) {
+  QByteArray header(54, '\0');
+  const auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) header[static_cast<int>(at) + i] = static_cast<char>(v >> (8 * i));
+  };
+  header[0] = 'B';
+  header[1] = 'M';
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, 32);
+  put32(22, 0x7FFFFFFF);
+  header[26] = 1;
+  header[28] = 8;
+  const std::string path = Path("liar.bmp");
+  WriteBytes(path, header);
+  Load(3, 2);
+  const State before = Snapshot();
+  OpenThroughShortcut(path);
+  EXPECT_EQ(messages_.Messages(),
+            (std::vector<std::string>{std::string(kMsgNot24First) + path + kMsgNot24Second, kLoadFailed}));
+  EXPECT_EQ(Snapshot(), before);
+}
+
 TEST_F(OpenTest, DefaultNameFollowsTheCursorNameOfTheMoment) {
   const std::string strip = MagickBitmap("strip.bmp", 32, 64);
   auto* edit = qobject_cast<QLineEdit*>(w->CurName->Widget());

@@ -1,6 +1,8 @@
 // The file and frame commands; their controls are laid out and bound in kesmar.cpp.
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "common/paths.h"
 #include "common/text.h"
@@ -25,6 +27,17 @@ constexpr char kEditHint[] =
     "новый!\r\n\r\nНу лень мне писать встроенный редактор %)";
 }  // namespace
 
+namespace {
+// A refused bitmap keeps the size its header claims, and a header can claim far more rows than
+// its file holds: cutting them all into black frames would exhaust memory. An uncompressed
+// bitmap needs at least 4 bytes a row of 32 pixels (1 bit a pixel), 128 bytes a frame.
+std::int64_t BlackFramesTheFileCouldHold(const std::string& path) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(PathFromUtf8(path), ec);
+  return ec ? 0 : static_cast<std::int64_t>(size / 128);
+}
+}  // namespace
+
 void TKesmar::mnuOpenClick(TComponent*) {
   OpenDialog->Filter = TextureFilter;
   OpenDialog->FileName = CurName->Text() + ".mmp";
@@ -39,6 +52,10 @@ void TKesmar::mnuOpenClick(TComponent*) {
   }
   if (image->Width() != kFrameSize) {
     MessageBox(kMsgWrongWidth);
+    return;
+  }
+  if (!image->HasPixels() && image->Height() / kFrameSize > BlackFramesTheFileCouldHold(OpenDialog->FileName)) {
+    MessageBox(kMsgLoadFailed);
     return;
   }
   Frames->Clear();
