@@ -5,8 +5,6 @@
 
 #include <QSlider>
 #include <set>
-#include <QStyle>
-#include <QStyleOptionSlider>
 
 namespace kesmar {
 namespace {
@@ -165,15 +163,7 @@ TEST_F(WindowTest, BandFollowsTheSliderStepByStep) {
     EXPECT_EQ(w->CurCadr->Caption(), StatusFor(p, 20));
     EXPECT_EQ(w->SelectedSlot, p - 1);
   }
-  QStyleOptionSlider opt;
-  opt.initFrom(slider);
-  opt.orientation = Qt::Horizontal;
-  opt.minimum = slider->minimum();
-  opt.maximum = slider->maximum();
-  opt.sliderPosition = opt.sliderValue = slider->value();
-  opt.subControls = QStyle::SC_All;
-  const QPoint handle =
-      slider->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, slider).center();
+  const QPoint handle = test::SliderHandleCentre(*slider);
   QTest::mousePress(slider, Qt::LeftButton, {}, handle);
   std::set<int> visited;
   for (int x = handle.x(); x <= slider->width(); x += 3) {

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QPoint>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QtGlobal>
 #include <memory>
 #include <vector>
@@ -20,6 +24,18 @@ inline std::unique_ptr<CBitMap> SolidFrame(PixelColor c) { return std::make_uniq
 // A colour that tells frame `number` apart from every other frame, white and red.
 inline PixelColor FrameColour(int number) {
   return PixelColor{static_cast<std::uint8_t>(number & 0xFF), static_cast<std::uint8_t>((number >> 8) & 0xFF), 100};
+}
+
+// Centre of the slider's handle where the style draws it, for pressing and dragging it.
+inline QPoint SliderHandleCentre(const QSlider& slider) {
+  QStyleOptionSlider opt;
+  opt.initFrom(&slider);
+  opt.orientation = slider.orientation();
+  opt.minimum = slider.minimum();
+  opt.maximum = slider.maximum();
+  opt.sliderPosition = opt.sliderValue = slider.value();
+  opt.subControls = QStyle::SC_All;
+  return slider.style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, &slider).center();
 }
 
 }  // namespace kesmar::test

@@ -9,8 +9,6 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QSlider>
-#include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTest>
 #include <stdexcept>
 #include <vector>
@@ -99,15 +97,7 @@ TEST_F(ToolkitTest, TrackBarFollowsKeysAndDragsStepByStep) {
   EXPECT_EQ(seen, (std::vector<std::int32_t>{1, 2, 1}));
 
   seen.clear();
-  QStyleOptionSlider opt;
-  opt.initFrom(slider);
-  opt.orientation = Qt::Horizontal;
-  opt.minimum = slider->minimum();
-  opt.maximum = slider->maximum();
-  opt.sliderPosition = opt.sliderValue = slider->value();
-  opt.subControls = QStyle::SC_All;
-  const QPoint handle =
-      slider->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, slider).center();
+  const QPoint handle = test::SliderHandleCentre(*slider);
   QTest::mousePress(slider, Qt::LeftButton, {}, handle);
   for (int x = handle.x(); x <= slider->width(); x += 4) QTest::mouseMove(slider, QPoint(x, handle.y()));
   QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(slider->width(), handle.y()));
