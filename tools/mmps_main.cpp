@@ -50,43 +50,19 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (args.inputs.empty()) return UsageError("не указан входной файл");
-  const std::string outDir = args.values.count("-o") ? args.values["-o"] : "";
-  const bool overwrite = args.flags.count("-y") != 0;
-  const bool verbose = args.flags.count("-v") != 0;
-  if (std::string reason; !tools::CheckOutputFolder(outDir, reason)) {
-    tools::PrintError(kProgram, outDir, reason);
-    return 1;
-  }
-
-  int exitCode = 0;
-  for (const std::string& input : args.inputs) {
-    std::vector<std::uint8_t> bytes, out;
-    std::string reason, extension;
-    bool converted = tools::ReadInput(input, bytes, reason);
-    if (converted) {
-      if (StartsWith(bytes, "MMP", 3)) {
-        converted = mmp::ContainerToSurface(bytes, out, reason);
-        extension = ".dds";
-      } else if (StartsWith(bytes, "DDS ", 4)) {
-        converted = mmp::SurfaceToContainer(bytes, out, reason);
-        extension = ".mmp";
-      } else {
-        reason = "не текстура игры и не поверхность DirectDraw";
-        converted = false;
-      }
+  return tools::ConvertEach(kProgram, args, [](const std::string& input, std::vector<std::uint8_t>& out,
+                                               std::string& extension, std::string& reason) {
+    std::vector<std::uint8_t> bytes;
+    if (!tools::ReadInput(input, bytes, reason)) return false;
+    if (StartsWith(bytes, "MMP", 3)) {
+      extension = ".dds";
+      return mmp::ContainerToSurface(bytes, out, reason);
     }
-    if (!converted) {
-      tools::PrintError(kProgram, input, reason);
-      exitCode = 1;
-      continue;
+    if (StartsWith(bytes, "DDS ", 4)) {
+      extension = ".mmp";
+      return mmp::SurfaceToContainer(bytes, out, reason);
     }
-    const std::string output = tools::OutputPath(input, outDir, extension);
-    if (!tools::WriteOutput(output, out, overwrite, reason)) {
-      tools::PrintError(kProgram, output, reason);
-      exitCode = 1;
-      continue;
-    }
-    if (verbose) std::printf("%s -> %s\n", input.c_str(), output.c_str());
-  }
-  return exitCode;
+    reason = "не текстура игры и не поверхность DirectDraw";
+    return false;
+  });
 }

@@ -128,32 +128,9 @@ int main(int argc, char** argv) {
                         (target == Target::Bmp ? "BMP" : "DDS"));
     }
   }
-  const std::string outDir = args.values.count("-o") ? args.values["-o"] : "";
-  const bool overwrite = args.flags.count("-y") != 0;
-  const bool verbose = args.flags.count("-v") != 0;
-  if (std::string reason; !tools::CheckOutputFolder(outDir, reason)) {
-    tools::PrintError(kProgram, outDir, reason);
-    return 1;
-  }
-
-  int exitCode = 0;
-  for (const std::string& input : args.inputs) {
-    std::vector<std::uint8_t> out;
-    std::string reason;
-    const bool converted = target == Target::Bmp ? SurfaceToBitmap(input, out, reason)
-                                                 : BitmapToSurface(input, out, reason);
-    if (!converted) {
-      tools::PrintError(kProgram, input, reason);
-      exitCode = 1;
-      continue;
-    }
-    const std::string output = tools::OutputPath(input, outDir, target == Target::Bmp ? ".bmp" : ".dds");
-    if (!tools::WriteOutput(output, out, overwrite, reason)) {
-      tools::PrintError(kProgram, output, reason);
-      exitCode = 1;
-      continue;
-    }
-    if (verbose) std::printf("%s -> %s\n", input.c_str(), output.c_str());
-  }
-  return exitCode;
+  return tools::ConvertEach(kProgram, args, [target](const std::string& input, std::vector<std::uint8_t>& out,
+                                                     std::string& extension, std::string& reason) {
+    extension = target == Target::Bmp ? ".bmp" : ".dds";
+    return target == Target::Bmp ? SurfaceToBitmap(input, out, reason) : BitmapToSurface(input, out, reason);
+  });
 }

@@ -119,4 +119,33 @@ MessageCatcher::MessageCatcher() {
 
 MessageCatcher::~MessageCatcher() { SetMessageSink(std::move(previous_)); }
 
+int ConvertEach(const std::string& program, const Arguments& args, const Converter& convert) {
+  const auto folder = args.values.find("-o");
+  const std::string outDir = folder == args.values.end() ? "" : folder->second;
+  const bool overwrite = args.flags.count("-y") != 0;
+  const bool verbose = args.flags.count("-v") != 0;
+  if (std::string reason; !CheckOutputFolder(outDir, reason)) {
+    PrintError(program, outDir, reason);
+    return 1;
+  }
+  int exitCode = 0;
+  for (const std::string& input : args.inputs) {
+    std::vector<std::uint8_t> out;
+    std::string extension, reason;
+    if (!convert(input, out, extension, reason)) {
+      PrintError(program, input, reason);
+      exitCode = 1;
+      continue;
+    }
+    const std::string output = OutputPath(input, outDir, extension);
+    if (!WriteOutput(output, out, overwrite, reason)) {
+      PrintError(program, output, reason);
+      exitCode = 1;
+      continue;
+    }
+    if (verbose) std::printf("%s -> %s\n", input.c_str(), output.c_str());
+  }
+  return exitCode;
+}
+
 }  // namespace kesmar::tools

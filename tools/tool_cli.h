@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -44,6 +45,15 @@ bool ReadInput(const std::string& file, std::vector<std::uint8_t>& bytes, std::s
 // exists half-written; refuses an existing `file` unless `overwrite`. False with the reason.
 bool WriteOutput(const std::string& file, const std::vector<std::uint8_t>& bytes, bool overwrite,
                  std::string& reason);
+
+// Converts the bytes of one input into `out` and names the output's extension, or gives the reason.
+using Converter = std::function<bool(const std::string& input, std::vector<std::uint8_t>& out,
+                                     std::string& extension, std::string& reason)>;
+
+// Converts every input of `args` and writes each result beside it, or into the folder of
+// "-o"; "-y" replaces an existing output, "-v" names each one written. Every failure is one
+// line on standard error. Returns the exit code: 0 when every input was written, else 1.
+int ConvertEach(const std::string& program, const Arguments& args, const Converter& convert);
 
 // Collects the messages the image layer shows while it lives, joined into one line.
 class MessageCatcher {
