@@ -371,5 +371,11 @@ TEST(Application, TitleNamesTheBoxesAndAddsNothingToOtherTitles) {
   EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Kesmar");
 }
 
+// The program is Russian throughout, so Qt's own texts in its dialogs are too.
+TEST(Application, QtsOwnDialogTextsAreRussian) {
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Open"), "Открыть");
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Save As"), "Сохранить как");
+}
+
 }  // namespace
 }  // namespace kesmar

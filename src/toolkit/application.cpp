@@ -4,9 +4,11 @@
 #include <exception>
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QMenu>
 #include <QProxyStyle>
 #include <QStyleOptionMenuItem>
+#include <QTranslator>
 
 #include "toolkit/dispatch.h"
 #include "toolkit/form.h"
@@ -61,7 +63,14 @@ void ReportException(const std::string& message) {
 // loop goes on. The program's own handlers are guarded where the toolkit calls them.
 class TApplication::Qt : public QApplication {
  public:
-  Qt(int& argc, char** argv, TApplication* owner) : QApplication(argc, argv), owner_(owner) {}
+  Qt(int& argc, char** argv, TApplication* owner) : QApplication(argc, argv), owner_(owner) {
+    // The program speaks Russian whatever the system's language, so Qt's own texts in the file
+    // dialogs and message boxes do too, where the translations are installed.
+    if (translator_.load(QLocale(QLocale::Russian), "qtbase", "_",
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+      installTranslator(&translator_);
+    }
+  }
 
   bool notify(QObject* receiver, QEvent* event) override {
     try {
@@ -76,6 +85,7 @@ class TApplication::Qt : public QApplication {
 
  private:
   TApplication* owner_;
+  QTranslator translator_;
 };
 
 TApplication::TApplication(int& argc, char** argv)
