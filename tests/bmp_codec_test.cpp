@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "byte_edits.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -94,15 +96,8 @@ struct Fixture {
   }
 };
 
-Bytes Cut(Bytes b, std::size_t size) {
-  b.resize(size);
-  return b;
-}
-
-Bytes WithByte(Bytes b, std::size_t at, std::uint8_t v) {
-  b[at] = v;
-  return b;
-}
+using test::Cut;
+using test::WithByte;
 
 enum class Shown { Nothing, Signature, Not24Bit, Compressed };
 

@@ -2,6 +2,8 @@
 // independent reader and writer of DirectDraw Surfaces.
 #include <gtest/gtest.h>
 
+#include "byte_edits.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -276,15 +278,8 @@ Bytes ArgbSurface(int w, int h, std::size_t dataBytes) {
   return file;
 }
 
-Bytes Cut(Bytes b, std::size_t size) {
-  b.resize(size);
-  return b;
-}
-
-Bytes WithByte(Bytes b, std::size_t at, std::uint8_t v) {
-  b[at] = v;
-  return b;
-}
+using test::Cut;
+using test::WithByte;
 
 // A8B8G8R8: red and blue masks swapped, which the game format has no tag for.
 Bytes AbgrSurface() {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "process_support.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -32,20 +34,8 @@ std::string ReadText(const std::string& path) {
   return bytes ? std::string(bytes->begin(), bytes->end()) : std::string("<none>");
 }
 
-bool ProcessGone(const std::string& pid) {
-  std::ifstream stat("/proc/" + pid + "/stat");
-  if (!stat) return true;
-  std::string line;
-  std::getline(stat, line);
-  const auto paren = line.rfind(')');
-  return paren == std::string::npos || paren + 2 >= line.size() || line[paren + 2] == 'Z';
-}
-
-// A killed process takes a moment to die: true once `pid` is gone, within a generous bound.
-bool EndsSoon(const std::string& pid) {
-  for (int i = 0; i < 500 && !ProcessGone(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return ProcessGone(pid);
-}
+using test::EndsSoon;
+using test::ProcessGone;
 
 class PlatformTest : public ::testing::Test {
  protected:

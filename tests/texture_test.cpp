@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "process_support.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -84,22 +86,8 @@ bool SamePixels(const CBitMap& a, const CBitMap& b) {
   return true;
 }
 
-// True when no process `pid` is alive (gone, or only a zombie waiting to be reaped).
-bool ProcessGone(const std::string& pid) {
-  std::ifstream stat("/proc/" + pid + "/stat");
-  if (!stat) return true;
-  std::string line;
-  std::getline(stat, line);
-  const auto paren = line.rfind(')');
-  return paren == std::string::npos || paren + 2 >= line.size() || line[paren + 2] == 'Z' ||
-         line[paren + 2] == 'X';
-}
-
-// A killed process takes a moment to die: true once `pid` is gone, within a generous bound.
-bool EndsSoon(const std::string& pid) {
-  for (int i = 0; i < 500 && !ProcessGone(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return ProcessGone(pid);
-}
+using test::EndsSoon;
+using test::ProcessGone;
 
 class RecordingObserver : public ConversionObserver {
  public:
