@@ -13,13 +13,7 @@ runs=${2:-20}
 tool="$bin/kesmar-strip"
 [ -x "$tool" ] || { echo "no $tool: build the kesmar_strip target first" >&2; exit 1; }
 
-# The real ImageMagick: magick, else convert-im6.q16, else convert (never a stand-in in /usr/local).
-im=""
-for name in magick convert-im6.q16 convert; do
-  found=$(command -v "$name" || true)
-  if [ -n "$found" ] && [[ "$found" != /usr/local/* ]]; then im=$found; break; fi
-done
-[ -n "$im" ] || { echo "ImageMagick not found" >&2; exit 1; }
+source bench/imagemagick.sh
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -1,0 +1,8 @@
+# Sourced by the bench scripts: sets `im` to the real ImageMagick (magick, else convert-im6.q16,
+# else convert; never a stand-in in /usr/local), or stops the script.
+im=""
+for name in magick convert-im6.q16 convert; do
+  found=$(command -v "$name" || true)
+  if [ -n "$found" ] && [[ "$found" != /usr/local/* ]]; then im=$found; break; fi
+done
+[ -n "$im" ] || { echo "ImageMagick not found" >&2; exit 1; }
