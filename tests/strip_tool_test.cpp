@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "common/message_sink.h"
+#include "image_magick.h"
 #include "frames/strip.h"
 #include "image/bitmap.h"
 #include "strip/commands.h"
@@ -85,14 +86,7 @@ testing::AssertionResult IsTopOf(const CBitMap& a, const CBitMap& b) {
   return testing::AssertionSuccess();
 }
 
-// The real ImageMagick, never a stand-in: magick, else convert-im6.q16, else convert.
-QString ImageMagick() {
-  for (const char* name : {"magick", "convert-im6.q16", "convert"}) {
-    const QString found = QStandardPaths::findExecutable(name);
-    if (!found.isEmpty() && !found.startsWith("/usr/local/")) return found;
-  }
-  return {};
-}
+using test::ImageMagick;
 
 struct Outcome {
   int Code = -1;

@@ -31,6 +31,7 @@ void PrintToStandardError(const std::string& text) {
 int main(int argc, char* argv[]) {
   const auto start = std::chrono::steady_clock::now();
   QCoreApplication app(argc, argv);
+  kesmar::UseUtf8Console();
   kesmar::SetMessageSink(PrintToStandardError);
 
   // Arguments through Qt, so that file names arrive as UTF-8 on every platform.
