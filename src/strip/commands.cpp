@@ -273,10 +273,11 @@ int RunSplit(const SplitOptions& options, Context& context) {
 
   ProgressMeter meter(options.Texture, frames.Count(), context.ShowProgress, context.Start);
   std::int64_t written = 0;
-  for (const FrameNode* node = frames.First(); node != nullptr; node = node->Next.get()) {
+  for (std::int32_t p = 1; p <= frames.Count(); ++p) {
+    const CBitMap& frame = *frames.Find(p);
     const std::string& name = names[static_cast<std::size_t>(written)];
     // With --force an existing frame file is replaced in one step, as every save does.
-    const bool saved = options.Force ? node->Image->SaveToFile(name) : WriteNewBitmap(*node->Image, name);
+    const bool saved = options.Force ? frame.SaveToFile(name) : WriteNewBitmap(frame, name);
     if (!saved) {
       BreakProgressLine();
       ShowMessage(kMsgWriteFailed + name);
