@@ -1,10 +1,11 @@
-// Loading and saving through converters. Fake converters (small shell scripts) stand in for
+// Loading and saving through converters. Fake converters (tests/fake_converter.cpp) stand in for
 // the real ones to show every way a converter can fail; the real ones from this build are
 // run end to end when they are there.
 #include "texture/texture.h"
 
 #include <gtest/gtest.h>
 
+#include "fake_converter.h"
 #include "process_support.h"
 
 #include <QFile>
@@ -113,18 +114,20 @@ enum class Fake {
   ErrorAfterWrite,  // writes its whole output, then exits with an error code
 };
 
-const char* FakeBody(Fake fake) {
+// The fake converter's mode for each behaviour.
+test::FakeOrders OrdersFor(Fake fake) {
+  test::FakeOrders orders;
   switch (fake) {
-    case Fake::Copy: return "cp \"$in\" \"$out\"";
-    case Fake::Payload: return "cp \"$payload\" \"$out\"";
-    case Fake::NeverEnds: return "sleep 600 & echo $! >> \"$pids\"; wait";
-    case Fake::EndsWithout: return "exit 0";
-    case Fake::Crashes: return "head -c 30 \"$payload\" > \"$out\"; kill -SEGV $$";
-    case Fake::Garbage: return "printf 'no image here' > \"$out\"";
-    case Fake::WritesAndStays: return "cp \"$payload\" \"$out\"; exec sleep 600";
-    case Fake::ErrorAfterWrite: return "cp \"$payload\" \"$out\"; exit 3";
+    case Fake::Copy: orders.Mode = "copy"; break;
+    case Fake::Payload: orders.Mode = "payload"; break;
+    case Fake::NeverEnds: orders.Mode = "hang"; orders.Child = "plain"; break;
+    case Fake::EndsWithout: orders.Mode = "exit-without"; break;
+    case Fake::Crashes: orders.Mode = "crash"; break;
+    case Fake::Garbage: orders.Mode = "garbage"; break;
+    case Fake::WritesAndStays: orders.Mode = "write-and-stay"; break;
+    case Fake::ErrorAfterWrite: orders.Mode = "error-after-write"; orders.Code = 3; break;
   }
-  return "";
+  return orders;
 }
 
 const char* FakeName(Fake fake) {
@@ -152,9 +155,6 @@ struct Call {
 class TextureTest : public ::testing::Test {
  protected:
   void SetUp() override {
-#ifdef _WIN32
-    GTEST_SKIP() << "the fake converters are shell scripts";
-#endif
     ASSERT_TRUE(root_.IsValid());
     tools_ = root_.Path() + "tools/";
     user_ = root_.Path() + "user/";
@@ -178,23 +178,15 @@ class TextureTest : public ::testing::Test {
     for (std::string pid; pids >> pid;) EXPECT_TRUE(EndsSoon(pid)) << "process " << pid << " still runs";
   }
 
-  // Puts a fake converter `name` into `dir` (the tool folder unless given).
+  // Puts a fake converter `name` into `dir` (the tool folder unless given). Its output name
+  // follows the real converters: the input's base with the new extension.
   void AddFake(const std::string& name, Fake fake, std::string dir = {}) {
     if (dir.empty()) dir = tools_;
-    const std::string path = dir + name;
-    // The output name follows the real converters: the input's base with the new extension.
-    std::ostringstream script;
-    script << "#!/bin/sh\n"
-           << "log='" << state_ << "log'; pids='" << state_ << "pids'; payload='" << payload_ << "'\n"
-           << "echo $$ >> \"$pids\"\n"
-           << "printf '%s\\n' '@" << name << "' \"$@\" >> \"$log\"\n"
-           << "for a; do in=$a; done\n"
-           << "case \"$*\" in *'-ft BMP'*) ext=bmp;; *'-ft DDS'*) ext=dds;;\n"
-           << "  *) case \"$in\" in *.mmp) ext=dds;; *) ext=mmp;; esac;; esac\n"
-           << "out=\"${in%.*}.$ext\"\n"
-           << FakeBody(fake) << "\n";
-    WriteText(path, script.str());
-    fs::permissions(PathFromUtf8(path), fs::perms::owner_all, fs::perm_options::replace);
+    test::FakeOrders orders = OrdersFor(fake);
+    orders.Payload = payload_;
+    orders.Log = state_ + "log";
+    orders.Pids = state_ + "pids";
+    test::InstallFake(dir + name, orders);
   }
 
   // Loads as a front end does: the reader's message is shown, the image kept.
@@ -224,7 +216,7 @@ class TextureTest : public ::testing::Test {
     std::vector<Call> calls;
     std::ifstream log(PathFromUtf8(state_ + "log"));
     for (std::string line; std::getline(log, line);) {
-      if (!line.empty() && line[0] == '@') calls.push_back({line.substr(1), {}});
+      if (!line.empty() && line[0] == '@') calls.push_back({FileNamePart(line.substr(1)), {}});
       else if (!calls.empty()) calls.back().args.push_back(line);
     }
     return calls;
