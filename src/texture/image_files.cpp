@@ -27,19 +27,14 @@ namespace {
 
 QString Q(const std::string& utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); }
 
-// Our reader for `path`; its messages shown, or kept as the reason.
+// Our reader for `path`; its message shown, or kept as the reason.
 ImageFileRead ReadWithOurReader(const std::string& path, ReaderMessages messages) {
-  std::string said;
-  MessageSink previous;
-  previous = SetMessageSink([&](const std::string& text) {
-    said += said.empty() ? text : "\r\n" + text;
-    if (messages == ReaderMessages::Show && previous) previous(text);
-  });
-  auto image = std::make_unique<CBitMap>(path);
-  SetMessageSink(std::move(previous));
-  if (image->HasPixels()) return {std::move(image), {}};
-  if (said.empty()) return {nullptr, kMsgNotAPicture + path};
-  return {nullptr, messages == ReaderMessages::Keep ? said : std::string()};
+  ReadOutcome read = ReadBmpFile(path);
+  if (read.Image->HasPixels()) return {std::move(read.Image), {}};
+  if (read.Reason.empty()) return {nullptr, kMsgNotAPicture + path};
+  if (messages == ReaderMessages::Keep) return {nullptr, read.Reason};
+  ShowMessage(read.Reason);
+  return {nullptr, {}};
 }
 
 std::unique_ptr<CBitMap> FromQImage(const QImage& read) {
