@@ -2,6 +2,7 @@
 
 #include "platform/process.h"
 #include "editor/glyphs.h"
+#include "editor/preview.h"
 #include "toolkit/messages.h"
 
 namespace kesmar {
@@ -103,6 +104,8 @@ TKesmar::TKesmar() : TForm("Kesmar") {
   mnuTest = MainMenu->AddItem(mnuToolz, "mnuTest", "Тездовая Кнобга");
   mnuTest->SetGlyph(TestGlyph());
   mnuExportAll = MainMenu->AddItem(mnuToolz, "mnuExportAll", "Экспортировать все кадры");
+  mnuPreview = MainMenu->AddItem(mnuToolz, "mnuPreview", "Просмотр анимации");
+  mnuPreview->SetShortCut(0x76);  // F7
   mnuAbout = MainMenu->AddItem(nullptr, "mnuAbout", "О программе");
   SetMenu(MainMenu);
 
@@ -138,6 +141,7 @@ TKesmar::TKesmar() : TForm("Kesmar") {
   mnuEdit->OnClick = [this](TComponent* s) { mnuEditClick(s); };
   mnuTest->OnClick = [this](TComponent* s) { mnuTestClick(s); };
   mnuExportAll->OnClick = [this](TComponent* s) { mnuExportAllClick(s); };
+  mnuPreview->OnClick = [this](TComponent* s) { mnuPreviewClick(s); };
   mnuAbout->OnClick = [this](TComponent* s) { mnuAboutClick(s); };
 }
 
@@ -156,6 +160,11 @@ void TKesmar::FormDestroy(TComponent*) {
     Frames->Clear();
     Frames.reset();
   }
+}
+
+void TKesmar::mnuPreviewClick(TComponent*) {
+  if (!Preview) Preview = std::make_unique<TPreview>(*this, SystemPlaybackClock());
+  Preview->Toggle();
 }
 
 void TKesmar::btnExitClick(TComponent*) { Close(); }

@@ -14,6 +14,8 @@
 
 namespace kesmar {
 
+class TPreview;
+
 // The filter of the texture dialogs: the game's format, DirectDraw Surface, bitmap.
 inline constexpr const char* kTextureFilter =
     "Формат текстур Тарвен (*.mmp)|*.mmp|Direct Draw Surface (*.dds)|*.dds|"
@@ -53,12 +55,14 @@ class TKesmar : public TForm {
   TLabel* CurCadr;
   TOpenDialog* OpenFrame;
   TMenuItem* mnuExportAll;
+  TMenuItem* mnuPreview;
 
   // Editor state, set up by FormCreate.
   std::int32_t SelectedSlot = 0;  // band slot of the last outline drawn
   std::string TextureFilter;
   std::unique_ptr<CFrames> Frames;
   std::string ExeDir;  // folder of the running executable, with its separator
+  std::unique_ptr<TPreview> Preview;  // the animation preview, made when first asked for
 
   // Window events and the simple commands (kesmar.cpp).
   void FormCreate(TComponent* Sender);
@@ -67,6 +71,8 @@ class TKesmar : public TForm {
   void mnuAboutClick(TComponent* Sender);
   void mnuTestClick(TComponent* Sender);
   void mnuNewClick(TComponent* Sender);
+  // Shows or hides the animation preview.
+  void mnuPreviewClick(TComponent* Sender);
 
   // The frame band (band.cpp).
   // Rewrites the status text and redraws the whole band for Position and Frames.
