@@ -4,6 +4,7 @@
 #include <string>
 
 #include "editor/kesmar.h"
+#include "editor/preview.h"
 
 namespace kesmar {
 
@@ -37,6 +38,7 @@ void TKesmar::RefreshBand() {
 
   DrawSelectionBorder(outline);
   MainImage->Repaint();
+  if (Preview) Preview->FramesChanged();
 }
 
 void TKesmar::TrackChange(TComponent*) {

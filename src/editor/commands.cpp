@@ -10,6 +10,7 @@
 #include "editor/kesmar.h"
 #include "editor/paint_program.h"
 #include "frames/strip.h"
+#include "image/bmp_codec.h"
 #include "platform/process.h"
 #include "texture/texture.h"
 #include "toolkit/messages.h"
@@ -45,7 +46,9 @@ void TKesmar::mnuOpenClick(TComponent*) {
   if (!OpenDialog->Execute()) return;
 
   EditorConversionProgress progress(*this);
-  std::unique_ptr<CBitMap> image = LoadTexture(OpenDialog->FileName, progress.Setup(exeDir_));
+  LoadOutcome loaded = LoadTexture(OpenDialog->FileName, progress.Setup(exeDir_));
+  if (!loaded.Reason.empty()) MessageBox(loaded.Reason);
+  std::unique_ptr<CBitMap> image = std::move(loaded.Image);
   if (!image) {
     MessageBox(kMsgLoadFailed);
     return;
@@ -85,7 +88,9 @@ void TKesmar::btnAddClick(TComponent*) {
   // Only 32 x 32 bitmaps go in, all of one choice in one step.
   std::vector<std::unique_ptr<CBitMap>> images;
   for (const std::string& file : files) {
-    auto image = std::make_unique<CBitMap>(file);
+    ReadOutcome read = ReadBmpFile(file);
+    if (!read.Reason.empty()) MessageBox(read.Reason);
+    std::unique_ptr<CBitMap> image = std::move(read.Image);
     if (image->Width() == kFrameSize && image->Height() == kFrameSize) images.push_back(std::move(image));
   }
   if (images.empty()) return;
@@ -110,7 +115,8 @@ void TKesmar::mnuSaveClick(TComponent*) {
   if (!SaveDialog->Execute()) return;
   const std::unique_ptr<CBitMap> strip = AssembleStrip(cursor_.Frames());
   EditorConversionProgress progress(*this);
-  SaveTexture(SaveDialog->FileName, *strip, progress.Setup(exeDir_));
+  const SaveOutcome saved = SaveTexture(SaveDialog->FileName, *strip, progress.Setup(exeDir_));
+  if (!saved.Text().empty()) MessageBox(saved.Text());
 }
 
 void TKesmar::btnExportClick(TComponent*) {

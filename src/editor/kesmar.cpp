@@ -2,6 +2,7 @@
 
 #include "platform/process.h"
 #include "editor/glyphs.h"
+#include "editor/preview.h"
 #include "toolkit/messages.h"
 
 namespace kesmar {
@@ -108,6 +109,8 @@ void TKesmar::CreateMenu() {
   mnuTest = MainMenu->AddItem(mnuToolz, "mnuTest", "Тездовая Кнобга");
   mnuTest->SetGlyph(TestGlyph());
   mnuExportAll = MainMenu->AddItem(mnuToolz, "mnuExportAll", "Экспортировать все кадры");
+  mnuPreview = MainMenu->AddItem(mnuToolz, "mnuPreview", "Просмотр анимации");
+  mnuPreview->SetShortCut(0x76);  // F7
   mnuAbout = MainMenu->AddItem(nullptr, "mnuAbout", "О программе");
   SetMenu(MainMenu);
 }
@@ -148,6 +151,7 @@ void TKesmar::BindEvents() {
   mnuEdit->OnClick = [this](TComponent* s) { mnuEditClick(s); };
   mnuTest->OnClick = [this](TComponent* s) { mnuTestClick(s); };
   mnuExportAll->OnClick = [this](TComponent* s) { mnuExportAllClick(s); };
+  mnuPreview->OnClick = [this](TComponent* s) { mnuPreviewClick(s); };
   mnuAbout->OnClick = [this](TComponent* s) { mnuAboutClick(s); };
   listenKey_ = cursor_.Listen([this](CursorEvent e) { CursorChanged(e); });
 }
@@ -167,6 +171,11 @@ void TKesmar::FormCreate(TComponent*) {
 }
 
 void TKesmar::FormDestroy(TComponent*) { cursor_.Unlisten(listenKey_); }
+
+void TKesmar::mnuPreviewClick(TComponent*) {
+  if (!Preview) Preview = std::make_unique<TPreview>(*this, SystemPlaybackClock());
+  Preview->Toggle();
+}
 
 void TKesmar::btnExitClick(TComponent*) { Close(); }
 

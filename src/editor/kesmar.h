@@ -15,6 +15,8 @@
 
 namespace kesmar {
 
+class TPreview;
+
 // The filter of the texture dialogs: the game's format, DirectDraw Surface, bitmap.
 inline constexpr const char* kTextureFilter =
     "Формат текстур Тарвен (*.mmp)|*.mmp|Direct Draw Surface (*.dds)|*.dds|"
@@ -54,10 +56,13 @@ class TKesmar : public TForm {
   TLabel* CurCadr;
   TOpenDialog* OpenFrame;
   TMenuItem* mnuExportAll;
+  TMenuItem* mnuPreview;
 
   // The cursor being edited; changes made here show in the window at once.
   CCursor& Cursor() { return cursor_; }
   const CCursor& Cursor() const { return cursor_; }
+  // The animation preview, made when first asked for.
+  std::unique_ptr<TPreview> Preview;
 
   // Band slot of the last outline drawn.
   std::int32_t SelectedSlot() const { return selectedSlot_; }
@@ -90,6 +95,8 @@ class TKesmar : public TForm {
   void mnuTestClick(TComponent* Sender);
   void mnuNewClick(TComponent* Sender);
   void CurNameChange(TComponent* Sender);
+  // Shows or hides the animation preview.
+  void mnuPreviewClick(TComponent* Sender);
 
   // The frame band (band.cpp).
   void MainImageMouseDown(TComponent* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);

@@ -1,6 +1,7 @@
 #include "toolkit/controls.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 #include <QAction>
@@ -18,6 +19,7 @@
 #include <QStyleOptionSlider>
 #include <QWidget>
 
+#include "toolkit/device_scale.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/qt_text.h"
 
@@ -226,10 +228,30 @@ class TImage::View : public QWidget {
   QImage surface;
 
  protected:
+  // Each surface pixel covers WholeScale device pixels, the surface centred on the control;
+  // where the ratio has a fraction, a white margin takes the rest.
   void paintEvent(QPaintEvent*) override {
     if (surface.isNull()) return;
     QPainter painter(this);
-    painter.drawImage(0, 0, surface);
+    const double ratio = devicePixelRatioF();
+    const int scale = WholeScale(ratio);
+    if (scale == ratio) {
+      painter.drawImage(0, 0, surface);  // a whole ratio: Qt's own scaling repeats pixels
+      return;
+    }
+    painter.fillRect(rect(), Qt::white);
+    QImage shown = surface.scaled(surface.size() * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    shown.setDevicePixelRatio(ratio);
+    const QPoint origin = Origin();
+    painter.drawImage(QPointF(origin.x() / ratio, origin.y() / ratio), shown);
+  }
+  // The surface's top-left corner in device pixels.
+  QPoint Origin() const {
+    const double ratio = devicePixelRatioF();
+    const int scale = WholeScale(ratio);
+    const int spareX = static_cast<int>(std::lround(width() * ratio)) - surface.width() * scale;
+    const int spareY = static_cast<int>(std::lround(height() * ratio)) - surface.height() * scale;
+    return {std::max(0, spareX / 2), std::max(0, spareY / 2)};
   }
   void mousePressEvent(QMouseEvent* e) override {
     TMouseButton button = TMouseButton::mbLeft;
@@ -244,8 +266,14 @@ class TImage::View : public QWidget {
     if (buttons & Qt::LeftButton) shift |= ssLeft;
     if (buttons & Qt::RightButton) shift |= ssRight;
     if (buttons & Qt::MiddleButton) shift |= ssMiddle;
-    const QPoint at = e->position().toPoint();
-    Dispatch(owner_->OnMouseDown, owner_, button, shift, at.x(), at.y());
+    // Surface pixels, not client pixels; a press on the margin around the surface is no press on it.
+    const double ratio = devicePixelRatioF();
+    const int scale = WholeScale(ratio);
+    const QPoint origin = surface.isNull() ? QPoint() : Origin();
+    const int x = static_cast<int>(std::floor((e->position().x() * ratio - origin.x()) / scale));
+    const int y = static_cast<int>(std::floor((e->position().y() * ratio - origin.y()) / scale));
+    if (!surface.isNull() && (x < 0 || y < 0 || x >= surface.width() || y >= surface.height())) return;
+    Dispatch(owner_->OnMouseDown, owner_, button, shift, x, y);
   }
   void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
 

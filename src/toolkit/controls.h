@@ -174,7 +174,9 @@ class TTrackBar : public TControl {
 };
 
 // A picture of the control's own size, kept between repaints; single pixels and
-// rectangles are painted into it and shown when Repaint is called.
+// rectangles are painted into it and shown when Repaint is called. On a screen with a
+// fractional device pixel ratio each of its pixels covers the ratio's whole part in
+// device pixels, centred on the control; mouse positions are the surface's pixels.
 class TImage : public TControl {
  public:
   TImage(QWidget* parent, std::string name);

@@ -52,6 +52,21 @@ class TSaveDialog : public TFileDialog {
   TSaveDialog(QWidget* parent, std::string name) : TFileDialog(parent, std::move(name), Kind::Save) {}
 };
 
+// The system's colour chooser.
+class TColorDialog : public TComponent {
+ public:
+  TColorDialog(QWidget* parent, std::string name) : TComponent(std::move(name)), parent_(parent) {}
+
+  TColor Color = clWhite;  // shown first, and the chosen one after Execute
+  std::string Title;       // empty: the system's own title
+
+  // Runs the dialog modally; false when the user cancels (Color stays).
+  bool Execute();
+
+ private:
+  QWidget* parent_;
+};
+
 // While one lives, dialogs take their answers from it instead of asking the user and
 // record what they were asked. A dialog with no answer left is cancelled.
 class ScriptedDialogs {
@@ -74,6 +89,8 @@ class ScriptedDialogs {
   void ChooseMany(std::vector<std::string> paths);
   // The next dialog is cancelled.
   void Cancel();
+  // The next colour dialog chooses `colour`; with none left, a colour dialog is cancelled.
+  void ChooseColor(TColor colour);
 
   // Every dialog run since this object was made, in order.
   const std::vector<Request>& Requests() const { return requests_; }
@@ -82,7 +99,9 @@ class ScriptedDialogs {
 
  private:
   friend class TFileDialog;
+  friend class TColorDialog;
   std::deque<std::vector<std::string>> answers_;  // empty entry: cancel
+  std::deque<TColor> colours_;
   std::vector<Request> requests_;
   ScriptedDialogs* previous_;
 };
