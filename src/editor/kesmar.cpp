@@ -10,6 +10,8 @@ namespace kesmar {
 namespace {
 
 const TFont kWindowFont{"Microsoft Sans Serif", -11, false};
+constexpr const char* kUndo = "Отменить";
+constexpr const char* kRedo = "Повторить";
 
 constexpr const char* kAboutText =
     "Kesmar: редактор курсоров. Автор: проект Kesmar\r\n"
@@ -56,6 +58,7 @@ void TKesmar::CreateControls() {
   CurName->EditLabel().SetCaption("Название курсора:");
   CurName->PlaceLabel();
   CurName->SetTabOrder(0);
+  CurName->SetTakesEnter(true);  // Enter accepts the name; it does not close the window
 
   Track = Add<TTrackBar>("Track");
   Track->SetBounds(8, 104, 385, 25);
@@ -104,6 +107,12 @@ void TKesmar::CreateMenu() {
   mnuSave->SetGlyph(SaveGlyph());
   mnuExit = MainMenu->AddItem(mnuFile, "mnuExit", "Выход");
   mnuExit->SetShortCut(scAlt | 0x08);  // 32776: Alt+Backspace
+  mnuCorrect = MainMenu->AddSubmenu("mnuCorrect", "Правка");
+  mnuUndo = MainMenu->AddItem(mnuCorrect, "mnuUndo", kUndo);
+  mnuUndo->SetShortCut(scCtrl | 'Z');
+  mnuRedo = MainMenu->AddItem(mnuCorrect, "mnuRedo", kRedo);
+  mnuRedo->SetShortCut(scCtrl | 'Y');
+  mnuRedo->AddShortCut(scCtrl | scShift | 'Z');
   mnuToolz = MainMenu->AddSubmenu("mnuToolz", "Инструменты");
   mnuEdit = MainMenu->AddItem(mnuToolz, "mnuEdit", "Редактровать кадр");
   mnuTest = MainMenu->AddItem(mnuToolz, "mnuTest", "Тездовая Кнобга");
@@ -132,6 +141,7 @@ void TKesmar::CreateDialogs() {
 void TKesmar::BindEvents() {
   OnCreate = [this](TComponent* s) { FormCreate(s); };
   OnDestroy = [this](TComponent* s) { FormDestroy(s); };
+  OnCloseQuery = [this](TComponent*) { return MayDiscardChanges(); };
   MainImage->OnMouseDown = [this](TComponent* s, TMouseButton b, TShiftState sh, int x, int y) {
     MainImageMouseDown(s, b, sh, x, y);
   };
@@ -153,6 +163,8 @@ void TKesmar::BindEvents() {
   mnuExportAll->OnClick = [this](TComponent* s) { mnuExportAllClick(s); };
   mnuPreview->OnClick = [this](TComponent* s) { mnuPreviewClick(s); };
   mnuAbout->OnClick = [this](TComponent* s) { mnuAboutClick(s); };
+  mnuUndo->OnClick = [this](TComponent* s) { mnuUndoClick(s); };
+  mnuRedo->OnClick = [this](TComponent* s) { mnuRedoClick(s); };
   listenKey_ = cursor_.Listen([this](CursorEvent e) { CursorChanged(e); });
 }
 
@@ -161,12 +173,48 @@ void TKesmar::CursorChanged(CursorEvent event) {
   Track->Follow(cursor_.Range());
   if (event != CursorEvent::Changed) return;
   if (CurName->Text() != cursor_.Name()) CurName->SetText(cursor_.Name());
+  ShowModelState();
   if (commandDepth_ == 0) RefreshBand();
+}
+
+void TKesmar::ShowModelState() {
+  // Unmodified, the title is the program's alone, as it always was.
+  SetCaption(cursor_.Modified() ? cursor_.Name() + "* — " + kTitle : std::string(kTitle));
+  mnuUndo->SetCaption(cursor_.CanUndo() ? std::string(kUndo) + " " + cursor_.UndoLabel() : std::string(kUndo));
+  mnuUndo->SetEnabled(cursor_.CanUndo());
+  mnuRedo->SetCaption(cursor_.CanRedo() ? std::string(kRedo) + " " + cursor_.RedoLabel() : std::string(kRedo));
+  mnuRedo->SetEnabled(cursor_.CanRedo());
+}
+
+bool TKesmar::MayDiscardChanges() {
+  if (!cursor_.Modified()) return true;
+  switch (AskQuestion("Сохранить изменения в курсоре «" + cursor_.Name() + "»?", true)) {
+    case TAnswer::Yes:
+      return SaveCursor();
+    case TAnswer::No:
+      return true;
+    case TAnswer::Cancel:
+      break;
+  }
+  return false;
+}
+
+void TKesmar::mnuUndoClick(TComponent*) {
+  const CommandScope command(*this);
+  cursor_.Undo();
+  RefreshBand();
+}
+
+void TKesmar::mnuRedoClick(TComponent*) {
+  const CommandScope command(*this);
+  cursor_.Redo();
+  RefreshBand();
 }
 
 void TKesmar::FormCreate(TComponent*) {
   exeDir_ = ExecutableDir();
   textureFilter_ = kTextureFilter;
+  ShowModelState();
   RefreshBand();
 }
 
@@ -184,6 +232,7 @@ void TKesmar::mnuAboutClick(TComponent*) { MessageBox(kAboutText); }
 void TKesmar::mnuTestClick(TComponent*) { MessageBox(kTestText); }
 
 void TKesmar::mnuNewClick(TComponent*) {
+  if (!MayDiscardChanges()) return;
   const CommandScope command(*this);
   cursor_.New();
   RefreshBand();

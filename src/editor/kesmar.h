@@ -56,6 +56,9 @@ class TKesmar : public TForm {
   TLabel* CurCadr;
   TOpenDialog* OpenFrame;
   TMenuItem* mnuExportAll;
+  TMenuItem* mnuCorrect;  // «Правка»
+  TMenuItem* mnuUndo;
+  TMenuItem* mnuRedo;
   TMenuItem* mnuPreview;
 
   // The cursor being edited; changes made here show in the window at once.
@@ -73,6 +76,12 @@ class TKesmar : public TForm {
   // Looks for the tools (and writes Temp.bmp) in `dir` instead, which ends in a separator.
   void SetExeDir(std::string dir) { exeDir_ = std::move(dir); }
 
+  // Before work would be discarded: asks whether to save a modified cursor. True when the
+  // caller may go on (saved, or the user chose not to); false when it must stop.
+  bool MayDiscardChanges();
+  // The save command: asks for a file and saves; true when the result is in place.
+  bool SaveCursor();
+
   // Rewrites the status text and redraws the whole band for the model's position and frames.
   void RefreshBand();
   // The slider moved: the model follows and the band is redrawn.
@@ -86,6 +95,8 @@ class TKesmar : public TForm {
   void BindEvents();
   // The model told of a change: the controls follow it.
   void CursorChanged(CursorEvent event);
+  // The title and the «Правка» items for the model's state.
+  void ShowModelState();
 
   // Window events and the simple commands (kesmar.cpp).
   void FormCreate(TComponent* Sender);
@@ -117,6 +128,10 @@ class TKesmar : public TForm {
   void btnExportClick(TComponent* Sender);
   void mnuEditClick(TComponent* Sender);
   void mnuExportAllClick(TComponent* Sender);
+  void mnuUndoClick(TComponent* Sender);
+  void mnuRedoClick(TComponent* Sender);
+  // Asks before Edit overwrites a Temp.bmp changed since it was written; true to go on.
+  bool MayReplaceTempFrame();
 
   // While a command of the window runs, it redraws the band itself, where the original
   // commands did; changes from elsewhere (another window, a file watch) redraw at once.
@@ -137,6 +152,9 @@ class TKesmar : public TForm {
   std::int32_t selectedSlot_ = 0;
   std::string textureFilter_;
   std::string exeDir_;
+  // The Temp.bmp the last Edit wrote and its bytes then; cleared once it came back by Add.
+  std::string tempPath_;
+  std::vector<std::uint8_t> tempBytes_;
 };
 
 }  // namespace kesmar

@@ -3,6 +3,7 @@
 // before it is torn down; both are fired by the owner made with CreateForm.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -61,6 +62,8 @@ class TForm : public TComponent {
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;
+  // Asked before the window closes (Close, the close box); false keeps it open.
+  std::function<bool(TComponent* sender)> OnCloseQuery;
 
  private:
   class View;
