@@ -9,7 +9,6 @@
 #include <windows.h>
 #endif
 
-#include "common/message_sink.h"
 #include "common/paths.h"
 #include "image/bmp_codec.h"
 
@@ -132,15 +131,6 @@ bool WriteOutput(const std::string& file, const std::vector<std::uint8_t>& bytes
   }
   return true;
 }
-
-MessageCatcher::MessageCatcher() {
-  previous_ = SetMessageSink([this](const std::string& text) {
-    if (!text_.empty()) text_ += ' ';
-    text_ += text;
-  });
-}
-
-MessageCatcher::~MessageCatcher() { SetMessageSink(std::move(previous_)); }
 
 int ConvertEach(const std::string& program, const Arguments& args, const Converter& convert) {
   const auto folder = args.values.find("-o");
