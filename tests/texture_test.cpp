@@ -88,6 +88,13 @@ bool SamePixels(const CBitMap& a, const CBitMap& b) {
   return true;
 }
 
+// The folder separator in the paths the platform layer makes.
+#ifdef _WIN32
+constexpr const char* kSeparator = "\\";
+#else
+constexpr const char* kSeparator = "/";
+#endif
+
 using test::EndsSoon;
 using test::ProcessGone;
 
@@ -401,7 +408,7 @@ TEST_F(TextureTest, LoadRunsTheToolsThatArePresentInOrder) {
     for (const auto& call : Calls()) {
       // The converter works on a copy of ours, in a scratch folder, never on the user's file.
       ASSERT_FALSE(call.args.empty());
-      EXPECT_EQ(call.args.back().rfind(scratch_ + "/kesmar-", 0), 0u) << call.args.back();
+      EXPECT_EQ(call.args.back().rfind(scratch_ + kSeparator + "kesmar-", 0), 0u) << call.args.back();
       if (call.tool == "texconv.exe") {
         EXPECT_EQ(call.args, (std::vector<std::string>{"-f", "R8G8B8", "-ft", "BMP", call.args.back()}));
         const bool fromGameFile = c.content == kMmpContent && c.ran.size() == 1;
@@ -671,10 +678,18 @@ TEST_F(TextureTest, NoFileOfTheUsersIsLost) {
 
 // --- Odd names and folders -------------------------------------------------------------------
 
+#ifdef _WIN32
+// Windows forbids " | * ? < > and line breaks in names; its command shell's own specials instead.
+const char* const kOddNames[] = {
+    "with blanks  in it", "quote ' only", "$(touch pwned)", "`touch pwned`", "semi;colon; touch pwned",
+    "-leading dash", "--help", "Курсор Ёжик", "amp & caret ^ percent %PATH%",
+};
+#else
 const char* const kOddNames[] = {
     "with blanks  in it", "quotes ' and \"", "$(touch pwned)", "`touch pwned`", "semi;colon; touch pwned",
     "-leading dash", "--help", "Курсор Ёжик", "amp & pipe | star *", "new\nline",
 };
+#endif
 
 TEST_F(TextureTest, OddFileNamesLoadAndSaveWithoutSideEffects) {
   AddWorkingTools(Fake::Payload, Fake::Copy);
@@ -702,7 +717,11 @@ TEST_F(TextureTest, OddFileNamesLoadAndSaveWithoutSideEffects) {
 }
 
 TEST_F(TextureTest, OddToolAndScratchFoldersReachTheConverterWhole) {
+#ifdef _WIN32
+  for (const std::string odd : {"t $(touch pwned) ; 'q' & %PATH%", "-Курсор"}) {
+#else
   for (const std::string odd : {"t $(touch pwned) ; 'q' \"d\"", "-Курсор"}) {
+#endif
     SCOPED_TRACE(odd);
     setup_.ToolDir = root_.Path() + odd + " tools/";
     setup_.ScratchRoot = scratch_ + "/" + odd;
@@ -718,7 +737,7 @@ TEST_F(TextureTest, OddToolAndScratchFoldersReachTheConverterWhole) {
     const auto calls = Calls();
     ASSERT_EQ(calls.size(), 4u);
     for (const auto& call : calls) {
-      EXPECT_EQ(call.args.back().rfind(setup_.ScratchRoot + "/kesmar-", 0), 0u) << call.args.back();
+      EXPECT_EQ(call.args.back().rfind(setup_.ScratchRoot + kSeparator + "kesmar-", 0), 0u) << call.args.back();
     }
     EXPECT_TRUE(fs::is_empty(PathFromUtf8(setup_.ScratchRoot)));
     fs::remove(PathFromUtf8(setup_.ScratchRoot));
