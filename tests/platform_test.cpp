@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -231,6 +232,9 @@ TEST_F(PlatformTest, KillEndsTheProgramAndWhatItStarted) {
     {
       ChildProcess process;
       ASSERT_TRUE(process.Start(dir_ + "prog", {}));
+      // Until it (and its child) have told their ids: a start may take a while, under wine.
+      const auto told = [&] { const std::string t = ReadText(pids); return std::count(t.begin(), t.end(), '\n'); };
+      for (int i = 0; i < 1000 && told() < (*child ? 2 : 1); ++i) EXPECT_FALSE(process.WaitForEnd(10ms));
       EXPECT_FALSE(process.WaitForEnd(100ms));
       process.Kill();
       EXPECT_TRUE(process.WaitForEnd(1ms));

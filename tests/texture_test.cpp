@@ -173,7 +173,11 @@ class TextureTest : public ::testing::Test {
     payloadImage_ = MakeStrip(2, 7);
     ASSERT_TRUE(payloadImage_->SaveToFile(payload_));
     setup_.ToolDir = tools_;
+#ifdef _WIN32
+    setup_.Timeout = 3s;  // a process start alone may take most of a second under wine
+#else
     setup_.Timeout = 300ms;
+#endif
     setup_.ScratchRoot = scratch_;
     oldSink_ = SetMessageSink([this](const std::string& text) { messages_.push_back(text); });
   }
@@ -724,7 +728,7 @@ TEST_F(TextureTest, OddToolAndScratchFoldersReachTheConverterWhole) {
 #endif
     SCOPED_TRACE(odd);
     setup_.ToolDir = root_.Path() + odd + " tools/";
-    setup_.ScratchRoot = scratch_ + "/" + odd;
+    setup_.ScratchRoot = scratch_ + kSeparator + odd;
     fs::create_directories(PathFromUtf8(setup_.ToolDir));
     fs::create_directories(PathFromUtf8(setup_.ScratchRoot));
     AddFake("texconv.exe", Fake::Payload, setup_.ToolDir);
