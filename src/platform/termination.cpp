@@ -125,6 +125,8 @@ void EndConverter(std::int64_t pid, const std::string& mark) {
   (void)pid;
   (void)mark;
 #else
+  // Marked ones first, while the converter still holds them as its children; then its group.
+  EndMarkedDescendants(mark);
   if (pid > 0) ::kill(-pid_t(pid), SIGKILL);
   EndMarkedDescendants(mark);
 #endif
@@ -273,7 +275,9 @@ void EndMarkedDescendants(const std::string& mark) {
   if (mark.empty()) return;
   std::set<pid_t> ended;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  // Rounds, because one may start another between our look and our kill.
+  // Rounds, because one may start another between our look and our kill, or move from a
+  // dying parent to us while we look; done after two rounds that found nothing.
+  int quiet = 0;
   for (;;) {
     const std::set<pid_t> found = MarkedDescendants(mark);
     for (pid_t pid : found) {
@@ -283,14 +287,16 @@ void EndMarkedDescendants(const std::string& mark) {
     for (auto it = ended.begin(); it != ended.end();) {
       int status = 0;
       const pid_t r = waitpid(*it, &status, WNOHANG);
+      const bool notOurs = r < 0 && errno == ECHILD;
       const auto fields = StatFields(std::to_string(*it));
-      if (r == *it || (r < 0 && errno == ECHILD && (fields.empty() || fields[0] == "X"))) {
+      if (r == *it || (notOurs && (fields.empty() || fields[0] == "X"))) {
         it = ended.erase(it);
       } else {
         ++it;
       }
     }
-    if ((found.empty() && ended.empty()) || std::chrono::steady_clock::now() > until) break;
+    quiet = found.empty() ? quiet + 1 : 0;
+    if ((quiet >= 2 && ended.empty()) || std::chrono::steady_clock::now() > until) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 #endif
