@@ -355,6 +355,56 @@ TEST_F(AttackTest, FileSizeLimitFailsASaveOfTheEditorLayerWhichGoesOn) {
   SetMessageSink(old);
 }
 
+// A texture claiming more than memory allows: kesmar-strip tells it and ends with 1, never
+// with an abort. The sanitizers reserve more address space than the limit leaves.
+TEST_F(AttackTest, MemoryLimitIsAnErrorWithAMessage) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#endif
+  {
+    std::ofstream(PathFromUtf8(user_ + "sparse.bmp"), std::ios::binary) << "BM";
+  }
+  fs::resize_file(PathFromUtf8(user_ + "sparse.bmp"), 4ull << 30);
+  std::vector<std::string> argv = {strip_, "info", "sparse.bmp"};
+  Spawned info;
+  info.pid = fork();
+  if (info.pid == 0) {
+    const rlimit limit{512ull << 20, 512ull << 20};
+    setrlimit(RLIMIT_AS, &limit);
+    const int err = open((state_ + "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(err, 2);
+    if (chdir(user_.c_str()) != 0) _exit(126);
+    execl(strip_.c_str(), strip_.c_str(), "info", "sparse.bmp", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_TRUE(info.Wait());
+  EXPECT_TRUE(info.ExitedWith(1)) << "status " << info.status;
+  EXPECT_FALSE(ReadAll(state_ + "err").empty());
+}
+
+// The editor wires the same: at start it clears a scratch folder whose owner is gone, and a
+// stop request ends it by that signal.
+TEST_F(AttackTest, EditorClearsUpAtStartAndEndsByAStopRequest) {
+  if (!IsFile(kBinDir + "kesmar")) GTEST_SKIP() << "the editor is not built";
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  Spawned gone = Spawn({"/bin/true"}, user_, tmp_);
+  ASSERT_TRUE(gone.Wait());
+  const std::string stale = tmp_ + "/kesmar-" + std::to_string(gone.pid) + "-1-Stale1";
+  fs::create_directories(PathFromUtf8(stale));
+  for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(strsignal(sig));
+    fs::create_directories(PathFromUtf8(stale));
+    Spawned editor = Spawn({kBinDir + "kesmar"}, user_, tmp_);
+    for (int i = 0; i < 1000 && fs::exists(PathFromUtf8(stale)); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(fs::exists(PathFromUtf8(stale)));
+    // Give the window a moment to be up, then ask it to stop.
+    std::this_thread::sleep_for(200ms);
+    ASSERT_EQ(kill(editor.pid, sig), 0);
+    ASSERT_TRUE(editor.Wait(10s));
+    EXPECT_TRUE(editor.KilledBy(sig)) << "status " << editor.status;
+  }
+}
+
 // --- Names that are not UTF-8 ---------------------------------------------------------------
 
 TEST_F(AttackTest, NamesThatAreNotUtf8KeepTheirBytes) {
