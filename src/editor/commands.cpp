@@ -10,6 +10,7 @@
 #include "editor/kesmar.h"
 #include "editor/paint_program.h"
 #include "frames/strip.h"
+#include "image/bmp_codec.h"
 #include "platform/process.h"
 #include "texture/texture.h"
 #include "toolkit/messages.h"
@@ -39,13 +40,15 @@ std::int64_t BlackFramesTheFileCouldHold(const std::string& path) {
 }  // namespace
 
 void TKesmar::mnuOpenClick(TComponent*) {
-  OpenDialog->Filter = TextureFilter;
-  OpenDialog->FileName = CurName->Text() + ".mmp";
+  OpenDialog->Filter = textureFilter_;
+  OpenDialog->FileName = cursor_.Name() + ".mmp";
   OpenDialog->Options &= ~ofAllowMultiSelect;
   if (!OpenDialog->Execute()) return;
 
-  ConversionProgress progress(*this);
-  std::unique_ptr<CBitMap> image = LoadTexture(OpenDialog->FileName, progress.Setup(ExeDir));
+  EditorConversionProgress progress(*this);
+  LoadOutcome loaded = LoadTexture(OpenDialog->FileName, progress.Setup(exeDir_));
+  if (!loaded.Reason.empty()) MessageBox(loaded.Reason);
+  std::unique_ptr<CBitMap> image = std::move(loaded.Image);
   if (!image) {
     MessageBox(kMsgLoadFailed);
     return;
@@ -58,27 +61,23 @@ void TKesmar::mnuOpenClick(TComponent*) {
     MessageBox(kMsgLoadFailed);
     return;
   }
-  Frames->Clear();
-  SliceStrip(*Frames, *image);
-  const std::int32_t cut = image->Height() / kFrameSize;
+  CFrames frames;
+  SliceStrip(frames, *image);
   image.reset();
-  Track->SetMin(1);
-  Track->SetMax(cut);
-  Track->SetPosition(1);
-  CurName->SetText(PathWithoutExtension(FileNamePart(OpenDialog->FileName)));
+  const CommandScope command(*this);
+  // The name as the edit can hold it, so that showing it changes nothing.
+  cursor_.Load(std::move(frames), CurName->Fitted(PathWithoutExtension(FileNamePart(OpenDialog->FileName))));
   RefreshBand();
 }
 
 void TKesmar::btnLeftClick(TComponent*) {
-  const std::int32_t p = Track->Position();
-  Frames->SwapWithPrevious(p);
-  Track->SetPosition(p - 1);
+  const CommandScope command(*this);
+  cursor_.MoveLeft();
 }
 
 void TKesmar::btnRightClick(TComponent*) {
-  const std::int32_t p = Track->Position();
-  Frames->SwapWithNext(p);
-  Track->SetPosition(p + 1);
+  const CommandScope command(*this);
+  cursor_.MoveRight();
 }
 
 void TKesmar::btnAddClick(TComponent*) {
@@ -86,64 +85,65 @@ void TKesmar::btnAddClick(TComponent*) {
   if (!OpenFrame->Execute()) return;
   // A copy: a file's handling must not be able to change the list being walked.
   const std::vector<std::string> files = OpenFrame->Files;
-  for (const std::string& file : files) AddFrameFromFile(file);
-}
-
-void TKesmar::AddFrameFromFile(const std::string& path) {
-  auto image = std::make_unique<CBitMap>(path);
-  if (image->Width() != kFrameSize || image->Height() != kFrameSize) return;
-  Frames->InsertAfter(Track->Position(), std::move(image));
-  Track->SetMin(1);
-  Track->SetMax(Frames->Count());
-  Track->SetPosition(Track->Position() + 1);
+  // Only 32 x 32 bitmaps go in, all of one choice in one step.
+  std::vector<std::unique_ptr<CBitMap>> images;
+  for (const std::string& file : files) {
+    ReadOutcome read = ReadBmpFile(file);
+    if (!read.Reason.empty()) MessageBox(read.Reason);
+    std::unique_ptr<CBitMap> image = std::move(read.Image);
+    if (image->Width() == kFrameSize && image->Height() == kFrameSize) images.push_back(std::move(image));
+  }
+  if (images.empty()) return;
+  const CommandScope command(*this);
+  cursor_.InsertAfterCurrent(std::move(images));
   RefreshBand();
 }
 
 void TKesmar::btnDelClick(TComponent*) {
-  Frames->DeleteAt(Track->Position());
-  Track->SetMin(1);
-  Track->SetMax(Frames->Count());
-  Track->SetPosition(Track->Position() - 1);
+  const CommandScope command(*this);
+  cursor_.DeleteCurrent();
   RefreshBand();
 }
 
 void TKesmar::mnuSaveClick(TComponent*) {
-  SaveDialog->Filter = TextureFilter;
-  SaveDialog->FileName = CurName->Text() + ".mmp";
-  if (Frames->Count() <= 0) {
+  SaveDialog->Filter = textureFilter_;
+  SaveDialog->FileName = cursor_.Name() + ".mmp";
+  if (cursor_.Frames().Count() <= 0) {
     MessageBox(kNothingToSave);
     return;
   }
   if (!SaveDialog->Execute()) return;
-  const std::unique_ptr<CBitMap> strip = AssembleStrip(*Frames);
-  ConversionProgress progress(*this);
-  SaveTexture(SaveDialog->FileName, *strip, progress.Setup(ExeDir));
+  const std::unique_ptr<CBitMap> strip = AssembleStrip(cursor_.Frames());
+  EditorConversionProgress progress(*this);
+  const SaveOutcome saved = SaveTexture(SaveDialog->FileName, *strip, progress.Setup(exeDir_));
+  if (!saved.Text().empty()) MessageBox(saved.Text());
 }
 
 void TKesmar::btnExportClick(TComponent*) {
   SaveDialog->Filter = kFrameFilter;
-  SaveDialog->FileName = CurName->Text() + ZeroPad(Track->Position(), 3) + ".bmp";
-  if (Frames->Count() <= 0) return;
+  SaveDialog->FileName = cursor_.Name() + ZeroPad(cursor_.Position(), 3) + ".bmp";
+  if (cursor_.Frames().Count() <= 0) return;
   if (!SaveDialog->Execute()) return;
-  const CBitMap* frame = Frames->Find(Track->Position());
+  const CBitMap* frame = cursor_.Current();
   if (frame == nullptr) return;
   const std::string& name = SaveDialog->FileName;
   MessageBox(frame->SaveToFile(name) ? std::string(kFrameExported) : kFrameNotExported + name);
 }
 
 void TKesmar::mnuEditClick(TComponent*) {
-  const CBitMap* frame = Frames->Find(Track->Position());
+  const CBitMap* frame = cursor_.Current();
   if (frame == nullptr) return;
-  const std::string temp = WriteTempFrame(*frame, ExeDir);
+  const std::string temp = WriteTempFrame(*frame, exeDir_);
   // Not waited for and not watched: the user brings the frame back by hand.
   StartDetached(PaintProgram(), {temp}, WindowMode::Minimised);
   MessageBox(kEditHint);
 }
 
 void TKesmar::mnuExportAllClick(TComponent*) {
-  const std::int32_t count = Frames->Count();
+  const CFrames& frames = cursor_.Frames();
+  const std::int32_t count = frames.Count();
   SaveDialog->Filter = "Битмапы 32x32 - " + std::to_string(count) + " штук|*.bmp";
-  SaveDialog->FileName = CurName->Text() + ".bmp";
+  SaveDialog->FileName = cursor_.Name() + ".bmp";
   if (count <= 0) return;
   if (!SaveDialog->Execute()) return;
   const std::string& chosen = SaveDialog->FileName;
@@ -153,7 +153,7 @@ void TKesmar::mnuExportAllClick(TComponent*) {
   std::int32_t failed = 0;
   std::string firstFailed;
   for (std::int32_t i = 1; i <= count; ++i) {
-    const CBitMap* frame = Frames->Find(i);
+    const CBitMap* frame = frames.Find(i);
     if (frame == nullptr) continue;
     const std::string name = base + ZeroPad(i, 3) + ".bmp";
     if (frame->SaveToFile(name)) {
