@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -130,14 +131,19 @@ Spawned Spawn(const std::vector<std::string>& argv, const std::string& dir, cons
   return s;
 }
 
-// Live processes (not zombies) carrying a converter mark whose caller is gone.
-std::vector<std::string> OrphanedConverters() {
+// Live processes (not zombies) run from `toolDir` carrying a converter mark whose caller is
+// gone (tests running beside this one have their own).
+std::vector<std::string> OrphanedConverters(const std::string& toolDir) {
+  std::error_code canonical;
+  const std::string tools = fs::canonical(PathFromUtf8(toolDir), canonical).string() + "/";
   std::vector<std::string> found;
   const std::string key = std::string(kConverterMarkVariable) + "=";
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator("/proc", ec)) {
     const std::string pid = entry.path().filename().string();
     if (pid.find_first_not_of("0123456789") != std::string::npos || ProcessGone(pid)) continue;
+    std::error_code link;
+    if (fs::read_symlink("/proc/" + pid + "/exe", link).string().rfind(tools, 0) != 0) continue;
     const std::string env = ReadAll("/proc/" + pid + "/environ");
     const auto at = env.find(key);
     if (at == std::string::npos) continue;
@@ -323,36 +329,30 @@ TEST_F(AttackTest, FileSizeLimitIsAnErrorWithAMessage) {
 TEST_F(AttackTest, FileSizeLimitFailsASaveOfTheEditorLayerWhichGoesOn) {
   UseRealConverters();
   InstallTerminationCleanup();
-  std::vector<std::string> messages;
-  MessageSink old = SetMessageSink([&](const std::string& text) { messages.push_back(text); });
   const auto image = MakeStrip(40, 5);
   ConverterSetup setup;
   setup.ToolDir = bin_;
   setup.ScratchRoot = tmp_;
   rlimit saved{};
   getrlimit(RLIMIT_FSIZE, &saved);
-  for (const std::string target : {"big.bmp", "big.dds"}) {
+  for (const std::string target : {"big.bmp", "big.dds", "big.mmp"}) {
     SCOPED_TRACE(target);
-    messages.clear();
     std::ofstream(PathFromUtf8(user_ + target), std::ios::binary) << "old content";
     const rlimit small{64 * 1024, saved.rlim_max};
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool saved1 = SaveTexture(user_ + target, *image, setup);
+    const SaveOutcome limited = SaveTexture(user_ + target, *image, setup);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
-    EXPECT_FALSE(saved1);
+    EXPECT_FALSE(limited.Saved);
+    EXPECT_EQ(limited.Text(), "Не удалось сохранить файл:\r\n" + user_ + target);
     EXPECT_EQ(ReadAll(user_ + target), "old content");
-    if (target == "big.bmp") {
-      EXPECT_EQ(messages, std::vector<std::string>{"Не удалось сохранить файл:\r\n" + user_ + target});
-    }
     EXPECT_TRUE(Listing(tmp_).empty());
     EXPECT_EQ(Listing(user_), (std::set<std::string>{target}));
-    EXPECT_TRUE(SaveTexture(user_ + target, *image, setup));
-    const auto back = LoadTexture(user_ + target, setup);
-    ASSERT_NE(back, nullptr);
-    EXPECT_EQ(back->Height(), image->Height());
+    EXPECT_TRUE(SaveTexture(user_ + target, *image, setup).Saved);
+    const LoadOutcome back = LoadTexture(user_ + target, setup);
+    ASSERT_NE(back.Image, nullptr);
+    EXPECT_EQ(back.Image->Height(), image->Height());
     fs::remove(PathFromUtf8(user_ + target));
   }
-  SetMessageSink(old);
 }
 
 // A texture claiming more than memory allows: kesmar-strip tells it and ends with 1, never
@@ -493,6 +493,9 @@ class KillTest : public AttackTest {
     AttackTest::SetUp();
     if (IsSkipped()) return;
     strace_ = FindStrace();
+    // LeakSanitizer cannot run under a tracer; the leak checks are the other tests' task.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS", (std::string(asan != nullptr ? asan : "") + ":detect_leaks=0").c_str(), 1);
     UseRealConverters();
     Frame("a.bmp", 1);
     Frame("b.bmp", 2);
@@ -532,8 +535,8 @@ class KillTest : public AttackTest {
                                                       << now.size() << " bytes)";
     StartAgain();
     EXPECT_TRUE(Listing(tmp_).empty()) << what << ": a scratch folder was left";
-    for (int i = 0; i < 500 && !OrphanedConverters().empty(); ++i) std::this_thread::sleep_for(10ms);
-    EXPECT_TRUE(OrphanedConverters().empty()) << what << ": a converter still runs";
+    for (int i = 0; i < 500 && !OrphanedConverters(bin_).empty(); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(OrphanedConverters(bin_).empty()) << what << ": a converter still runs";
     const auto after = Listing(user_);
     for (const auto& name : after) {
       if (!before_.count(name)) leftovers_.push_back(what + ": " + name);

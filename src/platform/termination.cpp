@@ -21,6 +21,7 @@
 #include <windows.h>
 #else
 #include <cerrno>
+#include <fcntl.h>
 #include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -186,7 +187,7 @@ void InstallTerminationCleanup() {
     SetConsoleCtrlHandler(OnConsoleStop, TRUE);
 #else
     signal(SIGXFSZ, SIG_IGN);
-    if (pipe(stopPipe) != 0) return;
+    if (pipe2(stopPipe, O_CLOEXEC) != 0) return;
     std::thread(WatchStopRequests).detach();
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
