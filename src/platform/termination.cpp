@@ -261,6 +261,8 @@ void CleanUpAfterEarlierRuns(const std::string& root) {
   for (const auto& entry : fs::directory_iterator("/proc", ec)) {
     const std::string pid = entry.path().filename().string();
     if (!IsNumber(pid)) continue;
+    struct stat owner {};
+    if (stat(entry.path().c_str(), &owner) != 0 || owner.st_uid != geteuid()) continue;  // the user's own only
     const std::string mark = MarkOf(pid_t(std::stol(pid)));
     const auto dot = mark.rfind('.');
     if (mark.empty() || dot == std::string::npos) continue;
