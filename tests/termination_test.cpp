@@ -405,6 +405,49 @@ TEST_F(AttackTest, EditorClearsUpAtStartAndEndsByAStopRequest) {
   }
 }
 
+// The editor's window blocked in the wait for a hanging converter, on open and on save: a stop
+// request ends the converter and what it started, removes the scratch folder and ends the
+// editor by that signal; SIGKILL leaves the rest to the next start.
+TEST_F(AttackTest, EditorStoppedWhileAConverterHangsLeavesNothing) {
+#ifndef KESMAR_EDITOR_PROBE
+  GTEST_SKIP() << "the editor is not built";
+#else
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  fs::create_directories(PathFromUtf8(state_ + "runtime"));
+  chmod((state_ + "runtime").c_str(), 0700);
+  setenv("XDG_RUNTIME_DIR", (state_ + "runtime").c_str(), 1);
+  Frame("frame.bmp", 3);
+  std::ofstream(PathFromUtf8(user_ + "source.dds"), std::ios::binary) << "DDS source";
+  std::ofstream(PathFromUtf8(user_ + "target.dds"), std::ios::binary) << "DDS old target";
+  const std::vector<std::string> open = {"open", user_ + "source.dds"};
+  const std::vector<std::string> save = {"open", user_ + "frame.bmp", "save", user_ + "target.dds"};
+  for (const int sig : {SIGTERM, SIGHUP, SIGINT, SIGKILL}) {
+    for (const auto* command : {&open, &save}) {
+      SCOPED_TRACE(std::string(strsignal(sig)) + ", " + (command == &open ? "open" : "save"));
+      fs::remove(PathFromUtf8(state_ + "pids"));
+      test::FakeOrders orders;
+      orders.Mode = "hang";
+      orders.Child = "setsid";
+      UseFakeTexconv(orders);
+      const auto before = Listing(user_);
+      std::vector<std::string> argv = {KESMAR_EDITOR_PROBE, bin_};
+      argv.insert(argv.end(), command->begin(), command->end());
+      Spawned editor = Spawn(argv, user_, tmp_);
+      for (int i = 0; i < 2000 && LoggedPids().size() < 2; ++i) std::this_thread::sleep_for(5ms);
+      ASSERT_EQ(LoggedPids().size(), 2u) << "the converter did not start";
+      ASSERT_EQ(kill(editor.pid, sig), 0);
+      ASSERT_TRUE(editor.Wait(10s));
+      EXPECT_TRUE(editor.KilledBy(sig)) << "status " << editor.status;
+      if (sig == SIGKILL) StartAgain();
+      for (const auto& pid : LoggedPids()) EXPECT_TRUE(EndsSoon(pid)) << "process " << pid << " still runs";
+      EXPECT_TRUE(Listing(tmp_).empty()) << "a scratch folder was left behind";
+      EXPECT_EQ(Listing(user_), before);
+      EXPECT_EQ(ReadAll(user_ + "target.dds"), "DDS old target");
+    }
+  }
+#endif
+}
+
 // --- Names that are not UTF-8 ---------------------------------------------------------------
 
 TEST_F(AttackTest, NamesThatAreNotUtf8KeepTheirBytes) {
