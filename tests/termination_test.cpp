@@ -50,9 +50,12 @@ using test::ProcessGone;
 
 const std::string kBinDir = KESMAR_BIN_DIR "/";
 
+// Also for files of /proc, whose process may end while they are read.
 std::string ReadAll(const std::string& path) {
   std::ifstream in(PathFromUtf8(path), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 // A strip of `frames` frames, different for every `seed`.

@@ -50,9 +50,20 @@ Registry& TheRegistry() {
 }
 
 #ifndef _WIN32
+// A file of /proc; what could be read when its process ends meanwhile (the streams would throw).
 std::string ReadSmallFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  std::string text;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    text.append(buffer, std::size_t(got));
+  }
+  ::close(fd);
+  return text;
 }
 
 // The fields of /proc/<pid>/stat after the name: [0] the state, [19] the start time.
@@ -163,7 +174,11 @@ extern "C" void OnStopSignal(int sig) {
 // Waits for a stop request outside the signal handler, where cleaning up is safe.
 void WatchStopRequests() {
   unsigned char byte = 0;
-  while (read(stopPipe[0], &byte, 1) != 1) {
+  for (;;) {
+    const ssize_t got = read(stopPipe[0], &byte, 1);
+    if (got == 1) break;
+    if (got < 0 && errno == EINTR) continue;
+    return;  // the pipe is gone: nothing can ask any more
   }
   const int sig = byte;
   CleanUpNow();
