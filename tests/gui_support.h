@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QPoint>
+#include <QSettings>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -17,6 +18,10 @@
 #include "toolkit/application.h"
 
 namespace kesmar::test {
+
+// Where the tests' user settings go: nowhere (its parent is a file), so that no test reads or
+// changes the real ones, and a window that one test moved never moves the next one's.
+inline constexpr const char* kNoSettings = "/dev/null/kesmar-test-settings";
 
 // A 32 x 32 frame of one colour.
 inline std::unique_ptr<CBitMap> SolidFrame(PixelColor c) { return std::make_unique<CBitMap>(32, 32, c); }
@@ -43,6 +48,7 @@ inline QPoint SliderHandleCentre(const QSlider& slider) {
 int main(int argc, char** argv) {
   // Test discovery runs the program outside ctest's environment.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, kesmar::test::kNoSettings);
   kesmar::TApplication app(argc, argv);
   app.SetTitle("Kesmar");
   testing::InitGoogleTest(&argc, argv);

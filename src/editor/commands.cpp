@@ -43,9 +43,12 @@ void TKesmar::mnuOpenClick(TComponent*) {
   OpenDialog->FileName = CurName->Text() + ".mmp";
   OpenDialog->Options &= ~ofAllowMultiSelect;
   if (!OpenDialog->Execute()) return;
+  OpenTexture(OpenDialog->FileName);
+}
 
+void TKesmar::OpenTexture(const std::string& path) {
   ConversionProgress progress(*this);
-  std::unique_ptr<CBitMap> image = LoadTexture(OpenDialog->FileName, progress.Setup(ExeDir));
+  std::unique_ptr<CBitMap> image = LoadTexture(path, progress.Setup(ExeDir));
   if (!image) {
     MessageBox(kMsgLoadFailed);
     return;
@@ -54,7 +57,7 @@ void TKesmar::mnuOpenClick(TComponent*) {
     MessageBox(kMsgWrongWidth);
     return;
   }
-  if (!image->HasPixels() && image->Height() / kFrameSize > BlackFramesTheFileCouldHold(OpenDialog->FileName)) {
+  if (!image->HasPixels() && image->Height() / kFrameSize > BlackFramesTheFileCouldHold(path)) {
     MessageBox(kMsgLoadFailed);
     return;
   }
@@ -65,7 +68,7 @@ void TKesmar::mnuOpenClick(TComponent*) {
   Track->SetMin(1);
   Track->SetMax(cut);
   Track->SetPosition(1);
-  CurName->SetText(PathWithoutExtension(FileNamePart(OpenDialog->FileName)));
+  CurName->SetText(PathWithoutExtension(FileNamePart(path)));
   RefreshBand();
 }
 

@@ -1,6 +1,7 @@
 #include "editor/kesmar.h"
 
 #include "platform/process.h"
+#include "platform/settings.h"
 #include "editor/glyphs.h"
 #include "toolkit/messages.h"
 
@@ -148,10 +149,20 @@ void TKesmar::FormCreate(TComponent*) {
   Frames = std::make_unique<CFrames>();
   ExeDir = ExecutableDir();
   TextureFilter = kTextureFilter;
+  UserSettings = std::make_unique<Settings>();
+  // A place from another screen layout (a monitor since removed) is not taken.
+  if (const auto place = UserSettings->Place(setting::kMainWindowPlace);
+      place && PositionIsOnScreen(place->Left, place->Top)) {
+    SetPosition(place->Left, place->Top);
+  }
   RefreshBand();
 }
 
 void TKesmar::FormDestroy(TComponent*) {
+  if (UserSettings) {
+    UserSettings->SetPlace(setting::kMainWindowPlace, {Left(), Top(), 0, 0});
+    UserSettings.reset();
+  }
   if (Frames) {
     Frames->Clear();
     Frames.reset();

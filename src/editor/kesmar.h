@@ -14,6 +14,8 @@
 
 namespace kesmar {
 
+class Settings;
+
 // The filter of the texture dialogs: the game's format, DirectDraw Surface, bitmap.
 inline constexpr const char* kTextureFilter =
     "Формат текстур Тарвен (*.mmp)|*.mmp|Direct Draw Surface (*.dds)|*.dds|"
@@ -59,6 +61,7 @@ class TKesmar : public TForm {
   std::string TextureFilter;
   std::unique_ptr<CFrames> Frames;
   std::string ExeDir;  // folder of the running executable, with its separator
+  std::unique_ptr<Settings> UserSettings;  // kept between runs; written when the form ends
 
   // Window events and the simple commands (kesmar.cpp).
   void FormCreate(TComponent* Sender);
@@ -83,6 +86,8 @@ class TKesmar : public TForm {
 
   // File and frame commands (commands.cpp).
   void mnuOpenClick(TComponent* Sender);
+  // Opens the texture at `path` as the Open command does once its dialog is answered.
+  void OpenTexture(const std::string& path);
   void btnLeftClick(TComponent* Sender);
   void btnRightClick(TComponent* Sender);
   void btnAddClick(TComponent* Sender);
