@@ -125,7 +125,7 @@ class StripToolTest : public testing::Test {
   }
 
   std::unique_ptr<CBitMap> Load(const std::string& name) {
-    return LoadTexture(Path(name), context_.Converters);
+    return LoadTexture(Path(name), context_.Converters).Image;
   }
 
   // In-process run; paths in `args` are taken relative to the temporary folder by the caller.
@@ -182,7 +182,7 @@ class RoundTrip : public StripToolTest, public testing::WithParamInterface<const
 TEST_P(RoundTrip, SplitThenJoinGivesTheTopRowsAndFramesFollowTheLayout) {
   // Five frames and seven rows left over, which neither split nor join may keep.
   const auto source = NoiseImage(32, 5 * 32 + 7, 1);
-  ASSERT_TRUE(SaveTexture(Path("walk." + ext_), *source, context_.Converters));
+  ASSERT_TRUE(SaveTexture(Path("walk." + ext_), *source, context_.Converters).Saved);
   const auto texture = Load("walk." + ext_);
   ASSERT_TRUE(texture && texture->HasPixels());
 

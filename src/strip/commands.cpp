@@ -96,18 +96,13 @@ std::string ProducedName(const std::string& output, TextureKind target) {
   return PathWithoutExtension(output) + (target == TextureKind::Dds ? ".dds" : ".mmp");
 }
 
-// SaveTexture is silent when a converter is missing or fails; a batch run must still say so.
+// Tells what the save did; a failed converter has no reason of its own yet, and a batch run
+// must still say that nothing was saved.
 bool SaveTelling(const std::string& output, const CBitMap& image, const ConverterSetup& setup) {
-  bool spoke = false;
-  MessageSink previous;
-  previous = SetMessageSink([&](const std::string& text) {
-    spoke = true;
-    if (previous) previous(text);
-  });
-  const bool saved = SaveTexture(output, image, setup);
-  SetMessageSink(std::move(previous));
-  if (!saved && !spoke) ShowMessage(kMsgConverterFailed + output);
-  return saved;
+  const SaveOutcome outcome = SaveTexture(output, image, setup);
+  const std::string text = outcome.Text();
+  ShowMessage(text.empty() ? kMsgConverterFailed + output : text);
+  return outcome.Saved;
 }
 
 // The converters report to a progress line named after the file they work on.
@@ -124,7 +119,9 @@ std::unique_ptr<CBitMap> LoadStrip(const std::string& path, Context& context) {
     return nullptr;
   }
   ConversionProgress progress(path, context.ShowProgress, context.Start);
-  std::unique_ptr<CBitMap> image = LoadTexture(path, SetupWith(context, progress));
+  LoadOutcome loaded = LoadTexture(path, SetupWith(context, progress));
+  if (!loaded.Reason.empty()) ShowMessage(loaded.Reason);
+  std::unique_ptr<CBitMap> image = std::move(loaded.Image);
   if (!image || !image->HasPixels()) {
     ShowMessage(path + ": " + kMsgLoadFailed);
     return nullptr;
@@ -313,7 +310,9 @@ int RunJoin(const JoinOptions& options, Context& context) {
         ShowMessage(kMsgMissing + name);
         allFit = false;
       } else {
-        auto image = std::make_unique<CBitMap>(name);
+        ReadOutcome read = ReadBmpFile(name);
+        if (!read.Reason.empty()) ShowMessage(read.Reason);
+        std::unique_ptr<CBitMap> image = std::move(read.Image);
         if (!image->HasPixels() || image->Width() != kFrameSize || image->Height() != kFrameSize) {
           BreakProgressLine();
           ShowMessage(kMsgNotFrame + name + " (" + std::to_string(image->Width()) + "x" +
