@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The Debian package made by CPack: its metadata and contents, lintian's verdict where it runs,
 # its dependencies against this system, and the programs run from the unpacked package.
-#   package_test.sh BUILD_DIR VERSION
+#   package_test.sh BUILD_DIR VERSION [--chroot]
+# With --chroot it also installs the package with dpkg into a throw-away Debian root.
 set -euo pipefail
-build=$1 version=$2
+build=$1 version=$2 chroot=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -60,9 +61,13 @@ fi
 # The unpacked package, run with nothing of the build on the PATH.
 root=$work/root
 dpkg-deb -x "$deb" "$root"
-export PATH=$root/usr/bin:/usr/bin:/bin
+export PATH=$root/usr/bin:/usr/sbin:/usr/bin:/sbin:/bin
 [ "$(kesmar-strip --version)" = "kesmar-strip $version" ] || fail "kesmar-strip --version: $(kesmar-strip --version)"
 [ "$(kesmar --version)" = "kesmar $version" ] || fail "kesmar --version"
 . "$here/round_trip.sh"
 round_trip kesmar-strip "$work/trip"
+if [ "$chroot" = --chroot ]; then
+  . "$here/package_chroot.sh"
+  install_in_chroot "$deb" "$work"
+fi
 echo "package: ok"
