@@ -11,6 +11,7 @@
 #include <iterator>
 #include <optional>
 #include <random>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,7 @@ struct ReadCase {
   std::uint16_t bitCount;
   std::uint32_t imageSize;
   Message shown;
+  friend void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 };
 
 std::vector<ReadCase> ReadCases() {

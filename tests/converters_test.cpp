@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,7 @@ struct PeerCase {
   bool mipmaps;
   bool alpha;
   int tolerance;  // largest difference allowed per channel
+  friend void PrintTo(const PeerCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PeerSurfaces : public Converters, public ::testing::WithParamInterface<PeerCase> {};
@@ -203,6 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct SizeCase {
   int width, height;
+  friend void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.width << "x" << c.height; }
 };
 
 class Sizes : public Converters, public ::testing::WithParamInterface<SizeCase> {};
@@ -298,6 +301,7 @@ struct BadInput {
   const char* file;
   Bytes content;       // none: the file does not exist
   const char* reason;
+  friend void PrintTo(const BadInput& c, std::ostream* os) { *os << c.name; }
 };
 
 Bytes BitmapBytes(int w, int h) {
@@ -357,6 +361,7 @@ struct UsageCase {
   const char* name;
   bool mmps;
   QStringList args;
+  friend void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Usage : public Converters, public ::testing::WithParamInterface<UsageCase> {};

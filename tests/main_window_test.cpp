@@ -16,7 +16,9 @@
 #include <QStyleOptionButton>
 #include <QTimer>
 #include <functional>
+#include <ostream>
 #include <sstream>
+#include <utility>
 
 #include "toolkit/messages.h"
 
@@ -331,6 +333,11 @@ TEST_P(ExitTest, EndsTheProgramWithZero) {
   form.reset();
   Kesmar = nullptr;
 }
+
+}  // namespace
+// A way prints as its name (found through the function's argument type, so not in the unnamed namespace).
+void PrintTo(const std::pair<const char*, std::function<void(TKesmar*)>>& way, std::ostream* os) { *os << way.first; }
+namespace {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, ExitTest,
