@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QPoint>
 #include <QSettings>
 #include <QSlider>
@@ -19,9 +20,9 @@
 
 namespace kesmar::test {
 
-// Where the tests' user settings go: nowhere (its parent is a file), so that no test reads or
-// changes the real ones, and a window that one test moved never moves the next one's.
-inline constexpr const char* kNoSettings = "/dev/null/kesmar-test-settings";
+// Where the tests' user settings go: nowhere, a folder inside the test program's own file, so
+// that no test reads or changes the real ones and a window one test moved never moves the next.
+inline QString NoSettingsFolder() { return QCoreApplication::applicationFilePath() + "/settings"; }
 
 // A 32 x 32 frame of one colour.
 inline std::unique_ptr<CBitMap> SolidFrame(PixelColor c) { return std::make_unique<CBitMap>(32, 32, c); }
@@ -48,8 +49,8 @@ inline QPoint SliderHandleCentre(const QSlider& slider) {
 int main(int argc, char** argv) {
   // Test discovery runs the program outside ctest's environment.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, kesmar::test::kNoSettings);
   kesmar::TApplication app(argc, argv);
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, kesmar::test::NoSettingsFolder());
   app.SetTitle("Kesmar");
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

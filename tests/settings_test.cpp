@@ -100,7 +100,7 @@ class EditorSettings : public testing::Test {
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.path());
     file_ = QString::fromStdString(Settings().Path());
   }
-  void TearDown() override { QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, test::kNoSettings); }
+  void TearDown() override { QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, test::NoSettingsFolder()); }
 
   // Makes the window as the application does, moves it to `moveTo` unless null, ends it;
   // returns where it first stood as "left,top".
