@@ -47,18 +47,22 @@ class Settings {
   // The whole number at `key`, or `fallback` when it is missing, not a number or outside
   // [min, max].
   int Int(const char* key, int fallback, int min, int max) const;
+  // Keeps `value` at `key` (written at the latest when this object ends).
   void SetInt(const char* key, int value);
 
   // The text at `key` (UTF-8), or `fallback` when it is missing.
   std::string Text(const char* key, const std::string& fallback = {}) const;
+  // Keeps the UTF-8 text `value` at `key`.
   void SetText(const char* key, const std::string& value);
 
   // The list of texts at `key`, empty when missing; empty entries are dropped.
   std::vector<std::string> TextList(const char* key) const;
+  // Keeps `values` at `key`, in their order.
   void SetTextList(const char* key, const std::vector<std::string>& values);
 
   // The place at `key`, or nothing when missing or malformed (a side below 0 or too large).
   std::optional<ScreenPlace> Place(const char* key) const;
+  // Keeps `place` at `key`.
   void SetPlace(const char* key, const ScreenPlace& place);
 
   // The recent files, newest first, at most kRecentFilesKept.
