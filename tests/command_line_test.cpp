@@ -75,7 +75,7 @@ TEST_F(StartWithFile, TheFileIsOpenedAsOpenDoes) {
   const std::string strip = MagickBitmap("walk.bmp", 32, 96);
   const std::string game = GameFileOf(SurfaceOf(strip));
   w->OpenTexture(game);
-  EXPECT_EQ(w->Frames->Count(), 3);
+  EXPECT_EQ(w->Cursor().Frames().Count(), 3);
   EXPECT_EQ(w->CurName->Text(), "walk");
   EXPECT_EQ(WindowFrames(), test::FramesOfStrip(test::DecodedByMagick(strip, 32, 96)));
   EXPECT_TRUE(messages_.Messages().empty());
@@ -84,7 +84,7 @@ TEST_F(StartWithFile, TheFileIsOpenedAsOpenDoes) {
 
 TEST_F(StartWithFile, AFileThatCannotBeReadIsToldAndLeavesAnEmptyWindow) {
   w->OpenTexture(Path("missing.mmp"));
-  EXPECT_EQ(w->Frames->Count(), 0);
+  EXPECT_EQ(w->Cursor().Frames().Count(), 0);
   EXPECT_EQ(messages_.Messages(), std::vector<std::string>{test::kLoadFailed});
 }
 

@@ -21,6 +21,7 @@ install_in_chroot() {
     flock 9
     if [ ! -f "$base" ]; then
       echo "chroot: making the base for $release (once)"
+      rm -f "$cache/$release"-*.tar  # bases for other dependency lists are no longer needed
       local fresh=$work/fresh
       debootstrap --variant=minbase "$release" "$fresh" >"$work/debootstrap.txt" 2>&1 ||
         { tail -5 "$work/debootstrap.txt"; echo "FAIL: debootstrap" >&2; exit 1; }

@@ -105,12 +105,11 @@ class EditorSettings : public testing::Test {
   // Makes the window as the application does, moves it to `moveTo` unless null, ends it;
   // returns where it first stood as "left,top".
   std::string StartAndEnd(QPoint moveTo = {}) {
-    FormPtr<TKesmar> form = CreateForm(Kesmar);
+    FormPtr<TKesmar> form = CreateForm<TKesmar>();
     form->Show();
     const std::string at = std::to_string(form->Left()) + "," + std::to_string(form->Top());
     if (!moveTo.isNull()) form->SetPosition(moveTo.x(), moveTo.y());
     form.reset();
-    Kesmar = nullptr;
     return at;
   }
 

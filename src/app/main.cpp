@@ -10,6 +10,7 @@
 
 #include "app/command_line.h"
 #include "editor/kesmar.h"
+#include "platform/termination.h"
 #include "toolkit/application.h"
 #include "toolkit/messages.h"
 
@@ -44,11 +45,15 @@ int main(int argc, char** argv) {
   app.SetTitle(kTitle);
   QGuiApplication::setDesktopFileName("org.kesmar.Kesmar");  // the menu entry's icon and name
   InstallMessageBoxSink();
+  // A stop request ends the converters and removes our scratch folders; a too-large write
+  // fails with a message instead of killing the editor with its frames.
+  InstallTerminationCleanup();
+  CleanUpAfterEarlierRuns();
   const std::string file = ParseCommandLine(QtArguments()).File;
   // A failure while the window is made, or in the loop itself, is shown; the program
   // ends with 0 as it does after a normal close.
   try {
-    FormPtr<TKesmar> form = CreateForm(Kesmar);
+    FormPtr<TKesmar> form = CreateForm<TKesmar>();
     if (!file.empty()) {
       form->Show();  // the open's progress and messages appear over the window
       form->OpenTexture(file);
