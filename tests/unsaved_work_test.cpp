@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include "frames/strip.h"
 #include "image/bmp_codec.h"
@@ -406,6 +408,7 @@ TEST_F(UnsavedWorkTest, EditAsksBeforeReplacingAChangedTempFrame) {
   qputenv("PATH", oldPath);
 }
 
+#ifndef _WIN32
 // A write beyond the file-size limit fails with the error message; the frames stay, and so
 // does the mark.
 TEST_F(UnsavedWorkTest, FileSizeLimitGivesAnErrorAndKeepsTheFrames) {
@@ -425,6 +428,7 @@ TEST_F(UnsavedWorkTest, FileSizeLimitGivesAnErrorAndKeepsTheFrames) {
   EXPECT_EQ(FrameNumbers(), frames);
   EXPECT_TRUE(w->Cursor().Modified());
 }
+#endif
 
 }  // namespace
 }  // namespace kesmar
