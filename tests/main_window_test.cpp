@@ -4,6 +4,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,7 +19,9 @@
 #include <QStyleOptionButton>
 #include <QTimer>
 #include <functional>
+#include <ostream>
 #include <sstream>
+#include <utility>
 
 #include "toolkit/messages.h"
 
@@ -135,6 +140,9 @@ TEST_F(WindowTest, MenuTreeHasCaptionsShortcutsAndGlyphs) {
       {w->mnuOpen, w->mnuFile, "Открыть", 16463, 32},
       {w->mnuSave, w->mnuFile, "Сохранить", 16467, 32},
       {w->mnuExit, w->mnuFile, "Выход", 32776, 0},
+      {w->mnuCorrect, nullptr, "Правка", 0, 0},
+      {w->mnuUndo, w->mnuCorrect, "Отменить", scCtrl | 'Z', 0},
+      {w->mnuRedo, w->mnuCorrect, "Повторить", scCtrl | 'Y', 0},
       {w->mnuToolz, nullptr, "Инструменты", 0, 0},
       {w->mnuEdit, w->mnuToolz, "Редактровать кадр", 0, 0},
       {w->mnuTest, w->mnuToolz, "Тездовая Кнобга", 0, 16},
@@ -198,7 +206,9 @@ TEST_F(WindowTest, StartState) {
   EXPECT_EQ(w->Cursor().Frames().Count(), 0);
   EXPECT_EQ(w->SelectedSlot(), -1);
   EXPECT_TRUE(BandIsWhite(w));
-  EXPECT_EQ(w->ExeDir(), std::string(KESMAR_BIN_DIR) + "/");
+  // The system's own spelling of the folder, with its separator ("Z:\\...\\bin\\" under wine).
+  const QString bin = QDir::toNativeSeparators(QFileInfo(QStringLiteral(KESMAR_BIN_DIR)).absoluteFilePath());
+  EXPECT_EQ(w->ExeDir(), (bin + QDir::separator()).toStdString());
   EXPECT_EQ(w->TextureFilter(),
             "Формат текстур Тарвен (*.mmp)|*.mmp|Direct Draw Surface (*.dds)|*.dds|Битмап Виндоус (*.bmp)|*.bmp");
 }
@@ -220,7 +230,9 @@ TEST_F(WindowTest, NewWithTwentyFramesEmptiesAndPutsTheNameBack) {
   edit->selectAll();
   QTest::keyClicks(edit, "walk");
   ASSERT_EQ(w->CurName->Text(), "walk");
+  questions_.Answer(TAnswer::No);  // the typed name is a change: asked about, not saved
   QTest::keyClick(w->Window(), Qt::Key_N, Qt::ControlModifier);  // the real shortcut
+  EXPECT_EQ(questions_.Questions(), std::vector<std::string>{"Сохранить изменения в курсоре «walk»?"});
   EXPECT_EQ(w->Cursor().Frames().Count(), 0);
   EXPECT_EQ(w->Track->Min(), 1);
   EXPECT_EQ(w->Track->Max(), 1);
@@ -276,6 +288,11 @@ TEST_F(WindowTest, EnterOnAnotherButtonClicksThatButton) {
 
 // Every caption is readable whole inside its control at the designed size.
 TEST_F(WindowTest, CaptionsFitTheirControls) {
+#ifdef _WIN32
+  // Windows has the designed face; wine has not, and falls back to a much wider serif one.
+  if (!QFontInfo(w->btnAdd->Widget()->font()).exactMatch())
+    GTEST_SKIP() << "the window's font is not installed (wine has no Microsoft Sans Serif)";
+#endif
   for (TButton* b : {w->btnLeft, w->btnRight, w->btnAdd, w->btnDel, w->btnExport, w->btnExit}) {
     QWidget* q = b->Widget();
     QStyleOptionButton opt;
@@ -316,6 +333,7 @@ TEST_P(ExitTest, EndsTheProgramWithZero) {
   for (int i = 0; i < 5; ++i) frames.InsertAfter(i, test::SolidFrame(test::FrameColour(i)));
   w->Cursor().Load(std::move(frames), w->Cursor().Name());
   MessageRecorder recorder;
+  ScriptedQuestions questions;
   QTimer guard;  // a way that fails would leave the loop running
   guard.setSingleShot(true);
   QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
@@ -328,8 +346,14 @@ TEST_P(ExitTest, EndsTheProgramWithZero) {
   EXPECT_EQ(Application->Run(*form), 0);
   EXPECT_FALSE(w->Visible());
   EXPECT_TRUE(recorder.Messages().empty());
+  EXPECT_TRUE(questions.Questions().empty());
   form.reset();
 }
+
+}  // namespace
+// A way prints as its name (found through the function's argument type, so not in the unnamed namespace).
+void PrintTo(const std::pair<const char*, std::function<void(TKesmar*)>>& way, std::ostream* os) { *os << way.first; }
+namespace {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, ExitTest,
@@ -340,9 +364,6 @@ INSTANTIATE_TEST_SUITE_P(
         std::make_pair("ExitMenuItem", std::function<void(TKesmar*)>([](TKesmar* w) { w->mnuExit->Click(); })),
         std::make_pair("AltBackspaceInName", std::function<void(TKesmar*)>([](TKesmar* w) {
                          QTest::keyClick(w->CurName->Widget(), Qt::Key_Backspace, Qt::AltModifier);
-                       })),
-        std::make_pair("EnterInName", std::function<void(TKesmar*)>([](TKesmar* w) {
-                         QTest::keyClick(w->CurName->Widget(), Qt::Key_Return);
                        })),
         std::make_pair("EnterOnTrack", std::function<void(TKesmar*)>([](TKesmar* w) {
                          w->Track->Widget()->setFocus();

@@ -1,6 +1,7 @@
 #include "editor/kesmar.h"
 
 #include "platform/process.h"
+#include "platform/settings.h"
 #include "editor/glyphs.h"
 #include "editor/preview.h"
 #include "toolkit/messages.h"
@@ -10,6 +11,8 @@ namespace kesmar {
 namespace {
 
 const TFont kWindowFont{"Microsoft Sans Serif", -11, false};
+constexpr const char* kUndo = "Отменить";
+constexpr const char* kRedo = "Повторить";
 
 constexpr const char* kAboutText =
     "Kesmar: редактор курсоров. Автор: проект Kesmar\r\n"
@@ -26,7 +29,7 @@ constexpr const char* kTestText =
 
 }  // namespace
 
-TKesmar::TKesmar() : TForm("Kesmar") {
+TKesmar::TKesmar() : TForm("Kesmar"), settings_(std::make_unique<Settings>()) {
   SetCaption(kTitle);
   SetFont(kWindowFont);
   SetClientSize(398, 231);
@@ -56,6 +59,7 @@ void TKesmar::CreateControls() {
   CurName->EditLabel().SetCaption("Название курсора:");
   CurName->PlaceLabel();
   CurName->SetTabOrder(0);
+  CurName->SetTakesEnter(true);  // Enter accepts the name; it does not close the window
 
   Track = Add<TTrackBar>("Track");
   Track->SetBounds(8, 104, 385, 25);
@@ -104,6 +108,12 @@ void TKesmar::CreateMenu() {
   mnuSave->SetGlyph(SaveGlyph());
   mnuExit = MainMenu->AddItem(mnuFile, "mnuExit", "Выход");
   mnuExit->SetShortCut(scAlt | 0x08);  // 32776: Alt+Backspace
+  mnuCorrect = MainMenu->AddSubmenu("mnuCorrect", "Правка");
+  mnuUndo = MainMenu->AddItem(mnuCorrect, "mnuUndo", kUndo);
+  mnuUndo->SetShortCut(scCtrl | 'Z');
+  mnuRedo = MainMenu->AddItem(mnuCorrect, "mnuRedo", kRedo);
+  mnuRedo->SetShortCut(scCtrl | 'Y');
+  mnuRedo->AddShortCut(scCtrl | scShift | 'Z');
   mnuToolz = MainMenu->AddSubmenu("mnuToolz", "Инструменты");
   mnuEdit = MainMenu->AddItem(mnuToolz, "mnuEdit", "Редактровать кадр");
   mnuTest = MainMenu->AddItem(mnuToolz, "mnuTest", "Тездовая Кнобга");
@@ -132,6 +142,7 @@ void TKesmar::CreateDialogs() {
 void TKesmar::BindEvents() {
   OnCreate = [this](TComponent* s) { FormCreate(s); };
   OnDestroy = [this](TComponent* s) { FormDestroy(s); };
+  OnCloseQuery = [this](TComponent*) { return MayDiscardChanges(); };
   MainImage->OnMouseDown = [this](TComponent* s, TMouseButton b, TShiftState sh, int x, int y) {
     MainImageMouseDown(s, b, sh, x, y);
   };
@@ -153,6 +164,8 @@ void TKesmar::BindEvents() {
   mnuExportAll->OnClick = [this](TComponent* s) { mnuExportAllClick(s); };
   mnuPreview->OnClick = [this](TComponent* s) { mnuPreviewClick(s); };
   mnuAbout->OnClick = [this](TComponent* s) { mnuAboutClick(s); };
+  mnuUndo->OnClick = [this](TComponent* s) { mnuUndoClick(s); };
+  mnuRedo->OnClick = [this](TComponent* s) { mnuRedoClick(s); };
   listenKey_ = cursor_.Listen([this](CursorEvent e) { CursorChanged(e); });
 }
 
@@ -161,16 +174,60 @@ void TKesmar::CursorChanged(CursorEvent event) {
   Track->Follow(cursor_.Range());
   if (event != CursorEvent::Changed) return;
   if (CurName->Text() != cursor_.Name()) CurName->SetText(cursor_.Name());
+  ShowModelState();
   if (commandDepth_ == 0) RefreshBand();
+}
+
+void TKesmar::ShowModelState() {
+  // Unmodified, the title is the program's alone, as it always was.
+  SetCaption(cursor_.Modified() ? cursor_.Name() + "* — " + kTitle : std::string(kTitle));
+  mnuUndo->SetCaption(cursor_.CanUndo() ? std::string(kUndo) + " " + cursor_.UndoLabel() : std::string(kUndo));
+  mnuUndo->SetEnabled(cursor_.CanUndo());
+  mnuRedo->SetCaption(cursor_.CanRedo() ? std::string(kRedo) + " " + cursor_.RedoLabel() : std::string(kRedo));
+  mnuRedo->SetEnabled(cursor_.CanRedo());
+}
+
+bool TKesmar::MayDiscardChanges() {
+  if (!cursor_.Modified()) return true;
+  switch (AskQuestion("Сохранить изменения в курсоре «" + cursor_.Name() + "»?", true)) {
+    case TAnswer::Yes:
+      return SaveCursor();
+    case TAnswer::No:
+      return true;
+    case TAnswer::Cancel:
+      break;
+  }
+  return false;
+}
+
+void TKesmar::mnuUndoClick(TComponent*) {
+  const CommandScope command(*this);
+  cursor_.Undo();
+  RefreshBand();
+}
+
+void TKesmar::mnuRedoClick(TComponent*) {
+  const CommandScope command(*this);
+  cursor_.Redo();
+  RefreshBand();
 }
 
 void TKesmar::FormCreate(TComponent*) {
   exeDir_ = ExecutableDir();
   textureFilter_ = kTextureFilter;
+  // A place from another screen layout (a monitor since removed) is not taken.
+  if (const auto place = settings_->Place(setting::kMainWindowPlace);
+      place && PositionIsOnScreen(place->Left, place->Top)) {
+    SetPosition(place->Left, place->Top);
+  }
+  ShowModelState();
   RefreshBand();
 }
 
-void TKesmar::FormDestroy(TComponent*) { cursor_.Unlisten(listenKey_); }
+void TKesmar::FormDestroy(TComponent*) {
+  settings_->SetPlace(setting::kMainWindowPlace, {Left(), Top(), 0, 0});
+  cursor_.Unlisten(listenKey_);
+}
 
 void TKesmar::mnuPreviewClick(TComponent*) {
   if (!Preview) Preview = std::make_unique<TPreview>(*this, SystemPlaybackClock());
@@ -184,6 +241,7 @@ void TKesmar::mnuAboutClick(TComponent*) { MessageBox(kAboutText); }
 void TKesmar::mnuTestClick(TComponent*) { MessageBox(kTestText); }
 
 void TKesmar::mnuNewClick(TComponent*) {
+  if (!MayDiscardChanges()) return;
   const CommandScope command(*this);
   cursor_.New();
   RefreshBand();

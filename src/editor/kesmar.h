@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 
 namespace kesmar {
 
+class Settings;
 class TPreview;
 
 // The filter of the texture dialogs: the game's format, DirectDraw Surface, bitmap.
@@ -27,6 +29,9 @@ inline constexpr const char* kFrameFilter = "Битмап размера 32x32 (
 inline constexpr const char* kTitle = "Kesmar";
 
 class TKesmar : public TForm {
+  // First, so that it outlives the members that may keep something in it when they end.
+  std::unique_ptr<Settings> settings_;
+
  public:
   TKesmar();
   ~TKesmar() override;
@@ -56,13 +61,21 @@ class TKesmar : public TForm {
   TLabel* CurCadr;
   TOpenDialog* OpenFrame;
   TMenuItem* mnuExportAll;
+  TMenuItem* mnuCorrect;  // «Правка»
+  TMenuItem* mnuUndo;
+  TMenuItem* mnuRedo;
   TMenuItem* mnuPreview;
 
   // The cursor being edited; changes made here show in the window at once.
   CCursor& Cursor() { return cursor_; }
   const CCursor& Cursor() const { return cursor_; }
+  // The settings kept between runs: the window's place, the preview's, folders, recent files.
+  // Made with the window and written when it ends; reads never fail.
+  Settings& UserSettings() { return *settings_; }
   // The animation preview, made when first asked for.
   std::unique_ptr<TPreview> Preview;
+  // Opens the texture at `path` as the Open command does once its dialog is answered.
+  void OpenTexture(const std::string& path);
 
   // Band slot of the last outline drawn.
   std::int32_t SelectedSlot() const { return selectedSlot_; }
@@ -72,6 +85,12 @@ class TKesmar : public TForm {
   const std::string& ExeDir() const { return exeDir_; }
   // Looks for the tools (and writes Temp.bmp) in `dir` instead, which ends in a separator.
   void SetExeDir(std::string dir) { exeDir_ = std::move(dir); }
+
+  // Before work would be discarded: asks whether to save a modified cursor. True when the
+  // caller may go on (saved, or the user chose not to); false when it must stop.
+  bool MayDiscardChanges();
+  // The save command: asks for a file and saves; true when the result is in place.
+  bool SaveCursor();
 
   // Rewrites the status text and redraws the whole band for the model's position and frames.
   void RefreshBand();
@@ -86,6 +105,8 @@ class TKesmar : public TForm {
   void BindEvents();
   // The model told of a change: the controls follow it.
   void CursorChanged(CursorEvent event);
+  // The title and the «Правка» items for the model's state.
+  void ShowModelState();
 
   // Window events and the simple commands (kesmar.cpp).
   void FormCreate(TComponent* Sender);
@@ -117,6 +138,10 @@ class TKesmar : public TForm {
   void btnExportClick(TComponent* Sender);
   void mnuEditClick(TComponent* Sender);
   void mnuExportAllClick(TComponent* Sender);
+  void mnuUndoClick(TComponent* Sender);
+  void mnuRedoClick(TComponent* Sender);
+  // Asks before Edit overwrites a Temp.bmp changed since it was written; true to go on.
+  bool MayReplaceTempFrame();
 
   // While a command of the window runs, it redraws the band itself, where the original
   // commands did; changes from elsewhere (another window, a file watch) redraw at once.
@@ -137,6 +162,9 @@ class TKesmar : public TForm {
   std::int32_t selectedSlot_ = 0;
   std::string textureFilter_;
   std::string exeDir_;
+  // The Temp.bmp the last Edit wrote and its bytes then; cleared once it came back by Add.
+  std::string tempPath_;
+  std::vector<std::uint8_t> tempBytes_;
 };
 
 }  // namespace kesmar
