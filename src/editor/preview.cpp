@@ -11,7 +11,7 @@ namespace kesmar {
 namespace {
 
 const TFont kWindowFont{"Microsoft Sans Serif", -11, false};
-constexpr int kClientWidth = 344;    // the window's size the first time it opens
+constexpr int kClientWidth = 360;    // the window's size the first time it opens
 constexpr int kViewTop = 146;        // the magnified view fills the window below the controls
 constexpr int kViewHeight = 320;
 constexpr int kMinViewHeight = 64;
@@ -21,14 +21,13 @@ const char* const kOrders[] = {"По кругу", "Туда и обратно"};
 const char* const kBackgrounds[] = {"Шахматка", "Чёрный", "Белый", "Свой цвет…"};
 constexpr int kChosenColour = 3;     // the item of kBackgrounds that asks for a colour
 
-// Where the preview's settings are kept. In this process only, for now: the one place to
-// change when they are to outlive the session.
-PreviewSettings& StoredSettings() {
+}  // namespace
+
+// In this process only, for now: the one place to change when they are to outlive it.
+PreviewSettings& KeptPreviewSettings() {
   static PreviewSettings settings;
   return settings;
 }
-
-}  // namespace
 
 const PlaybackClock& SystemPlaybackClock() {
   static const SteadyPlaybackClock clock;
@@ -55,7 +54,7 @@ TPreview::TPreview(TKesmar& main, const PlaybackClock& clock)
     : Form(std::make_unique<TToolForm>(main, "Preview")),
       main_(main),
       playback_(std::make_unique<Playback>(clock)),
-      settings_(StoredSettings()) {
+      settings_(KeptPreviewSettings()) {
   Form->SetCaption("Просмотр анимации");
   Form->SetFont(kWindowFont);
   Form->SetMinClientSize(kClientWidth, kViewTop + kMinViewHeight);
@@ -148,7 +147,6 @@ TPreview::TPreview(TKesmar& main, const PlaybackClock& clock)
   for (const char* key : {".", "Ю"}) Form->AddShortcut(key, [this](TComponent*) { StepNext(); });
   for (const char* key : {"+", "="}) Form->AddShortcut(key, [this](TComponent*) { ZoomBy(+1); });
   Form->AddShortcut("-", [this](TComponent*) { ZoomBy(-1); });
-  Form->AddShortcut("F7", [this](TComponent*) { Hide(); });
 
   Layout();
   FramesChanged();
@@ -200,8 +198,8 @@ void TPreview::Layout() {
   lblBackground->SetBounds(8, 70, 60, 13);
   Background->SetBounds(72, 66, 128, 22);
   chkGrid->SetBounds(212, 66, width - 220, 22);
-  chkOnion->SetBounds(8, 92, 176, 22);
-  chkPointer->SetBounds(188, 92, width - 196, 22);
+  chkOnion->SetBounds(8, 92, 184, 22);
+  chkPointer->SetBounds(196, 92, width - 204, 22);
   Status->SetBounds(8, 122, width - 16, 13);
   View->SetBounds(0, kViewTop, width, std::max(1, height - kViewTop));
 }
@@ -312,7 +310,7 @@ void TPreview::SaveSettings() {
   settings_.Grid = chkGrid->Checked();
   settings_.Onion = chkOnion->Checked();
   if (Form->Visible()) settings_.Place = Form->Placement();
-  StoredSettings() = settings_;
+  KeptPreviewSettings() = settings_;
 }
 
 }  // namespace kesmar

@@ -29,6 +29,9 @@ struct PreviewSettings {
   bool Onion = false;
 };
 
+// The settings the next preview window starts from, kept for the rest of the process.
+PreviewSettings& KeptPreviewSettings();
+
 // The system's steady clock, which the preview reads unless a test sets another.
 const PlaybackClock& SystemPlaybackClock();
 
