@@ -36,7 +36,7 @@ struct Fixture {
       for (int x = 0; x < 32; ++x) strip.SetPixel(x, y, PixelColor{std::uint8_t(x), std::uint8_t(y), 7});
     }
     surface = root.Path() + "cursor.dds";
-    ready = SaveTexture(surface, strip, setup);
+    ready = SaveTexture(surface, strip, setup).Saved;
   }
   ScratchFolder root;
   std::string tools;
@@ -77,7 +77,7 @@ void BM_ChainVersusTexconvAlone(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     auto loaded = LoadTexture(f.surface, f.setup);
     chain.push_back(MillisecondsSince(start));
-    return loaded && loaded->Height() == 32 * kFrames;
+    return loaded.Image && loaded.Image->Height() == 32 * kFrames;
   };
   const auto runAlone = [&] {
     const auto start = std::chrono::steady_clock::now();

@@ -31,18 +31,16 @@ const std::string k24BitFirst = "Файл не является 24-битным 
 const std::string k24BitSecond = "\r\nКласс поддерживает только 24-битные точечные рисунки!";
 const std::string kCompressed = "Обнаружено сжатие. Сжатие не поддерживается!";
 
-// Collects every message shown while it lives.
-class MessageRecorder {
- public:
-  MessageRecorder()
-      : previous_(SetMessageSink([this](const std::string& text) { messages_.push_back(text); })) {}
-  ~MessageRecorder() { SetMessageSink(std::move(previous_)); }
-  const std::vector<std::string>& Messages() const { return messages_; }
-
- private:
-  std::vector<std::string> messages_;
-  MessageSink previous_;
+// Reads as a front end does, showing the reader's reason: the image and what the user saw.
+struct Shown {
+  std::unique_ptr<CBitMap> image;
+  std::vector<std::string> messages;
 };
+Shown Told(ReadOutcome outcome) {
+  Shown shown{std::move(outcome.Image), {}};
+  if (!outcome.Reason.empty()) shown.messages.push_back(outcome.Reason);
+  return shown;
+}
 
 void Put16(Bytes& b, std::size_t at, std::uint16_t v) {
   b[at] = static_cast<std::uint8_t>(v);
@@ -99,7 +97,7 @@ struct Fixture {
 using test::Cut;
 using test::WithByte;
 
-enum class Shown { Nothing, Signature, Not24Bit, Compressed };
+enum class Message { Nothing, Signature, Not24Bit, Compressed };
 
 struct ReadCase {
   const char* name;
@@ -108,54 +106,54 @@ struct ReadCase {
   std::int32_t width, height, rowPadding;
   std::uint16_t bitCount;
   std::uint32_t imageSize;
-  Shown shown;
+  Message shown;
 };
 
 std::vector<ReadCase> ReadCases() {
   const Bytes good = Fixture{}.Make();  // 2 x 2: S = 16, file 70 bytes
   return {
-      {"loads 2x2", good, true, 2, 2, 2, 24, 16, Shown::Nothing},
-      {"loads 1x2 with one filler byte a row", Fixture{.width = 1}.Make(), true, 1, 2, 1, 24, 8, Shown::Nothing},
-      {"loads 32x96", Fixture{.width = 32, .height = 96}.Make(), true, 32, 96, 0, 24, 9216, Shown::Nothing},
-      {"loads 0x0", Fixture{.width = 0, .height = 0}.Make(), true, 0, 0, 0, 24, 0, Shown::Nothing},
-      {"bytes after the pixel block are ignored", Fixture{.trailing = 9}.Make(), true, 2, 2, 2, 24, 16, Shown::Nothing},
-      {"gap before the pixel block", Fixture{.offset = 70}.Make(), true, 2, 2, 2, 24, 16, Shown::Nothing},
-      {"longer info header", Fixture{.offset = 138, .infoSize = 124}.Make(), true, 2, 2, 2, 24, 16, Shown::Nothing},
-      {"fields the reader ignores", WithByte(WithByte(WithByte(good, 2, 0xFF), 26, 7), 46, 9), true, 2, 2, 2, 24, 16, Shown::Nothing},
-      {"image-size field kept, not used", [&] { Bytes b = good; Put32(b, 34, 12345); return b; }(), true, 2, 2, 2, 24, 12345, Shown::Nothing},
+      {"loads 2x2", good, true, 2, 2, 2, 24, 16, Message::Nothing},
+      {"loads 1x2 with one filler byte a row", Fixture{.width = 1}.Make(), true, 1, 2, 1, 24, 8, Message::Nothing},
+      {"loads 32x96", Fixture{.width = 32, .height = 96}.Make(), true, 32, 96, 0, 24, 9216, Message::Nothing},
+      {"loads 0x0", Fixture{.width = 0, .height = 0}.Make(), true, 0, 0, 0, 24, 0, Message::Nothing},
+      {"bytes after the pixel block are ignored", Fixture{.trailing = 9}.Make(), true, 2, 2, 2, 24, 16, Message::Nothing},
+      {"gap before the pixel block", Fixture{.offset = 70}.Make(), true, 2, 2, 2, 24, 16, Message::Nothing},
+      {"longer info header", Fixture{.offset = 138, .infoSize = 124}.Make(), true, 2, 2, 2, 24, 16, Message::Nothing},
+      {"fields the reader ignores", WithByte(WithByte(WithByte(good, 2, 0xFF), 26, 7), 46, 9), true, 2, 2, 2, 24, 16, Message::Nothing},
+      {"image-size field kept, not used", [&] { Bytes b = good; Put32(b, 34, 12345); return b; }(), true, 2, 2, 2, 24, 12345, Message::Nothing},
 
-      {"empty file", {}, false, 0, 0, 0, 0, 0, Shown::Signature},
-      {"one byte", {'B'}, false, 0, 0, 0, 0, 0, Shown::Signature},
-      {"signature bm", WithByte(WithByte(good, 0, 'b'), 1, 'm'), false, 0, 0, 0, 0, 0, Shown::Signature},
-      {"signature Bm", WithByte(good, 1, 'm'), false, 0, 0, 0, 0, 0, Shown::Signature},
-      {"signature MB", WithByte(WithByte(good, 0, 'M'), 1, 'B'), false, 0, 0, 0, 0, 0, Shown::Signature},
-      {"8 bits, width 32", Fixture{.width = 32, .bitCount = 8}.Make(), false, 32, 2, 0, 8, 0, Shown::Not24Bit},
-      {"32 bits", Fixture{.bitCount = 32}.Make(), false, 2, 2, 2, 32, 0, Shown::Not24Bit},
-      {"8 bits and compressed: the bit test comes first", Fixture{.bitCount = 8, .compression = 1}.Make(), false, 2, 2, 2, 8, 0, Shown::Not24Bit},
-      {"compression 3", Fixture{.width = 3, .height = 5, .compression = 3}.Make(), false, 3, 5, 3, 24, 0, Shown::Compressed},
-      {"compression 1", Fixture{.compression = 1}.Make(), false, 2, 2, 2, 24, 0, Shown::Compressed},
+      {"empty file", {}, false, 0, 0, 0, 0, 0, Message::Signature},
+      {"one byte", {'B'}, false, 0, 0, 0, 0, 0, Message::Signature},
+      {"signature bm", WithByte(WithByte(good, 0, 'b'), 1, 'm'), false, 0, 0, 0, 0, 0, Message::Signature},
+      {"signature Bm", WithByte(good, 1, 'm'), false, 0, 0, 0, 0, 0, Message::Signature},
+      {"signature MB", WithByte(WithByte(good, 0, 'M'), 1, 'B'), false, 0, 0, 0, 0, 0, Message::Signature},
+      {"8 bits, width 32", Fixture{.width = 32, .bitCount = 8}.Make(), false, 32, 2, 0, 8, 0, Message::Not24Bit},
+      {"32 bits", Fixture{.bitCount = 32}.Make(), false, 2, 2, 2, 32, 0, Message::Not24Bit},
+      {"8 bits and compressed: the bit test comes first", Fixture{.bitCount = 8, .compression = 1}.Make(), false, 2, 2, 2, 8, 0, Message::Not24Bit},
+      {"compression 3", Fixture{.width = 3, .height = 5, .compression = 3}.Make(), false, 3, 5, 3, 24, 0, Message::Compressed},
+      {"compression 1", Fixture{.compression = 1}.Make(), false, 2, 2, 2, 24, 0, Message::Compressed},
 
       // Truncated headers keep the fields taken before the end.
-      {"header ends in the offset", Cut(good, 12), false, 0, 0, 0, 0, 0, Shown::Nothing},
-      {"header ends in the width", Cut(good, 20), false, 0, 0, 0, 0, 0, Shown::Nothing},
-      {"header ends in the height", Cut(good, 24), false, 2, 0, 2, 0, 0, Shown::Nothing},
-      {"header ends in the bit count", Cut(good, 29), false, 2, 2, 2, 0, 0, Shown::Nothing},
-      {"header ends in the compression", Cut(good, 32), false, 2, 2, 2, 24, 0, Shown::Nothing},
-      {"header ends in the image size", Cut(good, 36), false, 2, 2, 2, 24, 0, Shown::Nothing},
-      {"8 bits, header ends after the bit count", Cut(Fixture{.bitCount = 8}.Make(), 30), false, 2, 2, 2, 8, 0, Shown::Not24Bit},
-      {"header only", Cut(good, 54), false, 2, 2, 2, 24, 0, Shown::Nothing},
-      {"pixel block one byte short", Cut(good, good.size() - 1), false, 2, 2, 2, 24, 0, Shown::Nothing},
-      {"offset past the end of the file", [&] { Bytes b = good; Put32(b, 10, 71); return b; }(), false, 2, 2, 2, 24, 0, Shown::Nothing},
-      {"offset near 4 GiB", [&] { Bytes b = good; Put32(b, 10, 0xFFFFFFF0u); return b; }(), false, 2, 2, 2, 24, 0, Shown::Nothing},
-      {"offset inside the header", [&] { Bytes b = good; Put32(b, 10, 0); return b; }(), true, 2, 2, 2, 24, 16, Shown::Nothing},
+      {"header ends in the offset", Cut(good, 12), false, 0, 0, 0, 0, 0, Message::Nothing},
+      {"header ends in the width", Cut(good, 20), false, 0, 0, 0, 0, 0, Message::Nothing},
+      {"header ends in the height", Cut(good, 24), false, 2, 0, 2, 0, 0, Message::Nothing},
+      {"header ends in the bit count", Cut(good, 29), false, 2, 2, 2, 0, 0, Message::Nothing},
+      {"header ends in the compression", Cut(good, 32), false, 2, 2, 2, 24, 0, Message::Nothing},
+      {"header ends in the image size", Cut(good, 36), false, 2, 2, 2, 24, 0, Message::Nothing},
+      {"8 bits, header ends after the bit count", Cut(Fixture{.bitCount = 8}.Make(), 30), false, 2, 2, 2, 8, 0, Message::Not24Bit},
+      {"header only", Cut(good, 54), false, 2, 2, 2, 24, 0, Message::Nothing},
+      {"pixel block one byte short", Cut(good, good.size() - 1), false, 2, 2, 2, 24, 0, Message::Nothing},
+      {"offset past the end of the file", [&] { Bytes b = good; Put32(b, 10, 71); return b; }(), false, 2, 2, 2, 24, 0, Message::Nothing},
+      {"offset near 4 GiB", [&] { Bytes b = good; Put32(b, 10, 0xFFFFFFF0u); return b; }(), false, 2, 2, 2, 24, 0, Message::Nothing},
+      {"offset inside the header", [&] { Bytes b = good; Put32(b, 10, 0); return b; }(), true, 2, 2, 2, 24, 16, Message::Nothing},
 
-      {"negative height (top-down)", Fixture{.height = -2}.Make(), false, 2, -2, 2, 24, 0, Shown::Nothing},
-      {"negative width", Fixture{.width = -5}.Make(), false, -5, 2, -1, 24, 0, Shown::Nothing},
-      {"negative height, 8 bits", Fixture{.height = -2, .bitCount = 8}.Make(), false, 2, -2, 2, 8, 0, Shown::Not24Bit},
-      {"width x height past the file size", Fixture{.width = 1000, .height = 1000, .pixelBytes = 100}.Make(), false, 1000, 1000, 0, 24, 0, Shown::Nothing},
+      {"negative height (top-down)", Fixture{.height = -2}.Make(), false, 2, -2, 2, 24, 0, Message::Nothing},
+      {"negative width", Fixture{.width = -5}.Make(), false, -5, 2, -1, 24, 0, Message::Nothing},
+      {"negative height, 8 bits", Fixture{.height = -2, .bitCount = 8}.Make(), false, 2, -2, 2, 8, 0, Message::Not24Bit},
+      {"width x height past the file size", Fixture{.width = 1000, .height = 1000, .pixelBytes = 100}.Make(), false, 1000, 1000, 0, 24, 0, Message::Nothing},
       // 3 x 65536 x 65536 = 3 x 2^32: a 32-bit size would wrap to 0 and "load".
-      {"pixel block of 3 x 2^32 bytes", Fixture{.width = 65536, .height = 65536, .pixelBytes = 0}.Make(), false, 65536, 65536, 0, 24, 0, Shown::Nothing},
-      {"largest width and height", Fixture{.width = INT32_MAX, .height = INT32_MAX, .pixelBytes = 0}.Make(), false, INT32_MAX, INT32_MAX, 3, 24, 0, Shown::Nothing},
+      {"pixel block of 3 x 2^32 bytes", Fixture{.width = 65536, .height = 65536, .pixelBytes = 0}.Make(), false, 65536, 65536, 0, 24, 0, Message::Nothing},
+      {"largest width and height", Fixture{.width = INT32_MAX, .height = INT32_MAX, .pixelBytes = 0}.Make(), false, INT32_MAX, INT32_MAX, 3, 24, 0, Message::Nothing},
   };
 }
 
@@ -164,8 +162,8 @@ class ReaderCase : public testing::TestWithParam<ReadCase> {};
 TEST_P(ReaderCase, StateAndMessageAfterReading) {
   const ReadCase& c = GetParam();
   const std::string name = "Курсоры/стрелка 1.bmp";
-  MessageRecorder recorder;
-  const CBitMap image(c.file, name);
+  const Shown read = Told(DecodeBmp(c.file, name));
+  const CBitMap& image = *read.image;
 
   EXPECT_EQ(image.HasPixels(), c.loaded);
   EXPECT_EQ(image.Width(), c.width);
@@ -175,10 +173,10 @@ TEST_P(ReaderCase, StateAndMessageAfterReading) {
   EXPECT_EQ(image.ImageSize(), c.imageSize);
 
   std::vector<std::string> expected;
-  if (c.shown == Shown::Signature) expected = {kSignatureFirst + name + kSignatureSecond};
-  if (c.shown == Shown::Not24Bit) expected = {k24BitFirst + name + k24BitSecond};
-  if (c.shown == Shown::Compressed) expected = {kCompressed};
-  EXPECT_EQ(recorder.Messages(), expected);
+  if (c.shown == Message::Signature) expected = {kSignatureFirst + name + kSignatureSecond};
+  if (c.shown == Message::Not24Bit) expected = {k24BitFirst + name + k24BitSecond};
+  if (c.shown == Message::Compressed) expected = {kCompressed};
+  EXPECT_EQ(read.messages, expected);
 
   if (c.loaded) {
     // The pixel block is the S bytes from the offset at byte 10, whatever lies around it.
@@ -287,8 +285,8 @@ TEST_F(FileRoundTrip, WriteThenReadGivesTheSameImage) {
     ASSERT_TRUE(image.SaveToFile(path));
     EXPECT_EQ(Read(path).size(), 54 + image.PixelBytes());
 
-    MessageRecorder recorder;
-    const CBitMap back(path);
+    const Shown read = Told(ReadBmpFile(path));
+    const CBitMap& back = *read.image;
     ASSERT_TRUE(back.HasPixels());
     EXPECT_EQ(back.Width(), w);
     EXPECT_EQ(back.Height(), h);
@@ -297,7 +295,7 @@ TEST_F(FileRoundTrip, WriteThenReadGivesTheSameImage) {
     EXPECT_EQ(back.ImageSize(), image.PixelBytes());
     ASSERT_EQ(back.PixelBytes(), image.PixelBytes());
     EXPECT_TRUE(std::equal(back.Pixels(), back.Pixels() + back.PixelBytes(), image.Pixels()));
-    EXPECT_TRUE(recorder.Messages().empty());
+    EXPECT_TRUE(read.messages.empty());
   }
   EXPECT_EQ(Entries().size(), std::size(sizes)) << "no temporary file is left behind";
 }
@@ -305,21 +303,19 @@ TEST_F(FileRoundTrip, WriteThenReadGivesTheSameImage) {
 TEST_F(FileRoundTrip, MessageNamesTheFileAsPassed) {
   const std::string path = Path("чужой.bmp");
   Write(path, Fixture{.bitCount = 8}.Make());
-  MessageRecorder recorder;
-  const CBitMap image(path);
-  EXPECT_FALSE(image.HasPixels());
-  EXPECT_EQ(recorder.Messages(), std::vector<std::string>{k24BitFirst + path + k24BitSecond});
+  const Shown read = Told(ReadBmpFile(path));
+  EXPECT_FALSE(read.image->HasPixels());
+  EXPECT_EQ(read.messages, std::vector<std::string>{k24BitFirst + path + k24BitSecond});
 }
 
 TEST_F(FileRoundTrip, MissingFileOrFolderLoadsNothingSilently) {
   fs::create_directory(dir_ / "folder.bmp");
   for (const std::string& path : {Path("нет.bmp"), Path("folder.bmp"), std::string()}) {
-    MessageRecorder recorder;
-    const CBitMap image(path);
-    EXPECT_FALSE(image.HasPixels()) << path;
-    EXPECT_EQ(image.Width(), 0);
-    EXPECT_EQ(image.Height(), 0);
-    EXPECT_TRUE(recorder.Messages().empty()) << path;
+    const Shown read = Told(ReadBmpFile(path));
+    EXPECT_FALSE(read.image->HasPixels()) << path;
+    EXPECT_EQ(read.image->Width(), 0);
+    EXPECT_EQ(read.image->Height(), 0);
+    EXPECT_TRUE(read.messages.empty()) << path;
   }
 }
 

@@ -1,6 +1,7 @@
 // The output commands: Save through the converters, Export frame, Export all and Edit in
 // the paint program, with their dialogs, files and messages.
 #include "command_support.h"
+#include "fake_converter.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -250,9 +251,6 @@ TEST_F(OutputTest, EachDialogGetsItsOwnFilterAgain) {
 class EditTest : public OutputTest {
  protected:
   void SetUp() override {
-#ifdef _WIN32
-    GTEST_SKIP() << "the fake paint programs are shell scripts";
-#endif
     OutputTest::SetUp();
     oldPath_ = qgetenv("PATH");
     oldData_ = qgetenv("XDG_DATA_HOME");
@@ -274,12 +272,10 @@ class EditTest : public OutputTest {
 
   // A fake program that writes its name and every argument, one a line, to its log.
   void AddPaintProgram(const std::string& name) {
-    const std::string path = Path("programs/" + name);
-    const std::string log = Path("logs/" + name);
-    WriteBytes(path, QByteArray::fromStdString("#!/bin/sh\nfor a in \"$0\" \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
-                                               log + ".part'\n/bin/mv '" + log + ".part' '" + log + "'\n"));
-    QFile::setPermissions(QString::fromStdString(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                            QFileDevice::ExeOwner);
+    test::FakeOrders orders;
+    orders.Mode = "exit";
+    orders.Log = Path("logs/" + name);
+    test::InstallFake(Path("programs/" + name), orders);
   }
   // The lines the fake `name` logged, once it has run.
   QStringList LogOf(const std::string& name) {
@@ -287,6 +283,8 @@ class EditTest : public OutputTest {
     if (!QTest::qWaitFor([&] { return QFile::exists(log); }, 10'000)) return {};
     QStringList lines = QString::fromUtf8(Bytes(log.toStdString())).split('\n');
     lines.removeLast();
+    // The fake marks the name it was started by.
+    if (!lines.isEmpty() && lines[0].startsWith('@')) lines[0].remove(0, 1);
     return lines;
   }
 

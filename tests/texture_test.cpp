@@ -1,10 +1,11 @@
-// Loading and saving through converters. Fake converters (small shell scripts) stand in for
+// Loading and saving through converters. Fake converters (tests/fake_converter.cpp) stand in for
 // the real ones to show every way a converter can fail; the real ones from this build are
 // run end to end when they are there.
 #include "texture/texture.h"
 
 #include <gtest/gtest.h>
 
+#include "fake_converter.h"
 #include "process_support.h"
 
 #include <QFile>
@@ -113,18 +114,20 @@ enum class Fake {
   ErrorAfterWrite,  // writes its whole output, then exits with an error code
 };
 
-const char* FakeBody(Fake fake) {
+// The fake converter's mode for each behaviour.
+test::FakeOrders OrdersFor(Fake fake) {
+  test::FakeOrders orders;
   switch (fake) {
-    case Fake::Copy: return "cp \"$in\" \"$out\"";
-    case Fake::Payload: return "cp \"$payload\" \"$out\"";
-    case Fake::NeverEnds: return "sleep 600 & echo $! >> \"$pids\"; wait";
-    case Fake::EndsWithout: return "exit 0";
-    case Fake::Crashes: return "head -c 30 \"$payload\" > \"$out\"; kill -SEGV $$";
-    case Fake::Garbage: return "printf 'no image here' > \"$out\"";
-    case Fake::WritesAndStays: return "cp \"$payload\" \"$out\"; exec sleep 600";
-    case Fake::ErrorAfterWrite: return "cp \"$payload\" \"$out\"; exit 3";
+    case Fake::Copy: orders.Mode = "copy"; break;
+    case Fake::Payload: orders.Mode = "payload"; break;
+    case Fake::NeverEnds: orders.Mode = "hang"; orders.Child = "plain"; break;
+    case Fake::EndsWithout: orders.Mode = "exit-without"; break;
+    case Fake::Crashes: orders.Mode = "crash"; break;
+    case Fake::Garbage: orders.Mode = "garbage"; break;
+    case Fake::WritesAndStays: orders.Mode = "write-and-stay"; break;
+    case Fake::ErrorAfterWrite: orders.Mode = "error-after-write"; orders.Code = 3; break;
   }
-  return "";
+  return orders;
 }
 
 const char* FakeName(Fake fake) {
@@ -152,9 +155,6 @@ struct Call {
 class TextureTest : public ::testing::Test {
  protected:
   void SetUp() override {
-#ifdef _WIN32
-    GTEST_SKIP() << "the fake converters are shell scripts";
-#endif
     ASSERT_TRUE(root_.IsValid());
     tools_ = root_.Path() + "tools/";
     user_ = root_.Path() + "user/";
@@ -178,23 +178,29 @@ class TextureTest : public ::testing::Test {
     for (std::string pid; pids >> pid;) EXPECT_TRUE(EndsSoon(pid)) << "process " << pid << " still runs";
   }
 
-  // Puts a fake converter `name` into `dir` (the tool folder unless given).
+  // Puts a fake converter `name` into `dir` (the tool folder unless given). Its output name
+  // follows the real converters: the input's base with the new extension.
   void AddFake(const std::string& name, Fake fake, std::string dir = {}) {
     if (dir.empty()) dir = tools_;
-    const std::string path = dir + name;
-    // The output name follows the real converters: the input's base with the new extension.
-    std::ostringstream script;
-    script << "#!/bin/sh\n"
-           << "log='" << state_ << "log'; pids='" << state_ << "pids'; payload='" << payload_ << "'\n"
-           << "echo $$ >> \"$pids\"\n"
-           << "printf '%s\\n' '@" << name << "' \"$@\" >> \"$log\"\n"
-           << "for a; do in=$a; done\n"
-           << "case \"$*\" in *'-ft BMP'*) ext=bmp;; *'-ft DDS'*) ext=dds;;\n"
-           << "  *) case \"$in\" in *.mmp) ext=dds;; *) ext=mmp;; esac;; esac\n"
-           << "out=\"${in%.*}.$ext\"\n"
-           << FakeBody(fake) << "\n";
-    WriteText(path, script.str());
-    fs::permissions(PathFromUtf8(path), fs::perms::owner_all, fs::perm_options::replace);
+    test::FakeOrders orders = OrdersFor(fake);
+    orders.Payload = payload_;
+    orders.Log = state_ + "log";
+    orders.Pids = state_ + "pids";
+    test::InstallFake(dir + name, orders);
+  }
+
+  // Loads as a front end does: the reader's message is shown, the image kept.
+  std::unique_ptr<CBitMap> Load(const std::string& path) {
+    LoadOutcome outcome = LoadTexture(path, setup_);
+    if (!outcome.Reason.empty()) messages_.push_back(outcome.Reason);
+    return std::move(outcome.Image);
+  }
+
+  // Saves as a front end does: what the user is told is shown; true when saved.
+  bool Save(const std::string& path, const CBitMap& image) {
+    const SaveOutcome outcome = SaveTexture(path, image, setup_);
+    if (!outcome.Text().empty()) messages_.push_back(outcome.Text());
+    return outcome.Saved;
   }
 
   void AddDll() { WriteText(tools_ + "d3dref9.dll", "library"); }
@@ -210,7 +216,7 @@ class TextureTest : public ::testing::Test {
     std::vector<Call> calls;
     std::ifstream log(PathFromUtf8(state_ + "log"));
     for (std::string line; std::getline(log, line);) {
-      if (!line.empty() && line[0] == '@') calls.push_back({line.substr(1), {}});
+      if (!line.empty() && line[0] == '@') calls.push_back({FileNamePart(line.substr(1)), {}});
       else if (!calls.empty()) calls.back().args.push_back(line);
     }
     return calls;
@@ -284,6 +290,64 @@ TEST_F(TextureTest, TargetKindComesFromTheLastFourCharactersOfTheFileName) {
   for (const auto& [path, kind] : cases) EXPECT_EQ(TargetKindOf(path), kind) << path;
 }
 
+TEST_F(TextureTest, SaveRefusalNamesTheFileAndTheCauseBeforeAnyConverterRuns) {
+  AddWorkingTools();
+  const std::string head = kSaveFailed + user_;
+  struct Case {
+    std::string typed;
+    std::int64_t frames;
+    std::string tools;  // the tools left in place
+    std::string refusal;  // after the file name; "" when the save may go ahead
+  };
+  const std::string known = " Сохранить можно в файлы .mmp, .dds и .bmp.";
+  const Case cases[] = {
+      {"c.mmp", 512, "all", ""},
+      {"c.DDS", 512, "all", ""},
+      {"c.bmp", 100000, "none", ""},
+      {"c", 1, "all", "\r\nУ имени файла нет расширения." + known},
+      {"c.", 1, "all", "\r\nУ имени файла нет расширения." + known},
+      {"c.png", 1, "all", "\r\nРасширение «.png» не поддерживается." + known},
+      {"c.dds", 513, "all", "\r\nВ файл .dds можно сохранить не больше 512 кадров (высота не больше 16384 "
+                            "пикселей), а кадров 513. В файл .bmp можно сохранить сколько угодно кадров."},
+      {"c.mmp", 600, "all", "\r\nВ файл .mmp можно сохранить не больше 512 кадров (высота не больше 16384 "
+                            "пикселей), а кадров 600. В файл .bmp можно сохранить сколько угодно кадров."},
+      {"c.dds", 1, "no texconv", "\r\nНе найдена программа-конвертер texconv.exe в папке:\r\n" + tools_},
+      {"c.dds", 1, "no dll", "\r\nНе найдена программа-конвертер d3dref9.dll в папке:\r\n" + tools_},
+      {"c.dds", 1, "no MMPS", ""},
+      {"c.mmp", 1, "no MMPS", "\r\nНе найдена программа-конвертер MMPS.exe в папке:\r\n" + tools_},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed + " " + c.tools);
+    AddWorkingTools();
+    if (c.tools == "none" || c.tools == "no texconv") fs::remove(PathFromUtf8(tools_ + "texconv.exe"));
+    if (c.tools == "none" || c.tools == "no dll") fs::remove(PathFromUtf8(tools_ + "d3dref9.dll"));
+    if (c.tools == "none" || c.tools == "no MMPS") fs::remove(PathFromUtf8(tools_ + "MMPS.exe"));
+    const std::string refusal = SaveRefusal(user_ + c.typed, c.frames, setup_);
+    EXPECT_EQ(refusal, c.refusal.empty() ? "" : head + c.typed + c.refusal);
+  }
+  EXPECT_TRUE(Ran().empty());
+}
+
+TEST_F(TextureTest, TheFileASaveWritesHasItsExtensionInSmallLetters) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/d/c.DDS", "/d/c.dds"}, {"/d/c.Mmp", "/d/c.mmp"}, {"/d/c.BMP", "/d/c.BMP"},
+      {"/d/c.dds", "/d/c.dds"}, {"/d/c.png", "/d/c.png"}, {"/D.DDS/C.MMP", "/D.DDS/C.mmp"},
+  };
+  for (const auto& [typed, written] : cases) EXPECT_EQ(FileWrittenBySave(typed), written) << typed;
+}
+
+TEST_F(TextureTest, LoadTellsTheRowsBelowTheLastWholeFrame) {
+  for (const int height : {32, 33, 63, 64, 5}) {
+    SCOPED_TRACE(height);
+    const std::string source = user_ + "h" + std::to_string(height) + ".bmp";
+    ASSERT_TRUE(CBitMap(32, height, PixelColor{}).SaveToFile(source));
+    const LoadOutcome loaded = LoadTexture(source, setup_);
+    ASSERT_NE(loaded.Image, nullptr);
+    EXPECT_EQ(loaded.LeftoverRows, height % 32);
+    EXPECT_FALSE(loaded.Transparent);
+  }
+}
+
 // --- Loading with fake converters ------------------------------------------------------------
 
 TEST_F(TextureTest, LoadRunsTheToolsThatArePresentInOrder) {
@@ -324,7 +388,7 @@ TEST_F(TextureTest, LoadRunsTheToolsThatArePresentInOrder) {
     const std::string source = MakeSource(c.fileName, c.content);
     const Snapshot before = TakeSnapshot(user_);
 
-    const auto image = LoadTexture(source, setup_);
+    const auto image = Load(source);
 
     EXPECT_EQ(Ran(), c.ran);
     EXPECT_EQ(image != nullptr, c.image);
@@ -351,7 +415,7 @@ TEST_F(TextureTest, BitmapContentIsReadDirectlyWhateverItsName) {
   const std::string source = user_ + "cursor.mmp";
   ASSERT_TRUE(payloadImage_->SaveToFile(source));
   const Snapshot before = TakeSnapshot(user_);
-  const auto image = LoadTexture(source, setup_);
+  const auto image = Load(source);
   ASSERT_NE(image, nullptr);
   EXPECT_TRUE(SamePixels(*image, *payloadImage_));
   EXPECT_TRUE(Ran().empty());
@@ -361,14 +425,14 @@ TEST_F(TextureTest, BitmapContentIsReadDirectlyWhateverItsName) {
 TEST_F(TextureTest, ReaderMessagesPassThroughAndTheImageWithoutPixelsIsReturned) {
   AddWorkingTools(Fake::Garbage);
   // "BM" alone is a bitmap by content, and the reader refuses it.
-  const auto direct = LoadTexture(MakeSource("bm.dds", "BM"), setup_);
+  const auto direct = Load(MakeSource("bm.dds", "BM"));
   ASSERT_NE(direct, nullptr);
   EXPECT_FALSE(direct->HasPixels());
   EXPECT_TRUE(Ran().empty());
   messages_.clear();
 
   // A converter's bitmap that is no bitmap: the message names the bitmap beside the source.
-  const auto converted = LoadTexture(MakeSource("c.dds", kDdsContent), setup_);
+  const auto converted = Load(MakeSource("c.dds", kDdsContent));
   ASSERT_NE(converted, nullptr);
   EXPECT_FALSE(converted->HasPixels());
   ASSERT_EQ(messages_.size(), 1u);
@@ -400,7 +464,7 @@ TEST_F(TextureTest, LoadSurvivesEveryKindOfFailingConverter) {
     RecordingObserver observer;
     setup_.Observer = &observer;
 
-    const auto image = LoadTexture(source, setup_);
+    const auto image = Load(source);
 
     EXPECT_EQ(image != nullptr, c.image);
     if (image) {
@@ -430,7 +494,7 @@ TEST_F(TextureTest, AConverterThatEndsByItselfEndsTheWaitAtOnce) {
     AddWorkingTools(c.fake, Fake::Copy);
     RecordingObserver observer(kCancelAfter);
     setup_.Observer = &observer;
-    const auto image = LoadTexture(MakeSource("c.dds", kDdsContent), setup_);
+    const auto image = Load(MakeSource("c.dds", kDdsContent));
     EXPECT_EQ(image != nullptr, c.image);
     EXPECT_LT(observer.waits, kCancelAfter) << "the wait outlived the converter";
     EXPECT_EQ(observer.finished, 1);
@@ -443,14 +507,14 @@ TEST_F(TextureTest, CancelEndsTheConverterLikeOneThatDeliveredNothing) {
   setup_.Timeout = 120s;  // only the cancel can end this wait
   RecordingObserver observer(3);
   setup_.Observer = &observer;
-  EXPECT_EQ(LoadTexture(MakeSource("c.dds", kDdsContent), setup_), nullptr);
+  EXPECT_EQ(Load(MakeSource("c.dds", kDdsContent)), nullptr);
   EXPECT_EQ(observer.waits, 3);
   EXPECT_EQ(observer.finished, 1);
 
   RecordingObserver saveObserver(2);
   setup_.Observer = &saveObserver;
   const Snapshot before = TakeSnapshot(user_);
-  EXPECT_FALSE(SaveTexture(user_ + "c.dds", *MakeStrip(1), setup_));
+  EXPECT_FALSE(Save(user_ + "c.dds", *MakeStrip(1)));
   EXPECT_EQ(saveObserver.waits, 2);
   EXPECT_EQ(Differences(before, TakeSnapshot(user_)), "");
   EXPECT_TRUE(messages_.empty());
@@ -490,7 +554,7 @@ TEST_F(TextureTest, SaveChoosesTheTargetByExtensionAndNamesTheFileProduced) {
     // The fakes copy: every result holds the bitmap the editor wrote, byte for byte.
     if (!c.produced.empty()) expected[c.produced] = ReadBytes(reference);
 
-    const bool saved = SaveTexture(user_ + c.typed, *strip, setup_);
+    const bool saved = Save(user_ + c.typed, *strip);
 
     EXPECT_EQ(saved, !c.produced.empty());
     EXPECT_EQ(Differences(expected, TakeSnapshot(user_)), "");
@@ -550,7 +614,7 @@ TEST_F(TextureTest, SaveFailuresOfConvertersAreSilentAndLeaveNothing) {
     RecordingObserver observer;
     setup_.Observer = &observer;
 
-    const bool saved = SaveTexture(user_ + c.target, *strip, setup_);
+    const bool saved = Save(user_ + c.target, *strip);
 
     EXPECT_EQ(saved, c.placed);
     const std::string difference = Differences(before, TakeSnapshot(user_));
@@ -589,13 +653,13 @@ TEST_F(TextureTest, NoFileOfTheUsersIsLost) {
     for (const auto& [name, content] : c.files) WriteText(user_ + name, content);
     const Snapshot before = TakeSnapshot(user_);
     if (!c.load.empty()) {
-      const auto image = LoadTexture(user_ + c.load, setup_);
+      const auto image = Load(user_ + c.load);
       ASSERT_NE(image, nullptr);
       EXPECT_TRUE(SamePixels(*image, *payloadImage_));
       EXPECT_EQ(Differences(before, TakeSnapshot(user_)), "");
     }
     if (!c.save.empty()) {
-      ASSERT_TRUE(SaveTexture(user_ + c.save, *strip, setup_));
+      ASSERT_TRUE(Save(user_ + c.save, *strip));
       Snapshot expected = before;
       expected[c.save] = ReadBytes(payload_);  // the fake texconv delivers the payload
       EXPECT_EQ(Differences(expected, TakeSnapshot(user_)), "");
@@ -620,13 +684,13 @@ TEST_F(TextureTest, OddFileNamesLoadAndSaveWithoutSideEffects) {
     const std::string gameSource = MakeSource(base + " 2.MMP", kMmpContent);
     Snapshot expected = TakeSnapshot(user_);
 
-    const auto image = LoadTexture(source, setup_);
+    const auto image = Load(source);
     ASSERT_NE(image, nullptr);
     EXPECT_TRUE(SamePixels(*image, *payloadImage_));
-    ASSERT_NE(LoadTexture(gameSource, setup_), nullptr);
+    ASSERT_NE(Load(gameSource), nullptr);
 
     for (const std::string ext : {".bmp", ".dds", ".mmp"}) {
-      ASSERT_TRUE(SaveTexture(user_ + base + ext, *strip, setup_)) << ext;
+      ASSERT_TRUE(Save(user_ + base + ext, *strip)) << ext;
       expected[base + ext] = ReadBytes(user_ + base + ext);
       EXPECT_EQ(messages_.back(), "Saved " + user_ + base + ext);
     }
@@ -648,8 +712,8 @@ TEST_F(TextureTest, OddToolAndScratchFoldersReachTheConverterWhole) {
     WriteText(setup_.ToolDir + "d3dref9.dll", "library");
     fs::remove(PathFromUtf8(state_ + "log"));
 
-    ASSERT_NE(LoadTexture(MakeSource("c.mmp", kMmpContent), setup_), nullptr);
-    ASSERT_TRUE(SaveTexture(user_ + "c.mmp", *MakeStrip(1), setup_));
+    ASSERT_NE(Load(MakeSource("c.mmp", kMmpContent)), nullptr);
+    ASSERT_TRUE(Save(user_ + "c.mmp", *MakeStrip(1)));
     const auto calls = Calls();
     ASSERT_EQ(calls.size(), 4u);
     for (const auto& call : calls) {
@@ -681,7 +745,7 @@ TEST_F(TextureTest, TargetThatCannotBeWrittenIsNamedInTheMessage) {
   for (const auto& [typed, named] : cases) {
     SCOPED_TRACE(typed);
     const Snapshot before = TakeSnapshot(user_);
-    EXPECT_FALSE(SaveTexture(user_ + typed, *strip, setup_));
+    EXPECT_FALSE(Save(user_ + typed, *strip));
     EXPECT_EQ(messages_, std::vector<std::string>{kSaveFailed + user_ + named});
     EXPECT_EQ(Differences(before, TakeSnapshot(user_)), "");
     messages_.clear();
@@ -689,7 +753,7 @@ TEST_F(TextureTest, TargetThatCannotBeWrittenIsNamedInTheMessage) {
   // An image without pixels cannot be written either.
   CBitMap empty(std::span<const std::uint8_t>{}, "none");
   messages_.clear();
-  EXPECT_FALSE(SaveTexture(user_ + "c.dds", empty, setup_));
+  EXPECT_FALSE(Save(user_ + "c.dds", empty));
   EXPECT_EQ(messages_, std::vector<std::string>{kSaveFailed + user_ + "c.dds"});
   EXPECT_FALSE(fs::exists(PathFromUtf8(user_ + "c.dds")));
 }
@@ -710,7 +774,7 @@ TEST_F(TextureTest, ReadOnlyTargetFolderKeepsItsFiles) {
   }
   const Snapshot before = TakeSnapshot(user_);
   for (const std::string name : {"c.bmp", "c.dds", "c.mmp"}) {
-    EXPECT_FALSE(SaveTexture(locked + name, *MakeStrip(1), setup_));
+    EXPECT_FALSE(Save(locked + name, *MakeStrip(1)));
     EXPECT_EQ(messages_.back(), kSaveFailed + locked + name);
   }
   EXPECT_EQ(Differences(before, TakeSnapshot(user_)), "");
@@ -760,12 +824,12 @@ TEST_F(RealConvertersTest, EveryTargetLoadsBackAsTheSameImage) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
-    ASSERT_TRUE(SaveTexture(user_ + c.typed, *strip, setup_));
+    ASSERT_TRUE(Save(user_ + c.typed, *strip));
     EXPECT_EQ(messages_.back(), "Saved " + user_ + c.produced);
     fs::copy_file(PathFromUtf8(user_ + c.produced), PathFromUtf8(user_ + c.renamed));
     const Snapshot before = TakeSnapshot(user_);
     for (const auto& name : {c.produced, c.renamed}) {
-      const auto image = LoadTexture(user_ + name, setup_);
+      const auto image = Load(user_ + name);
       ASSERT_NE(image, nullptr) << name;
       EXPECT_TRUE(SamePixels(*image, *strip)) << name;
     }
@@ -780,20 +844,20 @@ TEST_F(RealConvertersTest, StripMadeByImageMagickLoadsThroughEveryFormat) {
   if (magick.empty()) GTEST_SKIP() << "no ImageMagick";
   const std::string made = user_ + "strip made.bmp";
   ASSERT_TRUE(RunToEnd(magick, {"-size", "32x96", "gradient:red-blue", "-type", "TrueColor", "BMP3:" + made}));
-  const auto original = LoadTexture(made, setup_);
+  const auto original = Load(made);
   ASSERT_NE(original, nullptr);
   ASSERT_TRUE(original->HasPixels());
   EXPECT_EQ(original->Height(), 96);
   for (const std::string target : {"strip.dds", "strip.mmp"}) {
-    ASSERT_TRUE(SaveTexture(user_ + target, *original, setup_)) << target;
-    const auto back = LoadTexture(user_ + target, setup_);
+    ASSERT_TRUE(Save(user_ + target, *original)) << target;
+    const auto back = Load(user_ + target);
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(SamePixels(*back, *original)) << target;
   }
   // A surface written by ImageMagick, not by our own texconv.exe.
   const std::string surface = user_ + "magick surface.dds";
   ASSERT_TRUE(RunToEnd(magick, {made, "-define", "dds:compression=none", "DDS:" + surface}));
-  const auto fromMagick = LoadTexture(surface, setup_);
+  const auto fromMagick = Load(surface);
   ASSERT_NE(fromMagick, nullptr);
   EXPECT_TRUE(SamePixels(*fromMagick, *original));
 }
@@ -810,8 +874,8 @@ TEST_F(RealConvertersTest, OddNamesAndFoldersWithTheRealConverters) {
   const auto strip = MakeStrip(2, 9);
   for (const std::string base : kOddNames) {
     SCOPED_TRACE(base);
-    ASSERT_TRUE(SaveTexture(user_ + base + ".mmp", *strip, setup_));
-    const auto image = LoadTexture(user_ + base + ".mmp", setup_);
+    ASSERT_TRUE(Save(user_ + base + ".mmp", *strip));
+    const auto image = Load(user_ + base + ".mmp");
     ASSERT_NE(image, nullptr);
     EXPECT_TRUE(SamePixels(*image, *strip));
   }

@@ -60,10 +60,10 @@ bool SurfaceToBitmap(const std::string& input, std::vector<std::uint8_t>& out, s
 bool BitmapToSurface(const std::string& input, std::vector<std::uint8_t>& out, std::string& reason) {
   std::vector<std::uint8_t> bytes;
   if (!tools::ReadInput(input, bytes, reason)) return false;
-  tools::MessageCatcher messages;
-  const CBitMap bitmap(bytes, input);
+  const ReadOutcome read = DecodeBmp(bytes, input);
+  const CBitMap& bitmap = *read.Image;
   if (!bitmap.HasPixels()) {
-    reason = messages.Text().empty() ? "точечный рисунок не прочитан: он обрезан, повреждён или записан сверху вниз" : messages.Text();
+    reason = read.Reason.empty() ? "точечный рисунок не прочитан: он обрезан, повреждён или записан сверху вниз" : read.Reason;
     return false;
   }
   if (bitmap.Width() < 1 || bitmap.Height() < 1 || bitmap.Width() > static_cast<int>(dds::kMaxSide) ||

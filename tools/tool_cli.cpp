@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <utility>
 
-#include "common/message_sink.h"
 #include "common/paths.h"
 #include "image/bmp_codec.h"
 
@@ -109,15 +108,6 @@ bool WriteOutput(const std::string& file, const std::vector<std::uint8_t>& bytes
   }
   return true;
 }
-
-MessageCatcher::MessageCatcher() {
-  previous_ = SetMessageSink([this](const std::string& text) {
-    if (!text_.empty()) text_ += ' ';
-    text_ += text;
-  });
-}
-
-MessageCatcher::~MessageCatcher() { SetMessageSink(std::move(previous_)); }
 
 int ConvertEach(const std::string& program, const Arguments& args, const Converter& convert) {
   const auto folder = args.values.find("-o");

@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "common/message_sink.h"
 
 namespace kesmar::tools {
 
@@ -54,21 +53,5 @@ using Converter = std::function<bool(const std::string& input, std::vector<std::
 // "-o"; "-y" replaces an existing output, "-v" names each one written. Every failure is one
 // line on standard error. Returns the exit code: 0 when every input was written, else 1.
 int ConvertEach(const std::string& program, const Arguments& args, const Converter& convert);
-
-// Collects the messages the image layer shows while it lives, joined into one line.
-class MessageCatcher {
- public:
-  // Installs itself as the message sink; the destructor puts the previous sink back.
-  MessageCatcher();
-  ~MessageCatcher();
-  MessageCatcher(const MessageCatcher&) = delete;
-  MessageCatcher& operator=(const MessageCatcher&) = delete;
-  // Every message caught so far, separated by one blank; empty when there was none.
-  const std::string& Text() const { return text_; }
-
- private:
-  std::string text_;
-  MessageSink previous_;
-};
 
 }  // namespace kesmar::tools

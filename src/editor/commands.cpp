@@ -10,6 +10,7 @@
 #include "editor/kesmar.h"
 #include "editor/paint_program.h"
 #include "frames/strip.h"
+#include "image/bmp_codec.h"
 #include "platform/process.h"
 #include "texture/texture.h"
 #include "toolkit/messages.h"
@@ -45,7 +46,9 @@ void TKesmar::mnuOpenClick(TComponent*) {
   if (!OpenDialog->Execute()) return;
 
   ConversionProgress progress(*this);
-  std::unique_ptr<CBitMap> image = LoadTexture(OpenDialog->FileName, progress.Setup(ExeDir));
+  LoadOutcome loaded = LoadTexture(OpenDialog->FileName, progress.Setup(ExeDir));
+  if (!loaded.Reason.empty()) MessageBox(loaded.Reason);
+  std::unique_ptr<CBitMap> image = std::move(loaded.Image);
   if (!image) {
     MessageBox(kMsgLoadFailed);
     return;
@@ -90,7 +93,9 @@ void TKesmar::btnAddClick(TComponent*) {
 }
 
 void TKesmar::AddFrameFromFile(const std::string& path) {
-  auto image = std::make_unique<CBitMap>(path);
+  ReadOutcome read = ReadBmpFile(path);
+  if (!read.Reason.empty()) MessageBox(read.Reason);
+  std::unique_ptr<CBitMap> image = std::move(read.Image);
   if (image->Width() != kFrameSize || image->Height() != kFrameSize) return;
   Frames->InsertAfter(Track->Position(), std::move(image));
   Track->SetMin(1);
@@ -117,7 +122,8 @@ void TKesmar::mnuSaveClick(TComponent*) {
   if (!SaveDialog->Execute()) return;
   const std::unique_ptr<CBitMap> strip = AssembleStrip(*Frames);
   ConversionProgress progress(*this);
-  SaveTexture(SaveDialog->FileName, *strip, progress.Setup(ExeDir));
+  const SaveOutcome saved = SaveTexture(SaveDialog->FileName, *strip, progress.Setup(ExeDir));
+  if (!saved.Text().empty()) MessageBox(saved.Text());
 }
 
 void TKesmar::btnExportClick(TComponent*) {

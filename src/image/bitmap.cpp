@@ -38,11 +38,11 @@ CBitMap::CBitMap(std::int32_t width, std::int32_t height, PixelColor fill)
 CBitMap::CBitMap(const std::string& fileName) {
   std::vector<std::uint8_t> bytes;
   if (!ReadWholeFile(fileName, bytes)) return;
-  Decode(bytes, fileName);
+  (void)Decode(bytes, fileName);
 }
 
 CBitMap::CBitMap(std::span<const std::uint8_t> bytes, const std::string& fileName) {
-  Decode(bytes, fileName);
+  (void)Decode(bytes, fileName);
 }
 
 CBitMap::~CBitMap() = default;

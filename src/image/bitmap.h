@@ -19,15 +19,20 @@ struct PixelColor {
   friend bool operator==(const PixelColor&, const PixelColor&) = default;
 };
 
+struct ReadOutcome;
+
 class CBitMap {
  public:
   // An image of `width` x `height` with pixels, every pixel `fill`.
   CBitMap(std::int32_t width, std::int32_t height, PixelColor fill);
 
-  // Reads a bitmap file; shows the reader's messages; success is told by HasPixels().
+  // An image with no size and no pixels.
+  CBitMap() = default;
+
+  // Reads a bitmap file, silently; success is told by HasPixels(). ReadBmpFile gives the reason.
   explicit CBitMap(const std::string& fileName);
 
-  // Decodes a bitmap file held in memory; `fileName` is only used in the messages.
+  // Decodes a bitmap file held in memory, silently; DecodeBmp gives the reason.
   CBitMap(std::span<const std::uint8_t> bytes, const std::string& fileName);
 
   CBitMap(const CBitMap&) = delete;
@@ -67,7 +72,9 @@ class CBitMap {
   bool SaveToFile(const std::string& fileName) const;
 
  private:
-  void Decode(std::span<const std::uint8_t> bytes, const std::string& fileName);
+  // Fills the image from `bytes`; the reader's message for a refusal ("" when read or refused
+  // without one). `fileName` only goes into the message.
+  std::string Decode(std::span<const std::uint8_t> bytes, const std::string& fileName);
   bool Inside(std::int32_t x, std::int32_t y) const;
 
   std::int32_t width_ = 0;
@@ -80,6 +87,7 @@ class CBitMap {
   std::size_t pixelBytes_ = 0;
 
   friend std::vector<std::uint8_t> EncodeBmp(const CBitMap& image);
+  friend ReadOutcome DecodeBmp(std::span<const std::uint8_t> bytes, const std::string& fileName);
 };
 
 }  // namespace kesmar

@@ -8,7 +8,6 @@
 #include <optional>
 #include <random>
 
-#include "common/message_sink.h"
 #include "common/paths.h"
 
 namespace kesmar {
@@ -62,44 +61,41 @@ std::vector<std::uint8_t> EncodeBmp(const CBitMap& image) {
   return file;
 }
 
-void CBitMap::Decode(std::span<const std::uint8_t> b, const std::string& fileName) {
+std::string CBitMap::Decode(std::span<const std::uint8_t> b, const std::string& fileName) {
   if (b.size() < 2 || b[0] != 'B' || b[1] != 'M') {
-    ShowMessage(std::string(kMsgNotBmpFirst) + fileName + kMsgNotBmpSecond);
-    return;
+    return std::string(kMsgNotBmpFirst) + fileName + kMsgNotBmpSecond;
   }
   // Fields are taken in order; a file that ends before one keeps those taken so far.
   const auto offset = Take32(b, 10);
-  if (!offset) return;
+  if (!offset) return {};
   const auto width = Take32(b, 18);
-  if (!width) return;
+  if (!width) return {};
   width_ = static_cast<std::int32_t>(*width);
   rowPadding_ = width_ % 4;
   const auto height = Take32(b, 22);
-  if (!height) return;
+  if (!height) return {};
   height_ = static_cast<std::int32_t>(*height);
   const auto bitCount = Take16(b, 28);
-  if (!bitCount) return;
+  if (!bitCount) return {};
   bitCount_ = *bitCount;
   if (bitCount_ != 24) {
-    ShowMessage(std::string(kMsgNot24First) + fileName + kMsgNot24Second);
-    return;
+    return std::string(kMsgNot24First) + fileName + kMsgNot24Second;
   }
   const auto compression = Take32(b, 30);
-  if (!compression) return;
+  if (!compression) return {};
   if (*compression != 0) {
-    ShowMessage(kMsgCompressed);
-    return;
+    return kMsgCompressed;
   }
   const auto imageSize = Take32(b, 34);
-  if (!imageSize) return;
-  if (width_ < 0 || height_ < 0) return;  // top-down bitmaps are not read
+  if (!imageSize) return {};
+  if (width_ < 0 || height_ < 0) return {};  // top-down bitmaps are not read
 
   // The pixel block must lie wholly inside the file; check before allocating anything.
-  if (*offset > b.size()) return;
+  if (*offset > b.size()) return {};
   const std::uint64_t available = b.size() - *offset;
   const std::uint64_t stride = 3 * static_cast<std::uint64_t>(width_) + rowPadding_;
   const std::uint64_t rows = static_cast<std::uint64_t>(height_);
-  if (stride != 0 && rows > available / stride) return;
+  if (stride != 0 && rows > available / stride) return {};
   const std::uint64_t s = stride * rows;
 
   pixelBytes_ = static_cast<std::size_t>(s);
@@ -107,7 +103,21 @@ void CBitMap::Decode(std::span<const std::uint8_t> b, const std::string& fileNam
   if (s > 0) std::memcpy(pixels_.get(), b.data() + *offset, pixelBytes_);
   imageSize_ = *imageSize;
   hasPixels_ = true;
+  return {};
 }
+
+ReadOutcome DecodeBmp(std::span<const std::uint8_t> bytes, const std::string& fileName) {
+  ReadOutcome outcome{std::make_unique<CBitMap>(), {}};
+  outcome.Reason = outcome.Image->Decode(bytes, fileName);
+  return outcome;
+}
+
+ReadOutcome ReadBmpFile(const std::string& fileName) {
+  std::vector<std::uint8_t> bytes;
+  if (!ReadWholeFile(fileName, bytes)) return {std::make_unique<CBitMap>(), {}};
+  return DecodeBmp(bytes, fileName);
+}
+
 
 bool ReadWholeFile(const std::string& fileName, std::vector<std::uint8_t>& out) {
   const std::filesystem::path path = PathFromUtf8(fileName);

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,19 @@ inline constexpr const char* kMsgNot24Second =
 inline constexpr const char* kMsgNotBmpFirst = "Файл не является точечным рисунком:\r\n";
 inline constexpr const char* kMsgNotBmpSecond =
     "\r\nПервые 2 байта должны быть равны \"BM\", а остальное я не проверял и не думаю проверять...";
+
+// What reading a bitmap gave. A refused image keeps the header fields read before the refusal.
+struct ReadOutcome {
+  std::unique_ptr<CBitMap> Image;  // never null
+  std::string Reason;              // the reader's message to show; "" when read or refused without one
+};
+
+// Decodes a bitmap file held in memory; `fileName` only goes into the reason.
+ReadOutcome DecodeBmp(std::span<const std::uint8_t> bytes, const std::string& fileName);
+
+// Reads and decodes the bitmap file `fileName`; a file that cannot be read gives an empty image
+// and no reason.
+ReadOutcome ReadBmpFile(const std::string& fileName);
 
 // The whole file for `image` (header + pixel block); empty when it has no pixels.
 std::vector<std::uint8_t> EncodeBmp(const CBitMap& image);

@@ -54,14 +54,41 @@ TextureKind DetectTextureKind(const std::string& path);
 // Target kind of a save, from the last four characters of the file name of `path`.
 TextureKind TargetKindOf(const std::string& path);
 
-// Loads `path` into a new image, or null; converts a copy in a scratch folder, so nothing
-// beside `path` changes. The bitmap reader's messages pass through; no message of its own.
-std::unique_ptr<CBitMap> LoadTexture(const std::string& path, const ConverterSetup& setup);
+// What opening a texture gave.
+struct LoadOutcome {
+  // The strip; null when no image could be had; without pixels when the bitmap reader refused
+  // it (it then keeps the header fields read before the refusal).
+  std::unique_ptr<CBitMap> Image;
+  // The bitmap reader's message, for the front end to show first; "" when it said nothing.
+  std::string Reason;
+  // Rows below the last whole frame (height mod 32), which the frames leave out.
+  std::int32_t LeftoverRows = 0;
+  // The source held alpha below 255, which the 24-bit frames do not keep.
+  bool Transparent = false;
+};
+
+// What a save did.
+struct SaveOutcome {
+  bool Saved = false;  // the result is in place
+  std::string File;    // the file written, or that would have been
+  std::string Reason;  // why nothing was written; "" when saved or when a converter failed
+  // What the user is told: "Saved " + File, the reason, or "" (a failed converter).
+  std::string Text() const;
+};
+
+// Loads `path`; converts a copy in a scratch folder, so nothing beside `path` changes.
+LoadOutcome LoadTexture(const std::string& path, const ConverterSetup& setup);
+
+// The file a save to `path` writes: `path` for a bitmap, else its extension in small letters.
+std::string FileWrittenBySave(const std::string& path);
+
+// Why a save of `frameCount` frames to `path` would write nothing, told before any converter
+// runs (extension, the surface's height limit, converters missing from setup.ToolDir); "" when
+// it may go ahead.
+std::string SaveRefusal(const std::string& path, std::int64_t frameCount, const ConverterSetup& setup);
 
 // Saves `image` at `path` in the format of its extension, converting in a scratch folder and
-// replacing the result in one step. Shows "Saved " + the file produced, or a message naming
-// the file that could not be written; a missing or failing converter is silent. True when
-// the result is in place.
-bool SaveTexture(const std::string& path, const CBitMap& image, const ConverterSetup& setup);
+// replacing the result in one step.
+SaveOutcome SaveTexture(const std::string& path, const CBitMap& image, const ConverterSetup& setup);
 
 }  // namespace kesmar
