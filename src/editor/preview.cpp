@@ -16,6 +16,7 @@ constexpr int kViewTop = 146;        // the magnified view fills the window belo
 constexpr int kViewHeight = 320;
 constexpr int kMinViewHeight = 64;
 constexpr int kFramePixels = 32;     // a frame's side, for the zoom that fits
+constexpr std::chrono::milliseconds kStatusPeriod{250};
 
 const char* const kOrders[] = {"По кругу", "Туда и обратно"};
 const char* const kBackgrounds[] = {"Шахматка", "Чёрный", "Белый", "Свой цвет…"};
@@ -42,8 +43,11 @@ TPicture PictureOf(const CBitMap& frame) {
   for (int y = 0; y < picture.Height; ++y) {
     std::uint32_t* out = picture.Pixels.data() + std::size_t(y) * picture.Width;
     const std::int32_t stored = picture.Height - 1 - y;  // frames keep their bottom row first
+    const bool wholeRow = frame.HasPixels() &&
+                          static_cast<std::size_t>((stored + 1) * frame.RowStride()) <= frame.PixelBytes();
+    const std::uint8_t* in = wholeRow ? frame.Pixels() + stored * frame.RowStride() : nullptr;
     for (int x = 0; x < picture.Width; ++x) {
-      const PixelColor c = frame.GetPixel(x, stored);
+      const PixelColor c = in != nullptr ? PixelColor{in[3 * x + 2], in[3 * x + 1], in[3 * x]} : frame.GetPixel(x, stored);
       out[x] = 0xFF000000u | std::uint32_t{c.R} << 16 | std::uint32_t{c.G} << 8 | c.B;
     }
   }
@@ -53,6 +57,7 @@ TPicture PictureOf(const CBitMap& frame) {
 TPreview::TPreview(TKesmar& main, const PlaybackClock& clock)
     : Form(std::make_unique<TToolForm>(main, "Preview")),
       main_(main),
+      clock_(&clock),
       playback_(std::make_unique<Playback>(clock)),
       settings_(KeptPreviewSettings()) {
   Form->SetCaption("Просмотр анимации");
@@ -226,17 +231,22 @@ void TPreview::FramesChanged() {
 }
 
 void TPreview::Tick() {
-  if (playback_->Tick()) Display();
+  if (playback_->Tick()) Display(true);
   Schedule();
 }
 
-void TPreview::Display() {
+void TPreview::Display(bool tick) {
   const std::int32_t shown = playback_->Shown();
   const CBitMap* image = shown > 0 ? main_.Frames->Find(shown) : nullptr;
   shownImage_ = image;
   View->SetPicture(image != nullptr ? PictureOf(*image) : TPicture{});
   const CBitMap* before = chkOnion->Checked() && playback_->Previous() > 0 ? main_.Frames->Find(playback_->Previous()) : nullptr;
   View->SetUnderlay(before != nullptr ? PictureOf(*before) : TPicture{});
+  // While playing, the number changes faster than anyone reads it (and its text layout
+  // would cost more than the frame): a few times a second.
+  const std::chrono::nanoseconds now = clock_->Now();
+  if (tick && now - statusShown_ < kStatusPeriod && now >= statusShown_) return;
+  statusShown_ = now;
   const std::string zoom = ", увеличение " + std::to_string(View->Zoom()) + "×";
   Status->SetCaption(shown > 0 ? "Кадр " + std::to_string(shown) + " из " + std::to_string(playback_->Count()) + zoom
                                : "Нет кадров" + zoom);
@@ -282,6 +292,7 @@ void TPreview::ZoomBy(int steps) {
 
 void TPreview::UseClock(const PlaybackClock& clock) {
   if (playback_->Playing()) Stopped(playback_->Stop());
+  clock_ = &clock;
   auto fresh = std::make_unique<Playback>(clock);
   fresh->SetSpeed(playback_->Speed());
   fresh->SetOrder(playback_->Order());
