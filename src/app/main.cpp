@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
   // A failure while the window is made, or in the loop itself, is shown; the program
   // ends with 0 as it does after a normal close.
   try {
-    FormPtr<TKesmar> form = CreateForm(Kesmar);
+    FormPtr<TKesmar> form = CreateForm<TKesmar>();
     app.Run(*form);
   } catch (const std::exception& e) {
     app.ShowException(e.what());

@@ -210,21 +210,21 @@ void TPreview::Layout() {
 }
 
 void TPreview::FramesChanged() {
-  const std::int32_t count = main_.Frames ? main_.Frames->Count() : 0;
+  const std::int32_t count = main_.Cursor().Frames().Count();
   if (playback_->Playing()) {
     // Find the image on screen again: where it was, beside it (a move), or anywhere.
     std::int32_t at = 0;
     const std::int32_t was = playback_->Shown();
     for (const std::int32_t p : {was, was - 1, was + 1}) {
-      if (at == 0 && p >= 1 && p <= count && main_.Frames->Find(p) == shownImage_) at = p;
+      if (at == 0 && p >= 1 && p <= count && main_.Cursor().Frames().Find(p) == shownImage_) at = p;
     }
     for (std::int32_t p = 1; at == 0 && p <= count; ++p) {
-      if (main_.Frames->Find(p) == shownImage_) at = p;
+      if (main_.Cursor().Frames().Find(p) == shownImage_) at = p;
     }
     playback_->FramesChanged(count, at);
     if (!playback_->Playing()) btnPlay->SetCaption("Пуск");
   } else {
-    playback_->Show(main_.Track->Position(), count);
+    playback_->Show(main_.Cursor().Position(), count);
   }
   Display();
   Schedule();
@@ -237,10 +237,10 @@ void TPreview::Tick() {
 
 void TPreview::Display(bool tick) {
   const std::int32_t shown = playback_->Shown();
-  const CBitMap* image = shown > 0 ? main_.Frames->Find(shown) : nullptr;
+  const CBitMap* image = shown > 0 ? main_.Cursor().Frames().Find(shown) : nullptr;
   shownImage_ = image;
   View->SetPicture(image != nullptr ? PictureOf(*image) : TPicture{});
-  const CBitMap* before = chkOnion->Checked() && playback_->Previous() > 0 ? main_.Frames->Find(playback_->Previous()) : nullptr;
+  const CBitMap* before = chkOnion->Checked() && playback_->Previous() > 0 ? main_.Cursor().Frames().Find(playback_->Previous()) : nullptr;
   View->SetUnderlay(before != nullptr ? PictureOf(*before) : TPicture{});
   // While playing, the number changes faster than anyone reads it (and its text layout
   // would cost more than the frame): a few times a second.
@@ -280,7 +280,7 @@ void TPreview::StepPrevious() { Stopped(playback_->StepPrevious()); }
 void TPreview::Stopped(std::int32_t frame) {
   btnPlay->SetCaption("Пуск");
   Timer->Stop();
-  if (frame > 0) main_.Track->SetPosition(frame);
+  if (frame > 0) main_.Cursor().SetPosition(frame);
   FramesChanged();
 }
 

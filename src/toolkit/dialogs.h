@@ -13,10 +13,9 @@ class QWidget;
 
 namespace kesmar {
 
+// Open: several files may be chosen. Save: an existing file is replaced only after a question.
 using TOpenOptions = std::uint32_t;
-inline constexpr TOpenOptions ofAllowMultiSelect = 1, ofOverwritePrompt = 2,
-                              ofFileMustExist = 4, ofPathMustExist = 8, ofHideReadOnly = 16,
-                              ofEnableSizing = 32;
+inline constexpr TOpenOptions ofAllowMultiSelect = 1, ofOverwritePrompt = 2;
 
 // The Qt name filters for a "description|pattern|..." text: "description (pattern)",
 // the pattern not repeated when the description already ends with it.
@@ -30,7 +29,7 @@ class TFileDialog : public TComponent {
   std::string Filter;
   std::string FileName;  // the default name before Execute, the chosen one after it
   std::string Title;     // empty: the system's own title
-  TOpenOptions Options = ofHideReadOnly | ofEnableSizing;
+  TOpenOptions Options = 0;
   std::vector<std::string> Files;  // every chosen file, in the dialog's order
 
   // Runs the dialog modally; false when the user cancels (FileName and Files stay).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QCloseEvent>
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
@@ -12,20 +13,36 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "toolkit/dispatch.h"
 #include "toolkit/menus.h"
 #include "toolkit/qt_text.h"
 
 namespace kesmar {
 
-// The window: Enter that no child took clicks the default button, as a dialog would.
+// The window: Enter that no child took clicks the default button, as a dialog would; a close
+// asks the form first.
 class TForm::View : public QMainWindow {
  public:
-  View()
+  explicit View(TForm& owner)
       : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                                 Qt::MSWindowsFixedSizeDialogHint) {}
+                                 Qt::MSWindowsFixedSizeDialogHint),
+        owner_(owner) {}
 
  protected:
+  void closeEvent(QCloseEvent* e) override {
+    bool close = true;
+    // A handler that fails keeps the window (and the work in it) open.
+    if (owner_.OnCloseQuery) {
+      close = false;
+      Dispatch([&] { close = owner_.OnCloseQuery(&owner_); });
+    }
+    if (close) {
+      e->accept();
+    } else {
+      e->ignore();
+    }
+  }
   void keyPressEvent(QKeyEvent* e) override {
     const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
     const auto mods = e->modifiers() & ~Qt::KeypadModifier;
@@ -39,10 +56,13 @@ class TForm::View : public QMainWindow {
     }
     QMainWindow::keyPressEvent(e);
   }
+
+ private:
+  TForm& owner_;
 };
 
 TForm::TForm(std::string name)
-    : TComponent(std::move(name)), window_(std::make_unique<View>()), client_(new QWidget) {
+    : TComponent(std::move(name)), window_(std::make_unique<View>(*this)), client_(new QWidget) {
   window_->setCentralWidget(client_);
   window_->setObjectName(ToQt(Name));
   window_->layout()->setSizeConstraint(QLayout::SetFixedSize);

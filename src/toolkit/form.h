@@ -3,6 +3,7 @@
 // before it is torn down; both are fired by the owner made with CreateForm.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -61,6 +62,8 @@ class TForm : public TComponent {
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;
+  // Asked before the window closes (Close, the close box); false keeps it open.
+  std::function<bool(TComponent* sender)> OnCloseQuery;
 
  private:
   class View;
@@ -80,11 +83,10 @@ struct FormDeleter {
 template <class T>
 using FormPtr = std::unique_ptr<T, FormDeleter>;
 
-// Constructs T, stores it in `global`, fires its create event and hands it over.
+// Constructs T, fires its create event and hands it over.
 template <class T>
-FormPtr<T> CreateForm(T*& global) {
+FormPtr<T> CreateForm() {
   auto form = std::make_unique<T>();
-  global = form.get();
   form->ApplyTabOrder();
   form->DoCreate();
   return FormPtr<T>(form.release());
