@@ -31,16 +31,15 @@ constexpr int kFrames = 10000;
 // (the zoom that fits) for zoom 0, else large enough for `zoom`.
 FormPtr<TKesmar> EditorWithPreview(int zoom) {
   KeptPreviewSettings() = {};  // each run opens the window afresh
-  FormPtr<TKesmar> form = CreateForm(Kesmar);
+  FormPtr<TKesmar> form = CreateForm<TKesmar>();
   form->Show();
-  std::vector<std::unique_ptr<CBitMap>> frames;
+  std::vector<std::unique_ptr<CBitMap>> images;
   for (int i = 1; i <= kFrames; ++i) {
-    frames.push_back(std::make_unique<CBitMap>(32, 32, PixelColor{std::uint8_t(i), std::uint8_t(i >> 8), 100}));
+    images.push_back(std::make_unique<CBitMap>(32, 32, PixelColor{std::uint8_t(i), std::uint8_t(i >> 8), 100}));
   }
-  form->Frames->Append(std::move(frames));
-  form->Track->SetMin(1);
-  form->Track->SetMax(kFrames);
-  form->Track->SetPosition(1);
+  CFrames frames;
+  frames.Append(std::move(images));
+  form->Cursor().Load(std::move(frames), "bench");
   form->mnuPreview->Click();
   TPreview& p = *form->Preview;
   if (zoom > 0) {
@@ -73,7 +72,6 @@ void SwitchFrame(benchmark::State& state) {
   state.counters["skipped"] = double(p.Player().FramesSkipped());
   p.PlayPause();
   form.reset();
-  Kesmar = nullptr;
 }
 BENCHMARK(SwitchFrame)->ArgName("zoom")->Arg(0)->Arg(16)->Unit(benchmark::kMicrosecond);
 
@@ -99,7 +97,6 @@ void Playback(benchmark::State& state) {
     state.counters["zoom"] = p.View->Zoom();
   }
   form.reset();
-  Kesmar = nullptr;
 }
 BENCHMARK(Playback)->ArgName("zoom")->Arg(0)->Arg(16)->Iterations(1)->Unit(benchmark::kSecond);
 

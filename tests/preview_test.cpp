@@ -48,14 +48,9 @@ class PreviewTest : public WindowTest {
 
   // `count` pattern frames, the current one at `position`.
   void LoadPatterns(int count, int position) {
-    w->Frames->Clear();
     std::vector<std::unique_ptr<CBitMap>> frames;
     for (int k = 1; k <= count; ++k) frames.push_back(PatternFrame(k));
-    w->Frames->Append(std::move(frames));
-    w->Track->SetMin(1);
-    w->Track->SetMax(count);
-    w->Track->SetPosition(position);
-    w->RefreshBand();
+    LoadFrames(std::move(frames), position);
   }
 
   // The pattern frame the preview shows (by its blue), 0 for none.
@@ -191,13 +186,13 @@ TEST_F(PreviewTest, PlaysWhileTheCurrentFrameStaysAndStopsOnTheFrameShown) {
   }
   EXPECT_EQ(shown, (std::vector<int>{3, 4, 1, 2, 3, 4}));
   EXPECT_EQ(w->Track->Position(), 3);
-  EXPECT_EQ(w->SelectedSlot, 2);
+  EXPECT_EQ(w->SelectedSlot(), 2);
   ASSERT_EQ(ShownPattern(), 1);
   Key(Qt::Key_Space);
   EXPECT_FALSE(p->Player().Playing());
   EXPECT_EQ(p->btnPlay->Caption(), "Пуск");
   EXPECT_EQ(w->Track->Position(), 1);
-  EXPECT_EQ(w->SelectedSlot, 0);  // the band follows
+  EXPECT_EQ(w->SelectedSlot(), 0);  // the band follows
   // Steps move the current frame, round the ends.
   Key(Qt::Key_Comma);
   EXPECT_EQ(w->Track->Position(), 4);
@@ -235,13 +230,28 @@ TEST_F(PreviewTest, PlaybackFollowsEditsAtTheNextTick) {
   // The frame on screen is deleted (it is the current one): its follower shows at once.
   ASSERT_EQ(w->Track->Position(), 3);
   w->btnDel->Click();
-  EXPECT_EQ(w->Frames->Count(), 4);
+  EXPECT_EQ(w->Cursor().Frames().Count(), 4);
   EXPECT_EQ(ShownPattern(), 4);
   Wait(100ms);
   EXPECT_EQ(ShownPattern(), 5);
   Wait(100ms);
   EXPECT_EQ(ShownPattern(), 1);
+  // Changes from elsewhere than the window's commands: an undo brings pattern 2 back as
+  // frame 3, an insertion at the start moves the frame on screen on by one.
+  w->Cursor().Undo();
+  EXPECT_EQ(w->Cursor().Frames().Count(), 5);
+  EXPECT_EQ(ShownPattern(), 1);
+  std::vector<std::unique_ptr<CBitMap>> inserted;
+  inserted.push_back(PatternFrame(9));
+  w->Cursor().InsertAfter(0, std::move(inserted));
+  EXPECT_EQ(ShownPattern(), 1);
+  EXPECT_EQ(p->Player().Shown(), 2);
+  Wait(100ms);
+  EXPECT_EQ(ShownPattern(), 3);
+  Wait(100ms);
+  EXPECT_EQ(ShownPattern(), 2);
   // All frames gone: playback stops and shows nothing.
+  w->Cursor().MarkSaved();  // nothing to ask about
   w->mnuNew->Click();
   EXPECT_FALSE(p->Player().Playing());
   EXPECT_EQ(ShownPattern(), 0);
@@ -331,8 +341,7 @@ TEST_F(PreviewTest, PlaceSizeAndSpeedAreRememberedForTheNextWindow) {
   p->Order->OnChange(p->Order);
   p->Hide();
   form_.reset();  // the editor closes
-  Kesmar = nullptr;
-  form_ = CreateForm(Kesmar);
+  form_ = CreateForm<TKesmar>();
   w = form_.get();
   form_->Show();
   w->mnuPreview->Click();

@@ -218,7 +218,10 @@ void TKesmar::FormCreate(TComponent*) {
   RefreshBand();
 }
 
-void TKesmar::FormDestroy(TComponent*) { cursor_.Unlisten(listenKey_); }
+void TKesmar::FormDestroy(TComponent*) {
+  Preview.reset();  // it listens to the cursor
+  cursor_.Unlisten(listenKey_);
+}
 
 void TKesmar::mnuPreviewClick(TComponent*) {
   if (!Preview) Preview = std::make_unique<TPreview>(*this, SystemPlaybackClock());

@@ -153,11 +153,14 @@ TPreview::TPreview(TKesmar& main, const PlaybackClock& clock)
   for (const char* key : {"+", "="}) Form->AddShortcut(key, [this](TComponent*) { ZoomBy(+1); });
   Form->AddShortcut("-", [this](TComponent*) { ZoomBy(-1); });
 
+  // Every change of the cursor shows at once, also while playing.
+  listenKey_ = main_.Cursor().Listen([this](CursorEvent) { FramesChanged(); });
   Layout();
   FramesChanged();
 }
 
 TPreview::~TPreview() {
+  main_.Cursor().Unlisten(listenKey_);
   Timer->OnTimer = nullptr;
   Timer->Stop();
   SaveSettings();
@@ -210,17 +213,16 @@ void TPreview::Layout() {
 }
 
 void TPreview::FramesChanged() {
-  const std::int32_t count = main_.Cursor().Frames().Count();
+  const CFrames& frames = main_.Cursor().Frames();
+  const std::int32_t count = frames.Count();
   if (playback_->Playing()) {
-    // Find the image on screen again: where it was, beside it (a move), or anywhere.
+    // Find the frame on screen again: where it was, beside it (a move), or anywhere.
     std::int32_t at = 0;
     const std::int32_t was = playback_->Shown();
     for (const std::int32_t p : {was, was - 1, was + 1}) {
-      if (at == 0 && p >= 1 && p <= count && main_.Cursor().Frames().Find(p) == shownImage_) at = p;
+      if (at == 0 && shownId_ != 0 && frames.IdAt(p) == shownId_) at = p;
     }
-    for (std::int32_t p = 1; at == 0 && p <= count; ++p) {
-      if (main_.Cursor().Frames().Find(p) == shownImage_) at = p;
-    }
+    if (at == 0) at = frames.IndexOf(shownId_);
     playback_->FramesChanged(count, at);
     if (!playback_->Playing()) btnPlay->SetCaption("Пуск");
   } else {
@@ -238,7 +240,7 @@ void TPreview::Tick() {
 void TPreview::Display(bool tick) {
   const std::int32_t shown = playback_->Shown();
   const CBitMap* image = shown > 0 ? main_.Cursor().Frames().Find(shown) : nullptr;
-  shownImage_ = image;
+  shownId_ = main_.Cursor().Frames().IdAt(shown);
   View->SetPicture(image != nullptr ? PictureOf(*image) : TPicture{});
   const CBitMap* before = chkOnion->Checked() && playback_->Previous() > 0 ? main_.Cursor().Frames().Find(playback_->Previous()) : nullptr;
   View->SetUnderlay(before != nullptr ? PictureOf(*before) : TPicture{});

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "document/playback.h"
+#include "frames/frames.h"
 #include "toolkit/controls.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/inputs.h"
@@ -51,7 +52,7 @@ class TPreview {
   void Hide();
   bool Visible() const;
 
-  // The main window's frames or current frame changed: shown at once.
+  // The cursor's frames or current frame changed: shown at once (the cursor's listener).
   void FramesChanged();
   // Brings playback up to the clock, shows the frame due and waits for the next.
   void Tick();
@@ -97,7 +98,8 @@ class TPreview {
   const PlaybackClock* clock_;
   std::unique_ptr<Playback> playback_;
   std::chrono::nanoseconds statusShown_{0};  // when the status text was last written
-  const CBitMap* shownImage_ = nullptr;  // while playing: the image on screen, to find it again after an edit
+  FrameId shownId_ = 0;                  // the frame on screen, to find it again after an edit
+  int listenKey_ = 0;
   bool fitZoom_ = true;                  // the zoom follows the window's size
   bool placed_ = false;
   PreviewSettings settings_;
