@@ -11,24 +11,24 @@ namespace kesmar {
 namespace {
 
 const TFont kWindowFont{"Microsoft Sans Serif", -11, false};
-constexpr int kClientWidth = 344;    // the window's size the first time it opens
+constexpr int kClientWidth = 360;    // the window's size the first time it opens
 constexpr int kViewTop = 146;        // the magnified view fills the window below the controls
 constexpr int kViewHeight = 320;
 constexpr int kMinViewHeight = 64;
 constexpr int kFramePixels = 32;     // a frame's side, for the zoom that fits
+constexpr std::chrono::milliseconds kStatusPeriod{250};
 
 const char* const kOrders[] = {"По кругу", "Туда и обратно"};
 const char* const kBackgrounds[] = {"Шахматка", "Чёрный", "Белый", "Свой цвет…"};
 constexpr int kChosenColour = 3;     // the item of kBackgrounds that asks for a colour
 
-// Where the preview's settings are kept. In this process only, for now: the one place to
-// change when they are to outlive the session.
-PreviewSettings& StoredSettings() {
+}  // namespace
+
+// In this process only, for now: the one place to change when they are to outlive it.
+PreviewSettings& KeptPreviewSettings() {
   static PreviewSettings settings;
   return settings;
 }
-
-}  // namespace
 
 const PlaybackClock& SystemPlaybackClock() {
   static const SteadyPlaybackClock clock;
@@ -43,8 +43,11 @@ TPicture PictureOf(const CBitMap& frame) {
   for (int y = 0; y < picture.Height; ++y) {
     std::uint32_t* out = picture.Pixels.data() + std::size_t(y) * picture.Width;
     const std::int32_t stored = picture.Height - 1 - y;  // frames keep their bottom row first
+    const bool wholeRow = frame.HasPixels() &&
+                          static_cast<std::size_t>((stored + 1) * frame.RowStride()) <= frame.PixelBytes();
+    const std::uint8_t* in = wholeRow ? frame.Pixels() + stored * frame.RowStride() : nullptr;
     for (int x = 0; x < picture.Width; ++x) {
-      const PixelColor c = frame.GetPixel(x, stored);
+      const PixelColor c = in != nullptr ? PixelColor{in[3 * x + 2], in[3 * x + 1], in[3 * x]} : frame.GetPixel(x, stored);
       out[x] = 0xFF000000u | std::uint32_t{c.R} << 16 | std::uint32_t{c.G} << 8 | c.B;
     }
   }
@@ -54,8 +57,9 @@ TPicture PictureOf(const CBitMap& frame) {
 TPreview::TPreview(TKesmar& main, const PlaybackClock& clock)
     : Form(std::make_unique<TToolForm>(main, "Preview")),
       main_(main),
+      clock_(&clock),
       playback_(std::make_unique<Playback>(clock)),
-      settings_(StoredSettings()) {
+      settings_(KeptPreviewSettings()) {
   Form->SetCaption("Просмотр анимации");
   Form->SetFont(kWindowFont);
   Form->SetMinClientSize(kClientWidth, kViewTop + kMinViewHeight);
@@ -148,7 +152,6 @@ TPreview::TPreview(TKesmar& main, const PlaybackClock& clock)
   for (const char* key : {".", "Ю"}) Form->AddShortcut(key, [this](TComponent*) { StepNext(); });
   for (const char* key : {"+", "="}) Form->AddShortcut(key, [this](TComponent*) { ZoomBy(+1); });
   Form->AddShortcut("-", [this](TComponent*) { ZoomBy(-1); });
-  Form->AddShortcut("F7", [this](TComponent*) { Hide(); });
 
   Layout();
   FramesChanged();
@@ -200,8 +203,8 @@ void TPreview::Layout() {
   lblBackground->SetBounds(8, 70, 60, 13);
   Background->SetBounds(72, 66, 128, 22);
   chkGrid->SetBounds(212, 66, width - 220, 22);
-  chkOnion->SetBounds(8, 92, 176, 22);
-  chkPointer->SetBounds(188, 92, width - 196, 22);
+  chkOnion->SetBounds(8, 92, 184, 22);
+  chkPointer->SetBounds(196, 92, width - 204, 22);
   Status->SetBounds(8, 122, width - 16, 13);
   View->SetBounds(0, kViewTop, width, std::max(1, height - kViewTop));
 }
@@ -228,17 +231,22 @@ void TPreview::FramesChanged() {
 }
 
 void TPreview::Tick() {
-  if (playback_->Tick()) Display();
+  if (playback_->Tick()) Display(true);
   Schedule();
 }
 
-void TPreview::Display() {
+void TPreview::Display(bool tick) {
   const std::int32_t shown = playback_->Shown();
   const CBitMap* image = shown > 0 ? main_.Cursor().Frames().Find(shown) : nullptr;
   shownImage_ = image;
   View->SetPicture(image != nullptr ? PictureOf(*image) : TPicture{});
   const CBitMap* before = chkOnion->Checked() && playback_->Previous() > 0 ? main_.Cursor().Frames().Find(playback_->Previous()) : nullptr;
   View->SetUnderlay(before != nullptr ? PictureOf(*before) : TPicture{});
+  // While playing, the number changes faster than anyone reads it (and its text layout
+  // would cost more than the frame): a few times a second.
+  const std::chrono::nanoseconds now = clock_->Now();
+  if (tick && now - statusShown_ < kStatusPeriod && now >= statusShown_) return;
+  statusShown_ = now;
   const std::string zoom = ", увеличение " + std::to_string(View->Zoom()) + "×";
   Status->SetCaption(shown > 0 ? "Кадр " + std::to_string(shown) + " из " + std::to_string(playback_->Count()) + zoom
                                : "Нет кадров" + zoom);
@@ -284,6 +292,7 @@ void TPreview::ZoomBy(int steps) {
 
 void TPreview::UseClock(const PlaybackClock& clock) {
   if (playback_->Playing()) Stopped(playback_->Stop());
+  clock_ = &clock;
   auto fresh = std::make_unique<Playback>(clock);
   fresh->SetSpeed(playback_->Speed());
   fresh->SetOrder(playback_->Order());
@@ -312,7 +321,7 @@ void TPreview::SaveSettings() {
   settings_.Grid = chkGrid->Checked();
   settings_.Onion = chkOnion->Checked();
   if (Form->Visible()) settings_.Place = Form->Placement();
-  StoredSettings() = settings_;
+  KeptPreviewSettings() = settings_;
 }
 
 }  // namespace kesmar

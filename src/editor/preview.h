@@ -29,6 +29,9 @@ struct PreviewSettings {
   bool Onion = false;
 };
 
+// The settings the next preview window starts from, kept for the rest of the process.
+PreviewSettings& KeptPreviewSettings();
+
 // The system's steady clock, which the preview reads unless a test sets another.
 const PlaybackClock& SystemPlaybackClock();
 
@@ -83,14 +86,17 @@ class TPreview {
 
  private:
   void Layout();
-  void Display();
+  // Shows the frame due; a tick rewrites the status text only a few times a second.
+  void Display(bool tick = false);
   void Schedule();
   void Stopped(std::int32_t frame);
   void BackgroundChange();
   void SaveSettings();
 
   TKesmar& main_;
+  const PlaybackClock* clock_;
   std::unique_ptr<Playback> playback_;
+  std::chrono::nanoseconds statusShown_{0};  // when the status text was last written
   const CBitMap* shownImage_ = nullptr;  // while playing: the image on screen, to find it again after an edit
   bool fitZoom_ = true;                  // the zoom follows the window's size
   bool placed_ = false;

@@ -70,6 +70,8 @@ class TMagnifier : public TControl {
  private:
   class View;
   void Changed();
+  // Paints the control into `out`, an RGB32 image of its size in device pixels.
+  void RenderInto(QImage& out) const;
   void UpdatePointer();
   int Cell() const;  // device pixels per picture pixel
 

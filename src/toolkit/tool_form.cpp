@@ -77,13 +77,18 @@ void TToolForm::SetPlacement(const TPlacement& p) {
 void TToolForm::PlaceBesideOwner(int width, int height) {
   const QWidget* main = owner_.Window();
   const QRect frame = main->frameGeometry();
+  // The window's frame is not known before it is shown: take the owner's.
+  const QPoint margin = main->geometry().topLeft() - frame.topLeft();
+  const int outerWidth = width + 2 * margin.x();
   constexpr int kGap = 8;
-  QRect wanted(frame.right() + 1 + kGap, frame.top(), width, height);
-  const QScreen* screen = main->screen();
-  if (screen != nullptr && wanted.right() > screen->availableGeometry().right()) {
-    wanted.moveRight(frame.left() - 1 - kGap);
+  const int rightOf = frame.right() + 1 + kGap, leftOf = frame.left() - kGap - outerWidth;
+  int left = rightOf;
+  if (const QScreen* screen = main->screen()) {
+    const QRect room = screen->availableGeometry();
+    const int roomRight = room.right() + 1 - rightOf, roomLeft = frame.left() - kGap - room.left();
+    if (roomRight < outerWidth && (roomLeft >= outerWidth || roomLeft > roomRight)) left = leftOf;
   }
-  SetPlacement({wanted.left(), wanted.top(), width, height});
+  SetPlacement({left + margin.x(), frame.top() + margin.y(), width, height});
 }
 
 void TToolForm::Show() {
