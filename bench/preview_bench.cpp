@@ -1,12 +1,13 @@
 // The animation preview on a shown window, beside a 10,000-frame cursor:
-// - SwitchFrame: the next frame comes on screen at 16 x (playback's tick, the magnified
-//   rendering and the view's immediate repaint). Goal: under 1 ms.
+// - SwitchFrame: the next frame comes on screen at 16 x (playback's tick, the view's paint
+//   and its flush to the display). Goal: under 1 ms.
 // - Playback: 60 frames a second for 10 s on the system's clock; the editor's CPU time
 //   over the wall time, and the frames that came late. Goal: under 3 % of one core, none
 //   skipped on an idle machine.
 // Run it under Xvfb (xvfb-run) to count the X11 side; without a display it runs offscreen.
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMainWindow>
@@ -65,7 +66,7 @@ void SwitchFrame(benchmark::State& state) {
   for (auto _ : state) {
     clock.Advance(std::chrono::nanoseconds(16'666'667));  // one period at 60 frames a second
     p.Tick();
-    p.View->Widget()->repaint();
+    QCoreApplication::sendPostedEvents();  // the update the tick asked for: painted and flushed
   }
   state.counters["zoom"] = p.View->Zoom();
   state.counters["frames_moved"] = double((p.Player().Shown() - first + kFrames) % kFrames);

@@ -73,6 +73,20 @@ TEST_F(HighDensityTest, PreviewCellsAreTheZoomTimesTheWholeRatio) {
     }
   }
   EXPECT_EQ(p.View->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32), shown);
+  // The next frame alone, as playback draws it, has the same pixels as a whole rendering.
+  p.StepNext();
+  const QImage next = p.View->Rendering();
+  const QRect area = QRectF(left / ratio, top / ratio, 32 * cell / ratio, 32 * cell / ratio).toAlignedRect();
+  const int fromX = int(std::lround(area.x() * ratio)), fromY = int(std::lround(area.y() * ratio));
+  QImage painted(QSize(32 * cell, 32 * cell), QImage::Format_RGB32);  // the area's corner lands at (0, 0)
+  painted.setDevicePixelRatio(ratio);
+  painted.fill(Qt::red);
+  p.View->Widget()->render(&painted, QPoint(), QRegion(area));
+  for (int y = 0; y < 32 * cell; ++y) {
+    for (int x = 0; x < 32 * cell; ++x) {
+      ASSERT_EQ(painted.pixel(x, y), next.pixel(fromX + x, fromY + y)) << x << ", " << y;
+    }
+  }
   // The zoom that fits counts whole device pixels too.
   const QSize device = p.View->Widget()->size() * ratio;
   EXPECT_EQ(p.View->FittingZoom(32, 32),

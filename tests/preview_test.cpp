@@ -125,6 +125,16 @@ TEST_F(PreviewTest, MagnifiesTheFramePixelForPixel) {
     // What reaches the screen is that rendering.
     EXPECT_EQ(p->View->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32), shown) << "zoom " << zoom;
   }
+  // The next frame alone is drawn the quicker way, straight from the frame: the same pixels.
+  QWidget* view = p->View->Widget();
+  Key(Qt::Key_Period);
+  ASSERT_EQ(ShownPattern(), 3);
+  const int left = p->View->PictureLeft(), top = p->View->PictureTop();
+  QImage painted(32 * 7, 32 * 7, QImage::Format_RGB32);  // the region's corner lands at (0, 0)
+  painted.fill(Qt::red);
+  view->render(&painted, QPoint(), QRegion(left, top, 32 * 7, 32 * 7));
+  EXPECT_TRUE(ShowsMagnified(painted, 3, 7, 0, 0, qRgb(0, 0, 0)));
+  EXPECT_TRUE(ShowsMagnified(p->View->Rendering(), 3, 7, left, top, qRgb(0, 0, 0)));
 }
 
 TEST_F(PreviewTest, GridOnionSkinAndBackgroundsAreDrawnWhereTheyBelong) {

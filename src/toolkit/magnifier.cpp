@@ -70,13 +70,15 @@ class TMagnifier::View : public QWidget {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
   }
-  // Only `deviceRect` changed (all when empty): the screen is updated there alone.
-  void Invalidate(QRect deviceRect = {}) {
+  // Everything is to be drawn again.
+  void Invalidate() {
     stale_ = true;
-    if (deviceRect.isEmpty()) return update();
-    const double ratio = devicePixelRatioF();
-    update(QRectF(deviceRect.x() / ratio, deviceRect.y() / ratio, deviceRect.width() / ratio,
-                  deviceRect.height() / ratio).toAlignedRect());
+    update();
+  }
+  // Only the picture changed, not its size: the screen is updated over it alone.
+  void InvalidatePicture() {
+    pictureStale_ = true;
+    update(PictureRect());
   }
   // The rendering, made again into the same buffer when something changed.
   const QImage& Cached() {
@@ -85,9 +87,17 @@ class TMagnifier::View : public QWidget {
       cached_ = QImage(DeviceSize(), QImage::Format_RGB32);
       stale_ = true;
     }
-    if (stale_) owner_->RenderInto(cached_);
-    stale_ = false;
+    if (stale_ || pictureStale_) owner_->RenderInto(cached_);
+    stale_ = pictureStale_ = false;
     return cached_;
+  }
+  // The picture's area in the widget's own pixels.
+  QRect PictureRect() const {
+    const double ratio = devicePixelRatioF();
+    const TPicture& p = owner_->picture_;
+    const int cell = owner_->Cell();
+    return QRectF(owner_->PictureLeft() / ratio, owner_->PictureTop() / ratio, p.Width * cell / ratio,
+                  p.Height * cell / ratio).toAlignedRect();
   }
   QSize DeviceSize() const {
     const double ratio = devicePixelRatioF();
@@ -95,8 +105,16 @@ class TMagnifier::View : public QWidget {
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent* e) override {
     QPainter painter(this);
+    // A new frame alone: Qt repeats its pixels straight onto the screen, one pass instead
+    // of rendering and copying. It gives the same pixels where the ratio and the zoom are
+    // whole and nothing is drawn over the frame.
+    if (pictureStale_ && !stale_ && cached_.size() == DeviceSize() && PictureRect().contains(e->rect()) &&
+        owner_->PlainPicture()) {
+      painter.drawImage(PictureRect(), owner_->Composed());
+      return;
+    }
     painter.drawImage(0, 0, Cached());
   }
   void resizeEvent(QResizeEvent*) override {
@@ -125,7 +143,8 @@ class TMagnifier::View : public QWidget {
  private:
   TMagnifier* owner_;
   QImage cached_;
-  bool stale_ = true;
+  bool stale_ = true;          // all of cached_ is out of date
+  bool pictureStale_ = false;  // the picture's area of cached_ is
   int wheel_ = 0;
 };
 
@@ -136,8 +155,7 @@ void TMagnifier::SetPicture(TPicture picture) {
   const bool sameSize = picture.Width == picture_.Width && picture.Height == picture_.Height;
   picture_ = std::move(picture);
   if (sameSize && !pointerTest_) {
-    // A new frame of the same size changes nothing beside it.
-    view_->Invalidate(QRect(PictureLeft(), PictureTop(), picture_.Width * Cell(), picture_.Height * Cell()));
+    view_->InvalidatePicture();  // a new frame of the same size changes nothing beside it
   } else {
     Changed();
   }
@@ -204,6 +222,30 @@ void TMagnifier::UpdatePointer() {
   }
   const int x = std::min(hotX_, picture_.Width - 1), y = std::min(hotY_, picture_.Height - 1);
   view_->setCursor(QCursor(QPixmap::fromImage(ImageOf(picture_)), x, y));
+}
+
+bool TMagnifier::PlainPicture() const {
+  const double ratio = view_->devicePixelRatioF();
+  if (Empty(picture_) || pointerTest_ || (grid_ && Cell() >= kFinestGrid) || ratio != WholeScale(ratio)) return false;
+  const bool underlay = !Empty(underlay_);
+  if (underlay && (underlay_.Width != picture_.Width || underlay_.Height != picture_.Height)) return false;
+  for (std::size_t i = 0; i < picture_.Pixels.size(); ++i) {
+    if ((picture_.Pixels[i] >> 24) != 0xFF || (underlay && (underlay_.Pixels[i] >> 24) != 0xFF)) return false;
+  }
+  return true;
+}
+
+QImage TMagnifier::Composed() const {
+  QImage out(picture_.Width, picture_.Height, QImage::Format_RGB32);
+  const bool underlay = !Empty(underlay_);
+  for (int y = 0; y < picture_.Height; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
+    const std::size_t at = std::size_t(y) * picture_.Width;
+    for (int x = 0; x < picture_.Width; ++x) {
+      row[x] = underlay ? Mix(picture_.Pixels[at + x], underlay_.Pixels[at + x], kUnderlayWeight) : picture_.Pixels[at + x];
+    }
+  }
+  return out;
 }
 
 int TMagnifier::Cell() const { return zoom_ * WholeScale(view_->devicePixelRatioF()); }

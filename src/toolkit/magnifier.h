@@ -74,6 +74,10 @@ class TMagnifier : public TControl {
   void RenderInto(QImage& out) const;
   void UpdatePointer();
   int Cell() const;  // device pixels per picture pixel
+  // True when Qt's own scaling of the picture gives exactly the rendering's pixels.
+  bool PlainPicture() const;
+  // The picture with its underlay mixed in, one pixel per picture pixel (PlainPicture only).
+  QImage Composed() const;
 
   View* view_;
   TPicture picture_;
