@@ -11,6 +11,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMainWindow>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 #include <QtGlobal>
@@ -31,7 +33,6 @@ constexpr int kFrames = 10000;
 // The main window with kFrames distinct frames, and the preview open: at its first size
 // (the zoom that fits) for zoom 0, else large enough for `zoom`.
 FormPtr<TKesmar> EditorWithPreview(int zoom) {
-  KeptPreviewSettings() = {};  // each run opens the window afresh
   FormPtr<TKesmar> form = CreateForm<TKesmar>();
   form->Show();
   std::vector<std::unique_ptr<CBitMap>> images;
@@ -108,6 +109,9 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
   TApplication app(argc, argv);
+  // Each run opens the windows afresh, and the user's own settings stay as they are.
+  QTemporaryDir settings;
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -18,7 +18,6 @@ using test::WindowTest;
 class HighDensityTest : public WindowTest {
  protected:
   void SetUp() override {
-    KeptPreviewSettings() = {};
     WindowTest::SetUp();
     if (HasFatalFailure()) return;
     ratio = w->MainImage->Widget()->devicePixelRatioF();

@@ -5,6 +5,8 @@
 #include "gui_support.h"
 
 #include <QCursor>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
 #include <QWidget>
@@ -36,7 +38,6 @@ QRgb PatternPixel(int k, int x, int y) { return qRgb(x * 8, y * 8, k * 20); }
 class PreviewTest : public WindowTest {
  protected:
   void SetUp() override {
-    KeptPreviewSettings() = {};
     WindowTest::SetUp();
     if (HasFatalFailure()) return;
     w->mnuPreview->Click();
@@ -343,24 +344,36 @@ TEST_F(PreviewTest, ZoomFollowsCtrlWheelAndPlusMinusWithinOneToSixteen) {
   EXPECT_EQ(p->View->Zoom(), 1);
 }
 
-TEST_F(PreviewTest, PlaceSizeAndSpeedAreRememberedForTheNextWindow) {
+TEST_F(PreviewTest, PlaceSizeSpeedAndLookAreRememberedForTheNextSession) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+  auto restart = [&] {
+    form_.reset();  // the editor ends and writes its settings
+    form_ = CreateForm<TKesmar>();
+    w = form_.get();
+    form_->Show();
+    w->mnuPreview->Click();
+    p = w->Preview.get();
+  };
+  restart();
   p->Form->SetPlacement({300, 250, 420, 500});
   p->Speed->SetValue(24);
   p->Speed->OnChange(p->Speed);
   p->Order->SetItemIndex(1);
   p->Order->OnChange(p->Order);
-  p->Hide();
-  form_.reset();  // the editor closes
-  form_ = CreateForm<TKesmar>();
-  w = form_.get();
-  form_->Show();
-  w->mnuPreview->Click();
-  p = w->Preview.get();
+  p->chkGrid->Click();
+  Key(Qt::Key_Minus);  // a zoom of its own
+  const int zoom = p->View->Zoom();
+  restart();
   EXPECT_EQ(p->Form->Placement(), (TPlacement{300, 250, 420, 500}));
   EXPECT_EQ(p->Speed->Value(), 24);
   EXPECT_EQ(p->Player().Speed(), 24);
   EXPECT_EQ(p->Player().Order(), PlaybackOrder::BackAndForth);
   EXPECT_EQ(p->Order->ItemIndex(), 1);
+  EXPECT_TRUE(p->chkGrid->Checked());
+  EXPECT_EQ(p->View->Zoom(), zoom);
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, test::NoSettingsFolder());
 }
 
 }  // namespace

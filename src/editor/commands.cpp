@@ -43,9 +43,12 @@ void TKesmar::mnuOpenClick(TComponent*) {
   OpenDialog->FileName = cursor_.Name() + ".mmp";
   OpenDialog->Options &= ~ofAllowMultiSelect;
   if (!OpenDialog->Execute()) return;
+  OpenTexture(OpenDialog->FileName);
+}
 
+void TKesmar::OpenTexture(const std::string& path) {
   EditorConversionProgress progress(*this);
-  LoadOutcome loaded = LoadTexture(OpenDialog->FileName, progress.Setup(exeDir_));
+  LoadOutcome loaded = LoadTexture(path, progress.Setup(exeDir_));
   if (!loaded.Reason.empty()) MessageBox(loaded.Reason);
   std::unique_ptr<CBitMap> image = std::move(loaded.Image);
   if (!image) {
@@ -68,7 +71,7 @@ void TKesmar::mnuOpenClick(TComponent*) {
   {
     const CommandScope command(*this);
     // The name as the edit can hold it, so that showing it changes nothing.
-    cursor_.Load(std::move(frames), CurName->Fitted(PathWithoutExtension(FileNamePart(OpenDialog->FileName))));
+    cursor_.Load(std::move(frames), CurName->Fitted(PathWithoutExtension(FileNamePart(path))));
     RefreshBand();
   }
   if (loaded.LeftoverRows > 0) {

@@ -1,6 +1,7 @@
 #include "editor/kesmar.h"
 
 #include "platform/process.h"
+#include "platform/settings.h"
 #include "editor/glyphs.h"
 #include "editor/preview.h"
 #include "toolkit/messages.h"
@@ -28,7 +29,7 @@ constexpr const char* kTestText =
 
 }  // namespace
 
-TKesmar::TKesmar() : TForm("Kesmar") {
+TKesmar::TKesmar() : TForm("Kesmar"), settings_(std::make_unique<Settings>()) {
   SetCaption(kTitle);
   SetFont(kWindowFont);
   SetClientSize(398, 231);
@@ -214,12 +215,18 @@ void TKesmar::mnuRedoClick(TComponent*) {
 void TKesmar::FormCreate(TComponent*) {
   exeDir_ = ExecutableDir();
   textureFilter_ = kTextureFilter;
+  // A place from another screen layout (a monitor since removed) is not taken.
+  if (const auto place = settings_->Place(setting::kMainWindowPlace);
+      place && PositionIsOnScreen(place->Left, place->Top)) {
+    SetPosition(place->Left, place->Top);
+  }
   ShowModelState();
   RefreshBand();
 }
 
 void TKesmar::FormDestroy(TComponent*) {
-  Preview.reset();  // it listens to the cursor
+  Preview.reset();  // it listens to the cursor and writes its settings
+  settings_->SetPlace(setting::kMainWindowPlace, {Left(), Top(), 0, 0});
   cursor_.Unlisten(listenKey_);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 
 namespace kesmar {
 
+class Settings;
 class TPreview;
 
 // The filter of the texture dialogs: the game's format, DirectDraw Surface, bitmap.
@@ -27,6 +29,9 @@ inline constexpr const char* kFrameFilter = "Битмап размера 32x32 (
 inline constexpr const char* kTitle = "Kesmar";
 
 class TKesmar : public TForm {
+  // First, so that it outlives the members that may keep something in it when they end.
+  std::unique_ptr<Settings> settings_;
+
  public:
   TKesmar();
   ~TKesmar() override;
@@ -64,8 +69,13 @@ class TKesmar : public TForm {
   // The cursor being edited; changes made here show in the window at once.
   CCursor& Cursor() { return cursor_; }
   const CCursor& Cursor() const { return cursor_; }
+  // The settings kept between runs: the window's place, the preview's, folders, recent files.
+  // Made with the window and written when it ends; reads never fail.
+  Settings& UserSettings() { return *settings_; }
   // The animation preview, made when first asked for.
   std::unique_ptr<TPreview> Preview;
+  // Opens the texture at `path` as the Open command does once its dialog is answered.
+  void OpenTexture(const std::string& path);
 
   // Band slot of the last outline drawn.
   std::int32_t SelectedSlot() const { return selectedSlot_; }

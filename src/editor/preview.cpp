@@ -5,6 +5,7 @@
 
 #include "editor/kesmar.h"
 #include "image/bitmap.h"
+#include "platform/settings.h"
 
 namespace kesmar {
 
@@ -24,11 +25,35 @@ constexpr int kChosenColour = 3;     // the item of kBackgrounds that asks for a
 
 }  // namespace
 
-// In this process only, for now: the one place to change when they are to outlive it.
-PreviewSettings& KeptPreviewSettings() {
-  static PreviewSettings settings;
-  return settings;
+namespace {
+
+PreviewSettings ReadSettings(const Settings& from) {
+  PreviewSettings s;
+  if (const auto place = from.Place(setting::kPreviewPlace); place && place->Width > 0 && place->Height > 0) {
+    s.Place = {place->Left, place->Top, place->Width, place->Height};
+  }
+  s.Speed = from.Int(setting::kPreviewFramesPerSecond, kDefaultSpeed, kMinSpeed, kMaxSpeed);
+  s.Order = from.Int(setting::kPreviewOrder, 0, 0, 1) == 0 ? PlaybackOrder::Loop : PlaybackOrder::BackAndForth;
+  s.Zoom = from.Int(setting::kPreviewZoom, 0, 0, kMaxZoom);
+  s.Background = static_cast<TBackground>(from.Int(setting::kPreviewBackground, 0, 0, 3));
+  s.Colour = static_cast<TColor>(from.Int(setting::kPreviewColour, int(clWhite), 0, 0xFFFFFF));
+  s.Grid = from.Int(setting::kPreviewGrid, 0, 0, 1) == 1;
+  s.Onion = from.Int(setting::kPreviewOnion, 0, 0, 1) == 1;
+  return s;
 }
+
+void WriteSettings(Settings& to, const PreviewSettings& s) {
+  if (s.Place.Width > 0) to.SetPlace(setting::kPreviewPlace, {s.Place.Left, s.Place.Top, s.Place.Width, s.Place.Height});
+  to.SetInt(setting::kPreviewFramesPerSecond, s.Speed);
+  to.SetInt(setting::kPreviewOrder, s.Order == PlaybackOrder::Loop ? 0 : 1);
+  to.SetInt(setting::kPreviewZoom, s.Zoom);
+  to.SetInt(setting::kPreviewBackground, static_cast<int>(s.Background));
+  to.SetInt(setting::kPreviewColour, static_cast<int>(s.Colour));
+  to.SetInt(setting::kPreviewGrid, s.Grid ? 1 : 0);
+  to.SetInt(setting::kPreviewOnion, s.Onion ? 1 : 0);
+}
+
+}  // namespace
 
 const PlaybackClock& SystemPlaybackClock() {
   static const SteadyPlaybackClock clock;
@@ -59,7 +84,7 @@ TPreview::TPreview(TKesmar& main, const PlaybackClock& clock)
       main_(main),
       clock_(&clock),
       playback_(std::make_unique<Playback>(clock)),
-      settings_(KeptPreviewSettings()) {
+      settings_(ReadSettings(main.UserSettings())) {
   Form->SetCaption("Просмотр анимации");
   Form->SetFont(kWindowFont);
   Form->SetMinClientSize(kClientWidth, kViewTop + kMinViewHeight);
@@ -104,6 +129,10 @@ TPreview::TPreview(TKesmar& main, const PlaybackClock& clock)
   chkGrid->SetChecked(settings_.Grid);
   View->SetGrid(settings_.Grid);
   chkOnion->SetChecked(settings_.Onion);
+  if (settings_.Zoom > 0) {
+    fitZoom_ = false;
+    View->SetZoom(settings_.Zoom);
+  }
 
   btnPlay->OnClick = [this](TComponent*) { PlayPause(); };
   btnPrev->OnClick = [this](TComponent*) { StepPrevious(); };
@@ -322,8 +351,9 @@ void TPreview::SaveSettings() {
   settings_.Order = playback_->Order();
   settings_.Grid = chkGrid->Checked();
   settings_.Onion = chkOnion->Checked();
+  settings_.Zoom = fitZoom_ ? 0 : View->Zoom();
   if (Form->Visible()) settings_.Place = Form->Placement();
-  KeptPreviewSettings() = settings_;
+  WriteSettings(main_.UserSettings(), settings_);
 }
 
 }  // namespace kesmar

@@ -19,19 +19,17 @@ namespace kesmar {
 class CBitMap;
 class TKesmar;
 
-// What the preview keeps between its windows and sessions.
+// What the preview keeps between sessions, in the user's settings.
 struct PreviewSettings {
-  TPlacement Place;  // empty until the window was first placed
+  TPlacement Place;  // Width 0 until the window was first placed
   int Speed = kDefaultSpeed;
   PlaybackOrder Order = PlaybackOrder::Loop;
+  int Zoom = 0;      // 0: the largest that fits the window
   TBackground Background = TBackground::Checkerboard;
   TColor Colour = clWhite;
   bool Grid = false;
   bool Onion = false;
 };
-
-// The settings the next preview window starts from, kept for the rest of the process.
-PreviewSettings& KeptPreviewSettings();
 
 // The system's steady clock, which the preview reads unless a test sets another.
 const PlaybackClock& SystemPlaybackClock();
