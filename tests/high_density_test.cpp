@@ -5,6 +5,7 @@
 #include "gui_support.h"
 
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 
 #include "editor/preview.h"
