@@ -177,7 +177,7 @@ TEST_F(WindowTest, DialogsHaveTheirFiltersOptionsAndTitles) {
        ofHideReadOnly | ofPathMustExist | ofFileMustExist | ofEnableSizing, "Открываем курсор! =)"},
       {w->SaveDialog, TFileDialog::Kind::Save, texture,
        ofHideReadOnly | ofOverwritePrompt | ofPathMustExist | ofEnableSizing, ""},
-      {w->OpenFrame, TFileDialog::Kind::Open, "\"Битмап размера 32x32 (*.bmp)|*.bmp\"",
+      {w->OpenFrame, TFileDialog::Kind::Open, std::string("\"") + kFrameFilter + "\"",
        ofHideReadOnly | ofAllowMultiSelect | ofFileMustExist | ofEnableSizing, ""},
   };
   for (const auto& d : dialogs) {

@@ -12,6 +12,8 @@
 #include "frames/strip.h"
 #include "image/bmp_codec.h"
 #include "platform/process.h"
+#include "editor/external_edit.h"
+#include "texture/image_files.h"
 #include "texture/texture.h"
 #include "toolkit/messages.h"
 
@@ -25,7 +27,8 @@ constexpr char kSomeNotExported[] = "Не удалось записать кад
 constexpr char kFirstNotExported[] = ", первый из них:\r\n";
 constexpr char kEditHint[] =
     "После редактирования в пэйнте, сохраните кадр (Ctrl+S) и удалите старый, внеся после него "
-    "новый!\r\n\r\nНу лень мне писать встроенный редактор %)";
+    "новый!\r\n\r\nНу лень мне писать встроенный редактор %)\r\n"
+    "Кадр заменится сам, когда файл будет сохранён.";
 }  // namespace
 
 namespace {
@@ -42,25 +45,30 @@ std::int64_t BlackFramesTheFileCouldHold(const std::string& path) {
 void TKesmar::mnuOpenClick(TComponent*) {
   OpenDialog->Filter = TextureFilter;
   OpenDialog->FileName = CurName->Text() + ".mmp";
+  OpenDialog->InitialDir = TextureFolder;
   OpenDialog->Options &= ~ofAllowMultiSelect;
   if (!OpenDialog->Execute()) return;
+  OpenTextureFile(OpenDialog->FileName);
+}
 
+bool TKesmar::OpenTextureFile(const std::string& path) {
   ConversionProgress progress(*this);
-  LoadOutcome loaded = LoadTexture(OpenDialog->FileName, progress.Setup(ExeDir));
+  LoadOutcome loaded = LoadTexture(path, progress.Setup(ExeDir));
   if (!loaded.Reason.empty()) MessageBox(loaded.Reason);
   std::unique_ptr<CBitMap> image = std::move(loaded.Image);
   if (!image) {
     MessageBox(kMsgLoadFailed);
-    return;
+    return false;
   }
   if (image->Width() != kFrameSize) {
     MessageBox(kMsgWrongWidth);
-    return;
+    return false;
   }
-  if (!image->HasPixels() && image->Height() / kFrameSize > BlackFramesTheFileCouldHold(OpenDialog->FileName)) {
+  if (!image->HasPixels() && image->Height() / kFrameSize > BlackFramesTheFileCouldHold(path)) {
     MessageBox(kMsgLoadFailed);
-    return;
+    return false;
   }
+  if (Edits) Edits->ForgetAll();
   Frames->Clear();
   SliceStrip(*Frames, *image);
   const std::int32_t cut = image->Height() / kFrameSize;
@@ -68,8 +76,10 @@ void TKesmar::mnuOpenClick(TComponent*) {
   Track->SetMin(1);
   Track->SetMax(cut);
   Track->SetPosition(1);
-  CurName->SetText(PathWithoutExtension(FileNamePart(OpenDialog->FileName)));
+  CurName->SetText(PathWithoutExtension(FileNamePart(path)));
   RefreshBand();
+  RememberTexture(path);
+  return true;
 }
 
 void TKesmar::btnLeftClick(TComponent*) {
@@ -93,10 +103,8 @@ void TKesmar::btnAddClick(TComponent*) {
 }
 
 void TKesmar::AddFrameFromFile(const std::string& path) {
-  ReadOutcome read = ReadBmpFile(path);
-  if (!read.Reason.empty()) MessageBox(read.Reason);
-  std::unique_ptr<CBitMap> image = std::move(read.Image);
-  if (image->Width() != kFrameSize || image->Height() != kFrameSize) return;
+  std::unique_ptr<CBitMap> image = ReadFrameFile(path);
+  if (!image || image->Width() != kFrameSize || image->Height() != kFrameSize) return;
   Frames->InsertAfter(Track->Position(), std::move(image));
   Track->SetMin(1);
   Track->SetMax(Frames->Count());
@@ -105,6 +113,7 @@ void TKesmar::AddFrameFromFile(const std::string& path) {
 }
 
 void TKesmar::btnDelClick(TComponent*) {
+  if (Edits) Edits->Forget(Frames->Find(Track->Position()));
   Frames->DeleteAt(Track->Position());
   Track->SetMin(1);
   Track->SetMax(Frames->Count());
@@ -115,6 +124,7 @@ void TKesmar::btnDelClick(TComponent*) {
 void TKesmar::mnuSaveClick(TComponent*) {
   SaveDialog->Filter = TextureFilter;
   SaveDialog->FileName = CurName->Text() + ".mmp";
+  SaveDialog->InitialDir = TextureFolder;
   if (Frames->Count() <= 0) {
     MessageBox(kNothingToSave);
     return;
@@ -124,6 +134,7 @@ void TKesmar::mnuSaveClick(TComponent*) {
   ConversionProgress progress(*this);
   const SaveOutcome saved = SaveTexture(SaveDialog->FileName, *strip, progress.Setup(ExeDir));
   if (!saved.Text().empty()) MessageBox(saved.Text());
+  if (saved.Saved) RememberTexture(saved.File);
 }
 
 void TKesmar::btnExportClick(TComponent*) {
@@ -134,14 +145,15 @@ void TKesmar::btnExportClick(TComponent*) {
   const CBitMap* frame = Frames->Find(Track->Position());
   if (frame == nullptr) return;
   const std::string& name = SaveDialog->FileName;
-  MessageBox(frame->SaveToFile(name) ? std::string(kFrameExported) : kFrameNotExported + name);
+  MessageBox(WriteImageFile(name, *frame) ? std::string(kFrameExported) : kFrameNotExported + name);
 }
 
 void TKesmar::mnuEditClick(TComponent*) {
   const CBitMap* frame = Frames->Find(Track->Position());
   if (frame == nullptr) return;
-  const std::string temp = WriteTempFrame(*frame, ExeDir);
-  // Not waited for and not watched: the user brings the frame back by hand.
+  const std::string temp = WriteTempFrame(*frame, ExeDir, Edits->NameFor(frame));
+  // Not waited for: the file is watched, and its frame replaced whenever it is saved.
+  if (frame->HasPixels()) Edits->Watch(temp, frame);
   StartDetached(PaintProgram(), {temp}, WindowMode::Minimised);
   MessageBox(kEditHint);
 }
@@ -154,6 +166,7 @@ void TKesmar::mnuExportAllClick(TComponent*) {
   if (!SaveDialog->Execute()) return;
   const std::string& chosen = SaveDialog->FileName;
   const std::string base = DirectoryPart(chosen) + PathWithoutExtension(FileNamePart(chosen));
+  const std::string extension = PictureKindOf(chosen) == PictureKind::Png ? ".png" : ".bmp";
 
   std::int32_t written = 0;
   std::int32_t failed = 0;
@@ -161,8 +174,8 @@ void TKesmar::mnuExportAllClick(TComponent*) {
   for (std::int32_t i = 1; i <= count; ++i) {
     const CBitMap* frame = Frames->Find(i);
     if (frame == nullptr) continue;
-    const std::string name = base + ZeroPad(i, 3) + ".bmp";
-    if (frame->SaveToFile(name)) {
+    const std::string name = base + ZeroPad(i, 3) + extension;
+    if (WriteImageFile(name, *frame)) {
       ++written;
     } else if (failed++ == 0) {
       firstFailed = name;

@@ -1,7 +1,9 @@
 #include "editor/kesmar.h"
 
 #include "platform/process.h"
+#include "editor/external_edit.h"
 #include "editor/glyphs.h"
+#include "editor/habits.h"
 #include "toolkit/messages.h"
 
 namespace kesmar {
@@ -93,9 +95,14 @@ TKesmar::TKesmar() : TForm("Kesmar") {
   mnuOpen = MainMenu->AddItem(mnuFile, "mnuOpen", "Открыть");
   mnuOpen->SetShortCut(scCtrl | 'O');  // 16463
   mnuOpen->SetGlyph(OpenGlyph());
+  mnuRecent = MainMenu->AddSubmenu(mnuFile, "mnuRecent", "Недавние");
   mnuSave = MainMenu->AddItem(mnuFile, "mnuSave", "Сохранить");
   mnuSave->SetShortCut(scCtrl | 'S');  // 16467
   mnuSave->SetGlyph(SaveGlyph());
+  mnuImportSheet = MainMenu->AddItem(mnuFile, "mnuImportSheet", "Импорт листа кадров…");
+  mnuImportSheet->SetShortCut(scCtrl | 'I');
+  mnuExportSheet = MainMenu->AddItem(mnuFile, "mnuExportSheet", "Экспорт листа кадров…");
+  mnuExportSheet->SetShortCut(scCtrl | 'E');
   mnuExit = MainMenu->AddItem(mnuFile, "mnuExit", "Выход");
   mnuExit->SetShortCut(scAlt | 0x08);  // 32776: Alt+Backspace
   mnuToolz = MainMenu->AddSubmenu("mnuToolz", "Инструменты");
@@ -117,6 +124,18 @@ TKesmar::TKesmar() : TForm("Kesmar") {
   OpenFrame = Add<TOpenDialog>("OpenFrame");
   OpenFrame->Filter = std::string("\"") + kFrameFilter + "\"";  // the add command sets it clean
   OpenFrame->Options = ofHideReadOnly | ofAllowMultiSelect | ofFileMustExist | ofEnableSizing;
+  OpenSheet = Add<TOpenDialog>("OpenSheet");
+  OpenSheet->Filter = kSheetOpenFilter;
+  OpenSheet->Options = ofHideReadOnly | ofFileMustExist | ofEnableSizing;
+  OpenSheet->Title = "Импорт листа кадров";
+  SaveSheet = Add<TSaveDialog>("SaveSheet");
+  SaveSheet->Filter = kSheetSaveFilter;
+  SaveSheet->Options = ofHideReadOnly | ofOverwritePrompt | ofPathMustExist | ofEnableSizing;
+  SaveSheet->Title = "Экспорт листа кадров";
+  SheetDialog = Add<TChoiceDialog>("SheetDialog");
+  BandPager = Add<TTimer>("BandPager");
+  BandPager->SetInterval(150);
+  ShowStatus("");  // the status line is there from the start, so the window keeps its size
 
   // Events, bound after the layout values so that none fires during construction.
   OnCreate = [this](TComponent* s) { FormCreate(s); };
@@ -139,6 +158,17 @@ TKesmar::TKesmar() : TForm("Kesmar") {
   mnuTest->OnClick = [this](TComponent* s) { mnuTestClick(s); };
   mnuExportAll->OnClick = [this](TComponent* s) { mnuExportAllClick(s); };
   mnuAbout->OnClick = [this](TComponent* s) { mnuAboutClick(s); };
+  mnuImportSheet->OnClick = [this](TComponent* s) { mnuImportSheetClick(s); };
+  mnuExportSheet->OnClick = [this](TComponent* s) { mnuExportSheetClick(s); };
+  OnDropFiles = [this](TComponent* s, const std::vector<std::string>& f, int x, int y) { FormDropFiles(s, f, x, y); };
+  MainImage->OnDropFiles = [this](TComponent* s, const std::vector<std::string>& f, int x, int y) {
+    MainImageDropFiles(s, f, x, y);
+  };
+  MainImage->OnMouseMove = [this](TComponent* s, TShiftState sh, int x, int y) { MainImageMouseMove(s, sh, x, y); };
+  MainImage->OnMouseUp = [this](TComponent* s, TMouseButton b, TShiftState sh, int x, int y) {
+    MainImageMouseUp(s, b, sh, x, y);
+  };
+  BandPager->OnTimer = [this](TComponent* s) { BandPagerTimer(s); };
 }
 
 // Frames was freed by FormDestroy; the strings and the components go with the form.
@@ -148,10 +178,15 @@ void TKesmar::FormCreate(TComponent*) {
   Frames = std::make_unique<CFrames>();
   ExeDir = ExecutableDir();
   TextureFilter = kTextureFilter;
+  RecentTextures = LoadRecentTextures();
+  TextureFolder = LoadTextureFolder();
+  RefreshRecentMenu();
+  Edits = std::make_unique<ExternalEdits>([this](const std::string& path) { ExternalEditSaved(path); }, EditQuiet);
   RefreshBand();
 }
 
 void TKesmar::FormDestroy(TComponent*) {
+  Edits.reset();  // removes the files handed out
   if (Frames) {
     Frames->Clear();
     Frames.reset();
@@ -166,6 +201,7 @@ void TKesmar::mnuTestClick(TComponent*) { MessageBox(kTestText); }
 
 void TKesmar::mnuNewClick(TComponent*) {
   CurName->SetText("cursor_attack");
+  if (Edits) Edits->ForgetAll();
   Frames->Clear();
   Track->SetMin(1);
   Track->SetMax(1);

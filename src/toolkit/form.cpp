@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QIcon>
+#include <QStatusBar>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLayout>
@@ -12,6 +15,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "toolkit/dispatch.h"
 #include "toolkit/menus.h"
 #include "toolkit/qt_text.h"
 
@@ -20,12 +24,29 @@ namespace kesmar {
 // The window: Enter that no child took clicks the default button, as a dialog would.
 class TForm::View : public QMainWindow {
  public:
-  View()
+  explicit View(TForm* owner)
       : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                                 Qt::MSWindowsFixedSizeDialogHint) {}
+                                 Qt::MSWindowsFixedSizeDialogHint),
+        owner_(owner) {
+    setAcceptDrops(true);  // taken only while OnDropFiles is set
+  }
 
  protected:
+  void dragEnterEvent(QDragEnterEvent* e) override {
+    if (owner_->OnDropFiles && !LocalFilesOf(e->mimeData()).empty()) e->acceptProposedAction();
+  }
+  void dragMoveEvent(QDragMoveEvent* e) override {
+    if (owner_->OnDropFiles && !LocalFilesOf(e->mimeData()).empty()) e->acceptProposedAction();
+  }
+  void dropEvent(QDropEvent* e) override {
+    const std::vector<std::string> files = LocalFilesOf(e->mimeData());
+    if (!owner_->OnDropFiles || files.empty()) return;
+    e->acceptProposedAction();
+    const QPoint at = owner_->ClientArea()->mapFrom(this, e->position().toPoint());
+    Dispatch(owner_->OnDropFiles, owner_, files, at.x(), at.y());
+  }
+
   void keyPressEvent(QKeyEvent* e) override {
     const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
     const auto mods = e->modifiers() & ~Qt::KeypadModifier;
@@ -39,10 +60,13 @@ class TForm::View : public QMainWindow {
     }
     QMainWindow::keyPressEvent(e);
   }
+
+ private:
+  TForm* owner_;
 };
 
 TForm::TForm(std::string name)
-    : TComponent(std::move(name)), window_(std::make_unique<View>()), client_(new QWidget) {
+    : TComponent(std::move(name)), window_(std::make_unique<View>(this)), client_(new QWidget) {
   window_->setCentralWidget(client_);
   window_->setObjectName(ToQt(Name));
   window_->layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -57,6 +81,12 @@ void TForm::SetPosition(int left, int top) { window_->move(left, top); }
 void TForm::SetFont(const TFont& font) { window_->setFont(QtFontOf(font)); }
 void TForm::SetMenu(TMainMenu* menu) { window_->setMenuBar(menu->Bar()); }
 void TForm::SetIcon(const QImage& icon) { window_->setWindowIcon(QIcon(QPixmap::fromImage(icon))); }
+
+void TForm::ShowStatus(const std::string& text) { window_->statusBar()->showMessage(LinesToQt(text)); }
+std::string TForm::StatusText() const {
+  const QStatusBar* bar = window_->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly);
+  return bar == nullptr ? std::string() : FromQt(bar->currentMessage());
+}
 
 void TForm::Show() { window_->show(); }
 void TForm::Close() { window_->close(); }

@@ -48,6 +48,11 @@ class TForm : public TComponent {
   void Close();
   bool Visible() const;
 
+  // Shows `text` in the status line at the window's foot (made at the first call) until the next.
+  void ShowStatus(const std::string& text);
+  // The status line's text, "" before any.
+  std::string StatusText() const;
+
   // Chains the controls' tab orders and gives the first one the focus.
   void ApplyTabOrder();
 
@@ -61,6 +66,8 @@ class TForm : public TComponent {
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;
+  // Local files dropped on the window where no control takes them; the point in client pixels.
+  TDropFilesEvent OnDropFiles;
 
  private:
   class View;

@@ -38,6 +38,9 @@ class TMenuItem : public TComponent {
   void SetGlyph(const QImage& glyph);
   // Chooses the item as the user would.
   void Click();
+  // A disabled item is shown greyed and cannot be chosen.
+  void SetEnabled(bool enabled);
+  bool Enabled() const;
 
   // The action behind the item (for tests and the form's shortcut handling).
   QAction* Action() const { return action_; }
@@ -58,14 +61,21 @@ class TMainMenu : public TComponent {
 
   // A top-level item that opens a submenu.
   TMenuItem* AddSubmenu(std::string name, const std::string& caption);
+  // A submenu inside the submenu `parent`.
+  TMenuItem* AddSubmenu(TMenuItem* parent, std::string name, const std::string& caption);
   // A plain item inside `submenu`, or on the bar itself when `submenu` is null.
   TMenuItem* AddItem(TMenuItem* submenu, std::string name, const std::string& caption);
+  // Removes and destroys every item of `submenu` (the submenu itself stays).
+  void ClearSubmenu(TMenuItem* submenu);
+  // The items of `submenu` in their order.
+  std::vector<TMenuItem*> ItemsOf(TMenuItem* submenu) const;
 
   QMenuBar* Bar() const { return bar_; }
 
  private:
   QMenuBar* bar_;
   std::vector<std::unique_ptr<TMenuItem>> items_;
+  std::vector<std::unique_ptr<TMenuItem>> retired_;  // cleared away by the last ClearSubmenu
 };
 
 }  // namespace kesmar

@@ -1,0 +1,73 @@
+#include "editor/external_edit.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "common/paths.h"
+
+namespace kesmar {
+
+ExternalEdits::ExternalEdits(std::function<void(const std::string& path)> onSaved, std::chrono::milliseconds quiet)
+    : watch_(std::make_unique<FileWatch>(std::move(onSaved), quiet)) {}
+
+ExternalEdits::~ExternalEdits() {
+  watch_.reset();
+  for (const Edit& edit : edits_) {
+    std::error_code ec;
+    std::filesystem::remove(PathFromUtf8(edit.Path), ec);
+  }
+}
+
+std::string ExternalEdits::TempName(int n) { return n <= 1 ? "Temp.bmp" : "Temp" + std::to_string(n) + ".bmp"; }
+
+std::string ExternalEdits::NameFor(const void* frame) const {
+  for (const Edit& edit : edits_) {
+    if (edit.Frame == frame && frame != nullptr) return FileNamePart(edit.Path);
+  }
+  for (int n = 1;; ++n) {
+    const std::string name = TempName(n);
+    const bool taken = std::any_of(edits_.begin(), edits_.end(), [&](const Edit& edit) {
+      return edit.Frame != nullptr && FileNamePart(edit.Path) == name;
+    });
+    if (!taken) return name;
+  }
+}
+
+void ExternalEdits::Watch(const std::string& path, const void* frame) {
+  auto it = std::find_if(edits_.begin(), edits_.end(), [&](const Edit& edit) { return edit.Path == path; });
+  if (it == edits_.end()) {
+    edits_.push_back({path, frame});
+  } else {
+    it->Frame = frame;
+    watch_->Forget(path);  // from the state just written on
+  }
+  watch_->Watch(path);
+}
+
+const void* ExternalEdits::FrameOf(const std::string& path) const {
+  for (const Edit& edit : edits_) {
+    if (edit.Path == path) return edit.Frame;
+  }
+  return nullptr;
+}
+
+void ExternalEdits::Rebind(const void* old, const void* frame) {
+  for (Edit& edit : edits_) {
+    if (edit.Frame == old) edit.Frame = frame;
+  }
+}
+
+void ExternalEdits::Forget(const void* frame) { Rebind(frame, nullptr); }
+
+void ExternalEdits::ForgetAll() {
+  for (Edit& edit : edits_) edit.Frame = nullptr;
+}
+
+std::vector<std::string> ExternalEdits::Files() const {
+  std::vector<std::string> files;
+  for (const Edit& edit : edits_) files.push_back(edit.Path);
+  return files;
+}
+
+}  // namespace kesmar

@@ -1,0 +1,52 @@
+// Frames handed to the paint program: one file each (Temp.bmp, Temp2.bmp, ...), watched until
+// the editor ends, when the files are removed. A saved file is told to the window, which puts
+// the picture in place of its frame wherever that frame has moved.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/file_watch.h"
+
+namespace kesmar {
+
+class ExternalEdits {
+ public:
+  // `onSaved` runs on the message loop when a handed-out file has been saved and is quiet.
+  ExternalEdits(std::function<void(const std::string& path)> onSaved, std::chrono::milliseconds quiet);
+  ~ExternalEdits();
+  ExternalEdits(const ExternalEdits&) = delete;
+  ExternalEdits& operator=(const ExternalEdits&) = delete;
+
+  // File name for an edit of `frame`: the one it has while its file is watched, else the first
+  // of Temp.bmp, Temp2.bmp, ... that no other watched frame has.
+  std::string NameFor(const void* frame) const;
+  // Watches `path`, written for `frame` just now.
+  void Watch(const std::string& path, const void* frame);
+  // The frame `path` was written for; null when it has gone since.
+  const void* FrameOf(const std::string& path) const;
+  // `frame` now stands for the one that was `old` (its picture was replaced).
+  void Rebind(const void* old, const void* frame);
+  // The frame has gone: its file stays watched, but a save no longer finds it.
+  void Forget(const void* frame);
+  // Every frame has gone (Open, New).
+  void ForgetAll();
+  // The watched files, in the order they were handed out.
+  std::vector<std::string> Files() const;
+
+  // The file name for the n-th edit file (1: Temp.bmp, 2: Temp2.bmp, ...).
+  static std::string TempName(int n);
+
+ private:
+  struct Edit {
+    std::string Path;
+    const void* Frame;
+  };
+  std::vector<Edit> edits_;
+  std::unique_ptr<FileWatch> watch_;
+};
+
+}  // namespace kesmar
