@@ -128,13 +128,15 @@ std::int64_t TKesmar::FrameInSlot(std::int64_t slot) const {
   return std::int64_t{Track->Position()} - SelectedSlot + slot;
 }
 
+void TKesmar::BandPress(TMouseButton Button, int X) {
+  // The press itself has just made the frame under it current (MainImageMouseDown).
+  drag_ = BandDrag{};
+  if (Button != TMouseButton::mbLeft || Frames->Find(Track->Position()) == nullptr) return;
+  drag_ = BandDrag{true, false, Track->Position(), X, X};
+}
+
 void TKesmar::MainImageMouseMove(TComponent*, TShiftState Shift, int X, int) {
-  if ((Shift & ssLeft) == 0) return;
-  if (!drag_.Pressed) {
-    // The press itself has made the frame under it current (MainImageMouseDown).
-    if (Frames->Find(Track->Position()) == nullptr) return;
-    drag_ = BandDrag{true, false, Track->Position(), X, X};
-  }
+  if ((Shift & ssLeft) == 0 || !drag_.Pressed) return;
   drag_.LastX = X;
   if (!drag_.Moving && std::abs(X - drag_.PressX) < kDragStart) return;
   drag_.Moving = true;

@@ -142,6 +142,7 @@ TKesmar::TKesmar() : TForm("Kesmar") {
   OnDestroy = [this](TComponent* s) { FormDestroy(s); };
   MainImage->OnMouseDown = [this](TComponent* s, TMouseButton b, TShiftState sh, int x, int y) {
     MainImageMouseDown(s, b, sh, x, y);
+    BandPress(b, x);
   };
   Track->OnChange = [this](TComponent* s) { TrackChange(s); };
   btnLeft->OnClick = [this](TComponent* s) { btnLeftClick(s); };

@@ -136,6 +136,8 @@ class TKesmar : public TForm {
   void DropFiles(const std::vector<std::string>& files, std::optional<std::int32_t> slot);
   void FormDropFiles(TComponent* Sender, const std::vector<std::string>& files, int X, int Y);
   void MainImageDropFiles(TComponent* Sender, const std::vector<std::string>& files, int X, int Y);
+  // A press on the band may start dragging the frame it made current.
+  void BandPress(TMouseButton Button, int X);
   void MainImageMouseMove(TComponent* Sender, TShiftState Shift, int X, int Y);
   void MainImageMouseUp(TComponent* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
   void BandPagerTimer(TComponent* Sender);
