@@ -41,7 +41,7 @@ void BM_SliceStrip(benchmark::State& state) {
   for (auto _ : state) {
     CFrames frames;
     kesmar::SliceStrip(frames, *strip);
-    benchmark::DoNotOptimize(frames.First());
+    benchmark::DoNotOptimize(frames.Find(1));
   }
   PerFrame(state, n);
 }
@@ -86,7 +86,7 @@ void BM_ReadAndSlice(benchmark::State& state) {
     CFrames frames;
     const CBitMap strip(file.string());
     kesmar::SliceStrip(frames, strip);
-    benchmark::DoNotOptimize(frames.First());
+    benchmark::DoNotOptimize(frames.Find(1));
   }
   PerFrame(state, n);
   std::filesystem::remove(file);

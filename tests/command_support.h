@@ -111,7 +111,6 @@ class CommandTest : public WindowTest {
   // A new window in its start state, in place of the one there was.
   virtual void Restart() {
     form_.reset();
-    Kesmar = nullptr;
     WindowTest::SetUp();
   }
 
@@ -166,15 +165,17 @@ class CommandTest : public WindowTest {
   // The window's frames, upright.
   std::vector<Picture> WindowFrames() const {
     std::vector<Picture> frames;
-    for (const FrameNode* n = w->Frames->First(); n != nullptr; n = n->Next.get()) frames.push_back(Upright(*n->Image));
+    const CFrames& list = w->Cursor().Frames();
+    for (std::int32_t p = 1; p <= list.Count(); ++p) frames.push_back(Upright(*list.Find(p)));
     return frames;
   }
 
   // The number FrameColour gave each frame, in order (-1 for a frame of another colour).
   std::vector<int> FrameNumbers() const {
     std::vector<int> numbers;
-    for (const FrameNode* n = w->Frames->First(); n != nullptr; n = n->Next.get()) {
-      const PixelColor c = n->Image->GetPixel(0, 0);
+    const CFrames& list = w->Cursor().Frames();
+    for (std::int32_t p = 1; p <= list.Count(); ++p) {
+      const PixelColor c = list.Find(p)->GetPixel(0, 0);
       numbers.push_back(c.B == 100 && FrameColour(c.R | (c.G << 8)) == c ? c.R | (c.G << 8) : -1);
     }
     return numbers;

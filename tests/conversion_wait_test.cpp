@@ -111,7 +111,7 @@ TEST_F(ConversionWaitTest, CancelEndsTheConverterAsIfItDeliveredNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Restart();
-    w->ExeDir = tools_;
+    w->SetExeDir(tools_);
     Load(3, 2);
     messages_.Clear();
     QElapsedTimer total;
@@ -141,10 +141,10 @@ TEST_F(ConversionWaitTest, CancelEndsTheConverterAsIfItDeliveredNothing) {
 // The real converters are done long before a second: no progress window, the cursor back.
 TEST_F(ConversionWaitTest, ShortConversionShowsNoProgressWindow) {
   const std::string dds = SurfaceOf(MagickBitmap("quick.bmp", 32, 64));
-  w->ExeDir = KESMAR_BIN_DIR "/";
+  w->SetExeDir(KESMAR_BIN_DIR "/");
   const Seen seen = RunAndCancel([&] { OpenThroughShortcut(dds); });
   EXPECT_EQ(seen.progressAfter, -1);
-  EXPECT_EQ(w->Frames->Count(), 2);
+  EXPECT_EQ(w->Cursor().Frames().Count(), 2);
   EXPECT_TRUE(messages_.Messages().empty());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }

@@ -77,7 +77,7 @@ TEST_F(EditingTest, MovingRightAfterStart) {
   EXPECT_EQ(w->Track->Position(), 1);
   EXPECT_EQ(changes_, 1);
   EXPECT_EQ(w->CurCadr->Caption(), "Текущий кадр: 1\r\nВсего кадров: 0");
-  EXPECT_EQ(w->Frames->Count(), 0);
+  EXPECT_EQ(w->Cursor().Frames().Count(), 0);
 }
 
 // The example of the add command: A B C with B current, files x and y give A B x y C, y current.
@@ -122,7 +122,7 @@ TEST_F(EditingTest, InsertingIntoAnEmptyList) {
     SCOPED_TRACE(c.name);
     Restart();
     c.before(*this);
-    ASSERT_EQ(w->Frames->Count(), 0);
+    ASSERT_EQ(w->Cursor().Frames().Count(), 0);
     changes_ = 0;
     dialogs_.Choose(FrameFile(7));
     Click(w->btnAdd);
@@ -169,11 +169,11 @@ TEST_F(EditingTest, FilesOfOtherSizesAndContentsAreSkipped) {
     dialogs_.ChooseMany({FrameFile(20), path, FrameFile(21)});
     Click(w->btnAdd);
     EXPECT_EQ(messages_.Messages(), c.messages(path));
-    ASSERT_EQ(w->Frames->Count(), c.inserted ? 5 : 4);
+    ASSERT_EQ(w->Cursor().Frames().Count(), c.inserted ? 5 : 4);
     if (c.inserted) {
       EXPECT_EQ(FrameNumbers(), (std::vector<int>{1, 20, -1, 21, 2}));
-      EXPECT_EQ(w->Frames->Find(3)->HasPixels(), !c.black);
-      EXPECT_EQ(w->Frames->Find(3)->GetPixel(4, 4), PixelColor{});
+      EXPECT_EQ(w->Cursor().Frames().Find(3)->HasPixels(), !c.black);
+      EXPECT_EQ(w->Cursor().Frames().Find(3)->GetPixel(4, 4), PixelColor{});
     } else {
       EXPECT_EQ(FrameNumbers(), (std::vector<int>{1, 20, 21, 2}));
     }

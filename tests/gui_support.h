@@ -61,27 +61,25 @@ namespace kesmar::test {
 class WindowTest : public testing::Test {
  protected:
   void SetUp() override {
-    form_ = CreateForm(Kesmar);
+    form_ = CreateForm<TKesmar>();
     w = form_.get();
     form_->Show();
     form_->Window()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form_->Window()));
   }
-  void TearDown() override {
-    form_.reset();
-    Kesmar = nullptr;
-  }
+  void TearDown() override { form_.reset(); }
 
-  // Replaces the frames with `count` frames of FrameColour(1..count) and sets Track as
-  // Open does, then moves to `position`.
+  // Replaces the frames with `count` frames of FrameColour(1..count) as Open does (the name
+  // stays), then moves to `position`.
   void Load(int count, int position) {
-    w->Frames->Clear();
     std::vector<std::unique_ptr<CBitMap>> frames;
     for (int i = 1; i <= count; ++i) frames.push_back(SolidFrame(FrameColour(i)));
-    w->Frames->Append(std::move(frames));
-    w->Track->SetMin(1);
-    w->Track->SetMax(count);
-    w->Track->SetPosition(1);
+    LoadFrames(std::move(frames), position);
+  }
+  void LoadFrames(std::vector<std::unique_ptr<CBitMap>> images, int position) {
+    CFrames frames;
+    frames.Append(std::move(images));
+    w->Cursor().Load(std::move(frames), w->Cursor().Name());
     w->Track->SetPosition(position);
     w->RefreshBand();
   }

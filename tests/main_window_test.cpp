@@ -174,11 +174,11 @@ TEST_F(WindowTest, DialogsHaveTheirFiltersOptionsAndTitles) {
       "Формат текстур Тарвен (*.mmp)|*.mmp|Direct Draw Surface (*.dds)|*.dds|Битмап Виндоус (*.bmp)|*.bmp";
   const struct { TFileDialog* dialog; TFileDialog::Kind kind; std::string filter; TOpenOptions options; std::string title; } dialogs[] = {
       {w->OpenDialog, TFileDialog::Kind::Open, texture,
-       ofHideReadOnly | ofPathMustExist | ofFileMustExist | ofEnableSizing, "Открываем курсор! =)"},
+       0, "Открываем курсор! =)"},
       {w->SaveDialog, TFileDialog::Kind::Save, texture,
-       ofHideReadOnly | ofOverwritePrompt | ofPathMustExist | ofEnableSizing, ""},
+       ofOverwritePrompt, ""},
       {w->OpenFrame, TFileDialog::Kind::Open, std::string("\"") + kFrameFilter + "\"",
-       ofHideReadOnly | ofAllowMultiSelect | ofFileMustExist | ofEnableSizing, ""},
+       ofAllowMultiSelect, ""},
   };
   for (const auto& d : dialogs) {
     SCOPED_TRACE(d.dialog->Name);
@@ -195,14 +195,12 @@ TEST_F(WindowTest, StartState) {
   EXPECT_EQ(w->Track->Min(), 0);
   EXPECT_EQ(w->Track->Max(), 1);
   EXPECT_EQ(w->Track->Position(), 0);
-  ASSERT_NE(w->Frames, nullptr);
-  EXPECT_EQ(w->Frames->Count(), 0);
-  EXPECT_EQ(w->SelectedSlot, -1);
+  EXPECT_EQ(w->Cursor().Frames().Count(), 0);
+  EXPECT_EQ(w->SelectedSlot(), -1);
   EXPECT_TRUE(BandIsWhite(w));
-  EXPECT_EQ(w->ExeDir, std::string(KESMAR_BIN_DIR) + "/");
-  EXPECT_EQ(w->TextureFilter,
+  EXPECT_EQ(w->ExeDir(), std::string(KESMAR_BIN_DIR) + "/");
+  EXPECT_EQ(w->TextureFilter(),
             "Формат текстур Тарвен (*.mmp)|*.mmp|Direct Draw Surface (*.dds)|*.dds|Битмап Виндоус (*.bmp)|*.bmp");
-  EXPECT_EQ(Kesmar, w);
 }
 
 TEST_F(WindowTest, NewRightAfterStartOutlinesTheFirstSlot) {
@@ -211,7 +209,7 @@ TEST_F(WindowTest, NewRightAfterStartOutlinesTheFirstSlot) {
   EXPECT_EQ(w->Track->Max(), 1);
   EXPECT_EQ(w->Track->Position(), 1);
   EXPECT_EQ(Status(w), "Текущий кадр: 1\r\nВсего кадров: 0");
-  EXPECT_EQ(w->SelectedSlot, 0);
+  EXPECT_EQ(w->SelectedSlot(), 0);
   EXPECT_TRUE(OutlineOnlyAt(w, 0));
   EXPECT_EQ(w->MainImage->Pixel(16, 16), clWhite);
 }
@@ -223,7 +221,7 @@ TEST_F(WindowTest, NewWithTwentyFramesEmptiesAndPutsTheNameBack) {
   QTest::keyClicks(edit, "walk");
   ASSERT_EQ(w->CurName->Text(), "walk");
   QTest::keyClick(w->Window(), Qt::Key_N, Qt::ControlModifier);  // the real shortcut
-  EXPECT_EQ(w->Frames->Count(), 0);
+  EXPECT_EQ(w->Cursor().Frames().Count(), 0);
   EXPECT_EQ(w->Track->Min(), 1);
   EXPECT_EQ(w->Track->Max(), 1);
   EXPECT_EQ(w->Track->Position(), 1);
@@ -241,7 +239,7 @@ TEST_F(WindowTest, AboutAndTestShowTheirTextsAndChangeNothing) {
     i.item->Click();
     ASSERT_EQ(recorder.Messages().size(), 1u) << i.item->Name;
     EXPECT_EQ(CountLines(recorder.Messages()[0]), i.lines) << i.item->Name;
-    EXPECT_EQ(w->Frames->Count(), 3);
+    EXPECT_EQ(w->Cursor().Frames().Count(), 3);
     EXPECT_EQ(w->Track->Position(), 2);
     EXPECT_EQ(w->CurName->Text(), "cursor_attack");
     EXPECT_EQ(Status(w), "Текущий кадр: 2\r\nВсего кадров: 3");
@@ -312,9 +310,11 @@ TEST_F(WindowTest, CaptionsFitTheirControls) {
 class ExitTest : public testing::TestWithParam<std::pair<const char*, std::function<void(TKesmar*)>>> {};
 
 TEST_P(ExitTest, EndsTheProgramWithZero) {
-  auto form = CreateForm(Kesmar);
+  auto form = CreateForm<TKesmar>();
   TKesmar* w = form.get();
-  for (int i = 0; i < 5; ++i) w->Frames->InsertAfter(i, test::SolidFrame(test::FrameColour(i)));
+  CFrames frames;
+  for (int i = 0; i < 5; ++i) frames.InsertAfter(i, test::SolidFrame(test::FrameColour(i)));
+  w->Cursor().Load(std::move(frames), w->Cursor().Name());
   MessageRecorder recorder;
   QTimer guard;  // a way that fails would leave the loop running
   guard.setSingleShot(true);
@@ -329,7 +329,6 @@ TEST_P(ExitTest, EndsTheProgramWithZero) {
   EXPECT_FALSE(w->Visible());
   EXPECT_TRUE(recorder.Messages().empty());
   form.reset();
-  Kesmar = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(

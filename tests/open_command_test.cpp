@@ -39,7 +39,7 @@ TEST_F(OpenTest, CancelChangesNothing) {
   ASSERT_EQ(dialogs_.Requests().size(), 1u);
   const auto& asked = dialogs_.Requests()[0];
   EXPECT_EQ(asked.DialogName, "OpenDialog");
-  EXPECT_EQ(asked.Filter, w->TextureFilter);
+  EXPECT_EQ(asked.Filter, w->TextureFilter());
   EXPECT_EQ(asked.FileName, "walk.mmp");
   EXPECT_EQ(asked.Title, "Открываем курсор! =)");
   EXPECT_EQ(Snapshot(), before);
@@ -87,7 +87,7 @@ TEST_F(OpenTest, StripsOfEveryKindReplaceTheFrames) {
     EXPECT_EQ(w->Track->Position(), 1);
     EXPECT_EQ(w->CurName->Text(), c.cursorName);
     EXPECT_EQ(Status(), "Текущий кадр: 1\r\nВсего кадров: " + std::to_string(n));
-    EXPECT_EQ(w->SelectedSlot, 0);
+    EXPECT_EQ(w->SelectedSlot(), 0);
     EXPECT_EQ(w->MainImage->Pixel(0, 0), clRed);
     EXPECT_TRUE(messages_.Messages().empty());
     EXPECT_EQ(dialogs_.Pending(), 0u);
@@ -99,10 +99,10 @@ TEST_F(OpenTest, NewFramesShowWhenPositionStaysOne) {
   Load(2, 1);
   const std::string path = MagickBitmap("three.bmp", 32, 96);
   OpenThroughShortcut(path);
-  ASSERT_EQ(w->Frames->Count(), 3);
+  ASSERT_EQ(w->Cursor().Frames().Count(), 3);
   EXPECT_EQ(Status(), "Текущий кадр: 1\r\nВсего кадров: 3");
   // Slot 1 shows frame 2: its pixel (5, 5) from the top is stored row 26.
-  const PixelColor c = w->Frames->Find(2)->GetPixel(5, 26);
+  const PixelColor c = w->Cursor().Frames().Find(2)->GetPixel(5, 26);
   EXPECT_EQ(w->MainImage->Pixel(32 + 5, 5), TColor(c.R | (c.G << 8) | (c.B << 16)));
 }
 
@@ -150,7 +150,7 @@ TEST_F(OpenTest, RefusedFilesLeaveTheEditorAsItWas) {
 TEST_F(OpenTest, StripShorterThanOneFrameEmptiesTheEditor) {
   Load(5, 4);
   OpenThroughShortcut(MagickBitmap("short.bmp", 32, 20));
-  EXPECT_EQ(w->Frames->Count(), 0);
+  EXPECT_EQ(w->Cursor().Frames().Count(), 0);
   EXPECT_EQ(w->Track->Min(), 1);
   EXPECT_EQ(w->Track->Max(), 5);  // 0 is below Min: ignored
   EXPECT_EQ(w->Track->Position(), 1);
@@ -171,7 +171,7 @@ TEST_F(OpenTest, EightBitStripGivesBlackFramesAfterTheReadersMessage) {
   Load(1, 1);
   OpenThroughShortcut(path);
   EXPECT_EQ(messages_.Messages(), std::vector<std::string>{std::string(kMsgNot24First) + path + kMsgNot24Second});
-  ASSERT_EQ(w->Frames->Count(), 2);
+  ASSERT_EQ(w->Cursor().Frames().Count(), 2);
   for (const Picture& frame : WindowFrames()) EXPECT_EQ(frame, (Picture{32, 32, std::vector<std::uint8_t>(32 * 32 * 3, 0)}));
   EXPECT_EQ(w->Track->Max(), 2);
   EXPECT_EQ(w->CurName->Text(), "palette");

@@ -29,7 +29,7 @@ class OutputTest : public CommandTest {
   // Three frames that differ in every pixel row, opened from a strip made by ImageMagick.
   std::vector<Picture> OpenThreeFrames() {
     OpenThroughShortcut(MagickBitmap("source.bmp", 32, 96));
-    EXPECT_EQ(w->Frames->Count(), 3);
+    EXPECT_EQ(w->Cursor().Frames().Count(), 3);
     messages_.Clear();
     return WindowFrames();
   }
@@ -69,7 +69,7 @@ TEST_F(OutputTest, SaveCancelledWritesNothing) {
   QTest::keyClick(w->Window(), Qt::Key_S, Qt::ControlModifier);
   ASSERT_EQ(dialogs_.Requests().size(), 1u);
   EXPECT_EQ(dialogs_.Requests()[0].DialogName, "SaveDialog");
-  EXPECT_EQ(dialogs_.Requests()[0].Filter, w->TextureFilter);
+  EXPECT_EQ(dialogs_.Requests()[0].Filter, w->TextureFilter());
   EXPECT_EQ(dialogs_.Requests()[0].FileName, "walk.mmp");
   EXPECT_TRUE(messages_.Messages().empty());
   EXPECT_EQ(Files(), before);
@@ -243,7 +243,7 @@ TEST_F(OutputTest, EachDialogGetsItsOwnFilterAgain) {
   std::vector<std::string> filters;
   for (const auto& r : dialogs_.Requests()) filters.push_back(r.Filter);
   const std::string all = "Битмапы 32x32 - 2 штук|*.bmp";
-  EXPECT_EQ(filters, (std::vector<std::string>{w->TextureFilter, kFrameFilter, all, w->TextureFilter,
+  EXPECT_EQ(filters, (std::vector<std::string>{w->TextureFilter(), kFrameFilter, all, w->TextureFilter(),
                                                kFrameFilter, all}));
 }
 
@@ -259,7 +259,7 @@ class EditTest : public OutputTest {
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path("tool folder"))));
     qputenv("PATH", QByteArray::fromStdString(Path("programs")));
     qputenv("XDG_DATA_HOME", QByteArray::fromStdString(Path("data")));
-    w->ExeDir = Path("tool folder") + "/";
+    w->SetExeDir(Path("tool folder") + "/");
   }
   void TearDown() override {
     qputenv("PATH", oldPath_);
@@ -300,7 +300,7 @@ TEST_F(EditTest, WithoutAFrameNothingHappens) {
     w->mnuEdit->Click();
   }
   EXPECT_TRUE(messages_.Messages().empty());
-  EXPECT_FALSE(Exists(w->ExeDir + "Temp.bmp"));
+  EXPECT_FALSE(Exists(w->ExeDir() + "Temp.bmp"));
   QTest::qWait(100);
   EXPECT_TRUE(QDir(QString::fromStdString(Path("logs"))).isEmpty());
 }
@@ -330,7 +330,7 @@ TEST_F(EditTest, TheFrameGoesToThePaintProgramFoundFirst) {
     w->mnuEdit->Click();
     // The message at once, while the paint program may still be starting.
     EXPECT_EQ(messages_.Messages(), std::vector<std::string>{kEditHint});
-    const std::string temp = w->ExeDir + "Temp.bmp";
+    const std::string temp = w->ExeDir() + "Temp.bmp";
     EXPECT_EQ(test::DecodedByMagick(temp, 32, 32), frames[2]);
     // The path with its blank arrives as one argument.
     EXPECT_EQ(LogOf(c.started), (QStringList{QString::fromStdString(Path("programs/" + c.started)),
@@ -373,7 +373,7 @@ TEST_F(EditTest, UnwritableToolFolderUsesThePrivateFolder) {
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path("logs"))));
   // A file where the folder should be: not writable even with every right.
   WriteBytes(Path("blocked"), "a file");
-  w->ExeDir = Path("blocked") + "/";
+  w->SetExeDir(Path("blocked") + "/");
   Load(2, 2);
   w->mnuEdit->Click();
   EXPECT_EQ(messages_.Messages(), std::vector<std::string>{kEditHint});
@@ -381,7 +381,7 @@ TEST_F(EditTest, UnwritableToolFolderUsesThePrivateFolder) {
   ASSERT_EQ(log.size(), 2);
   EXPECT_TRUE(log[1].startsWith(QString::fromStdString(Path("data/")))) << log[1].toStdString();
   EXPECT_TRUE(log[1].endsWith("/Temp.bmp"));
-  EXPECT_EQ(test::DecodedByMagick(log[1].toStdString(), 32, 32), test::Upright(*w->Frames->Find(2)));
+  EXPECT_EQ(test::DecodedByMagick(log[1].toStdString(), 32, 32), test::Upright(*w->Cursor().Frames().Find(2)));
 }
 
 }  // namespace

@@ -210,7 +210,7 @@ TEST_F(PlatformTest, ProgramsThatCannotStartFailAtOnce) {
 TEST_F(PlatformTest, KillEndsTheProgramAndWhatItStarted) {
   // A program that leaves a child behind, one whose child left its group and session, and
   // one that ignores the polite request to end.
-  const std::pair<const char*, const char*> kinds[] = {{"hang", "plain"},
+  const std::pair<const char*, const char*> kinds[] = {{"hang", "plain"}, {"hang", "setsid"},
                                                        {"hang-ignore-term", ""}, {"hang", ""}};
   const std::string pids = dir_ + "pids";
   for (const auto& [mode, child] : kinds) {

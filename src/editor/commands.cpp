@@ -43,17 +43,17 @@ std::int64_t BlackFramesTheFileCouldHold(const std::string& path) {
 }  // namespace
 
 void TKesmar::mnuOpenClick(TComponent*) {
-  OpenDialog->Filter = TextureFilter;
-  OpenDialog->FileName = CurName->Text() + ".mmp";
-  OpenDialog->InitialDir = TextureFolder;
+  OpenDialog->Filter = textureFilter_;
+  OpenDialog->FileName = cursor_.Name() + ".mmp";
+  OpenDialog->InitialDir = textureFolder_;
   OpenDialog->Options &= ~ofAllowMultiSelect;
   if (!OpenDialog->Execute()) return;
   OpenTextureFile(OpenDialog->FileName);
 }
 
 bool TKesmar::OpenTextureFile(const std::string& path) {
-  ConversionProgress progress(*this);
-  LoadOutcome loaded = LoadTexture(path, progress.Setup(ExeDir));
+  EditorConversionProgress progress(*this);
+  LoadOutcome loaded = LoadTexture(path, progress.Setup(exeDir_));
   if (!loaded.Reason.empty()) MessageBox(loaded.Reason);
   std::unique_ptr<CBitMap> image = std::move(loaded.Image);
   if (!image) {
@@ -68,30 +68,26 @@ bool TKesmar::OpenTextureFile(const std::string& path) {
     MessageBox(kMsgLoadFailed);
     return false;
   }
-  if (Edits) Edits->ForgetAll();
-  Frames->Clear();
-  SliceStrip(*Frames, *image);
-  const std::int32_t cut = image->Height() / kFrameSize;
+  CFrames frames;
+  SliceStrip(frames, *image);
   image.reset();
-  Track->SetMin(1);
-  Track->SetMax(cut);
-  Track->SetPosition(1);
-  CurName->SetText(PathWithoutExtension(FileNamePart(path)));
+  const CommandScope command(*this);
+  edits_->ForgetAll();  // the new frames' ids start over
+  // The name as the edit can hold it, so that showing it changes nothing.
+  cursor_.Load(std::move(frames), CurName->Fitted(PathWithoutExtension(FileNamePart(path))));
   RefreshBand();
   RememberTexture(path);
   return true;
 }
 
 void TKesmar::btnLeftClick(TComponent*) {
-  const std::int32_t p = Track->Position();
-  Frames->SwapWithPrevious(p);
-  Track->SetPosition(p - 1);
+  const CommandScope command(*this);
+  cursor_.MoveLeft();
 }
 
 void TKesmar::btnRightClick(TComponent*) {
-  const std::int32_t p = Track->Position();
-  Frames->SwapWithNext(p);
-  Track->SetPosition(p + 1);
+  const CommandScope command(*this);
+  cursor_.MoveRight();
 }
 
 void TKesmar::btnAddClick(TComponent*) {
@@ -99,69 +95,67 @@ void TKesmar::btnAddClick(TComponent*) {
   if (!OpenFrame->Execute()) return;
   // A copy: a file's handling must not be able to change the list being walked.
   const std::vector<std::string> files = OpenFrame->Files;
-  for (const std::string& file : files) AddFrameFromFile(file);
-}
-
-void TKesmar::AddFrameFromFile(const std::string& path) {
-  std::unique_ptr<CBitMap> image = ReadFrameFile(path);
-  if (!image || image->Width() != kFrameSize || image->Height() != kFrameSize) return;
-  Frames->InsertAfter(Track->Position(), std::move(image));
-  Track->SetMin(1);
-  Track->SetMax(Frames->Count());
-  Track->SetPosition(Track->Position() + 1);
+  // Only 32 x 32 pictures go in, all of one choice in one step.
+  std::vector<std::unique_ptr<CBitMap>> images;
+  for (const std::string& file : files) {
+    std::unique_ptr<CBitMap> image = ReadFrameFile(file);
+    if (image && image->Width() == kFrameSize && image->Height() == kFrameSize) images.push_back(std::move(image));
+  }
+  if (images.empty()) return;
+  const CommandScope command(*this);
+  cursor_.InsertAfterCurrent(std::move(images));
   RefreshBand();
 }
 
 void TKesmar::btnDelClick(TComponent*) {
-  if (Edits) Edits->Forget(Frames->Find(Track->Position()));
-  Frames->DeleteAt(Track->Position());
-  Track->SetMin(1);
-  Track->SetMax(Frames->Count());
-  Track->SetPosition(Track->Position() - 1);
+  const CommandScope command(*this);
+  cursor_.DeleteCurrent();
   RefreshBand();
 }
 
 void TKesmar::mnuSaveClick(TComponent*) {
-  SaveDialog->Filter = TextureFilter;
-  SaveDialog->FileName = CurName->Text() + ".mmp";
-  SaveDialog->InitialDir = TextureFolder;
-  if (Frames->Count() <= 0) {
+  SaveDialog->Filter = textureFilter_;
+  SaveDialog->FileName = cursor_.Name() + ".mmp";
+  SaveDialog->InitialDir = textureFolder_;
+  if (cursor_.Frames().Count() <= 0) {
     MessageBox(kNothingToSave);
     return;
   }
   if (!SaveDialog->Execute()) return;
-  const std::unique_ptr<CBitMap> strip = AssembleStrip(*Frames);
-  ConversionProgress progress(*this);
-  const SaveOutcome saved = SaveTexture(SaveDialog->FileName, *strip, progress.Setup(ExeDir));
+  const std::unique_ptr<CBitMap> strip = AssembleStrip(cursor_.Frames());
+  EditorConversionProgress progress(*this);
+  const SaveOutcome saved = SaveTexture(SaveDialog->FileName, *strip, progress.Setup(exeDir_));
   if (!saved.Text().empty()) MessageBox(saved.Text());
   if (saved.Saved) RememberTexture(saved.File);
 }
 
 void TKesmar::btnExportClick(TComponent*) {
   SaveDialog->Filter = kFrameFilter;
-  SaveDialog->FileName = CurName->Text() + ZeroPad(Track->Position(), 3) + ".bmp";
-  if (Frames->Count() <= 0) return;
+  SaveDialog->FileName = cursor_.Name() + ZeroPad(cursor_.Position(), 3) + ".bmp";
+  if (cursor_.Frames().Count() <= 0) return;
   if (!SaveDialog->Execute()) return;
-  const CBitMap* frame = Frames->Find(Track->Position());
+  const CBitMap* frame = cursor_.Current();
   if (frame == nullptr) return;
   const std::string& name = SaveDialog->FileName;
   MessageBox(WriteImageFile(name, *frame) ? std::string(kFrameExported) : kFrameNotExported + name);
 }
 
 void TKesmar::mnuEditClick(TComponent*) {
-  const CBitMap* frame = Frames->Find(Track->Position());
+  const CBitMap* frame = cursor_.Current();
   if (frame == nullptr) return;
-  const std::string temp = WriteTempFrame(*frame, ExeDir, Edits->NameFor(frame));
+  const FrameId id = cursor_.Frames().IdAt(cursor_.Position());
+  const std::string temp = WriteTempFrame(*frame, exeDir_, edits_->NameFor(id));
   // Not waited for: the file is watched, and its frame replaced whenever it is saved.
-  if (frame->HasPixels()) Edits->Watch(temp, frame);
+  if (frame->HasPixels()) edits_->Watch(temp, id);
   StartDetached(PaintProgram(), {temp}, WindowMode::Minimised);
   MessageBox(kEditHint);
 }
 
 void TKesmar::mnuExportAllClick(TComponent*) {
-  const std::int32_t count = Frames->Count();
+  const CFrames& frames = cursor_.Frames();
+  const std::int32_t count = frames.Count();
   SaveDialog->Filter = "Битмапы 32x32 - " + std::to_string(count) + " штук|*.bmp";
-  SaveDialog->FileName = CurName->Text() + ".bmp";
+  SaveDialog->FileName = cursor_.Name() + ".bmp";
   if (count <= 0) return;
   if (!SaveDialog->Execute()) return;
   const std::string& chosen = SaveDialog->FileName;
@@ -172,7 +166,7 @@ void TKesmar::mnuExportAllClick(TComponent*) {
   std::int32_t failed = 0;
   std::string firstFailed;
   for (std::int32_t i = 1; i <= count; ++i) {
-    const CBitMap* frame = Frames->Find(i);
+    const CBitMap* frame = frames.Find(i);
     if (frame == nullptr) continue;
     const std::string name = base + ZeroPad(i, 3) + extension;
     if (WriteImageFile(name, *frame)) {

@@ -21,20 +21,20 @@ ExternalEdits::~ExternalEdits() {
 
 std::string ExternalEdits::TempName(int n) { return n <= 1 ? "Temp.bmp" : "Temp" + std::to_string(n) + ".bmp"; }
 
-std::string ExternalEdits::NameFor(const void* frame) const {
+std::string ExternalEdits::NameFor(FrameId frame) const {
   for (const Edit& edit : edits_) {
-    if (edit.Frame == frame && frame != nullptr) return FileNamePart(edit.Path);
+    if (edit.Frame == frame && frame != 0) return FileNamePart(edit.Path);
   }
   for (int n = 1;; ++n) {
     const std::string name = TempName(n);
     const bool taken = std::any_of(edits_.begin(), edits_.end(), [&](const Edit& edit) {
-      return edit.Frame != nullptr && FileNamePart(edit.Path) == name;
+      return edit.Frame != 0 && FileNamePart(edit.Path) == name;
     });
     if (!taken) return name;
   }
 }
 
-void ExternalEdits::Watch(const std::string& path, const void* frame) {
+void ExternalEdits::Watch(const std::string& path, FrameId frame) {
   auto it = std::find_if(edits_.begin(), edits_.end(), [&](const Edit& edit) { return edit.Path == path; });
   if (it == edits_.end()) {
     edits_.push_back({path, frame});
@@ -45,23 +45,23 @@ void ExternalEdits::Watch(const std::string& path, const void* frame) {
   watch_->Watch(path);
 }
 
-const void* ExternalEdits::FrameOf(const std::string& path) const {
+FrameId ExternalEdits::FrameOf(const std::string& path) const {
   for (const Edit& edit : edits_) {
     if (edit.Path == path) return edit.Frame;
   }
-  return nullptr;
+  return 0;
 }
 
-void ExternalEdits::Rebind(const void* old, const void* frame) {
+void ExternalEdits::Rebind(FrameId old, FrameId frame) {
   for (Edit& edit : edits_) {
     if (edit.Frame == old) edit.Frame = frame;
   }
 }
 
-void ExternalEdits::Forget(const void* frame) { Rebind(frame, nullptr); }
+void ExternalEdits::Forget(FrameId frame) { Rebind(frame, 0); }
 
 void ExternalEdits::ForgetAll() {
-  for (Edit& edit : edits_) edit.Frame = nullptr;
+  for (Edit& edit : edits_) edit.Frame = 0;
 }
 
 std::vector<std::string> ExternalEdits::Files() const {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "frames/frames.h"
 #include "platform/file_watch.h"
 
 namespace kesmar {
@@ -23,15 +24,15 @@ class ExternalEdits {
 
   // File name for an edit of `frame`: the one it has while its file is watched, else the first
   // of Temp.bmp, Temp2.bmp, ... that no other watched frame has.
-  std::string NameFor(const void* frame) const;
+  std::string NameFor(FrameId frame) const;
   // Watches `path`, written for `frame` just now.
-  void Watch(const std::string& path, const void* frame);
-  // The frame `path` was written for; null when it has gone since.
-  const void* FrameOf(const std::string& path) const;
+  void Watch(const std::string& path, FrameId frame);
+  // The frame `path` was written for; 0 when it has gone since.
+  FrameId FrameOf(const std::string& path) const;
   // `frame` now stands for the one that was `old` (its picture was replaced).
-  void Rebind(const void* old, const void* frame);
+  void Rebind(FrameId old, FrameId frame);
   // The frame has gone: its file stays watched, but a save no longer finds it.
-  void Forget(const void* frame);
+  void Forget(FrameId frame);
   // Every frame has gone (Open, New).
   void ForgetAll();
   // The watched files, in the order they were handed out.
@@ -43,7 +44,7 @@ class ExternalEdits {
  private:
   struct Edit {
     std::string Path;
-    const void* Frame;
+    FrameId Frame;
   };
   std::vector<Edit> edits_;
   std::unique_ptr<FileWatch> watch_;

@@ -10,6 +10,7 @@
 #include "editor/habits.h"
 #include "editor/kesmar.h"
 #include "frames/strip.h"
+#include "editor/conversion_progress.h"
 #include "image/bmp_codec.h"
 #include "texture/image_files.h"
 #include "texture/texture.h"
@@ -21,6 +22,7 @@ namespace {
 constexpr std::int32_t kSlotSize = 32;
 constexpr int kDragStart = 4;    // pixels the pointer moves before a press becomes a drag
 constexpr int kPagingEdge = 10;  // pixels from the band's end where a drag pages it
+constexpr int kPagingStep = 150;  // milliseconds between two pages
 
 constexpr char kNoFrames[] = "Невозможно сохранить файл: нет ни одного кадра!";
 constexpr char kNoCells[] = "В листе нет ни одной клетки 32x32: ";
@@ -51,12 +53,8 @@ std::unique_ptr<CBitMap> TKesmar::ReadFrameFile(const std::string& path) {
 
 void TKesmar::InsertFrames(std::int32_t after, std::vector<std::unique_ptr<CBitMap>> frames) {
   if (frames.empty()) return;
-  after = std::clamp(after, 0, Frames->Count());
-  const auto count = static_cast<std::int32_t>(frames.size());
-  for (std::int32_t i = 0; i < count; ++i) Frames->InsertAfter(after + i, std::move(frames[std::size_t(i)]));
-  Track->SetMin(1);
-  Track->SetMax(Frames->Count());
-  Track->SetPosition(after + count);
+  const CommandScope command(*this);
+  cursor_.InsertAfter(std::clamp(after, 0, cursor_.Frames().Count()), std::move(frames));
   RefreshBand();
 }
 
@@ -100,12 +98,12 @@ void TKesmar::DropFiles(const std::vector<std::string>& files, std::optional<std
     if (what == Dropped::Unfit) skipped.push_back(file);
   }
 
-  std::int32_t after = Track->Position();
-  if (slot) after = static_cast<std::int32_t>(std::clamp<std::int64_t>(FrameInSlot(*slot), 0, Frames->Count()));
+  std::int32_t after = cursor_.Position();
+  if (slot) after = static_cast<std::int32_t>(std::clamp<std::int64_t>(FrameInSlot(*slot), 0, cursor_.Frames().Count()));
   if (!textures.empty()) {
     // The texture opens first; frames dropped with it follow its last frame.
     if (!OpenTextureFile(textures.front())) return;
-    after = Frames->Count();
+    after = cursor_.Frames().Count();
   }
   InsertFrames(after, std::move(frames));
 
@@ -125,14 +123,14 @@ void TKesmar::DropFiles(const std::vector<std::string>& files, std::optional<std
 // --- The band's drag of a frame
 
 std::int64_t TKesmar::FrameInSlot(std::int64_t slot) const {
-  return std::int64_t{Track->Position()} - SelectedSlot + slot;
+  return std::int64_t{cursor_.Position()} - selectedSlot_ + slot;
 }
 
 void TKesmar::BandPress(TMouseButton Button, int X) {
   // The press itself has just made the frame under it current (MainImageMouseDown).
   drag_ = BandDrag{};
-  if (Button != TMouseButton::mbLeft || Frames->Find(Track->Position()) == nullptr) return;
-  drag_ = BandDrag{true, false, Track->Position(), X, X};
+  if (Button != TMouseButton::mbLeft || cursor_.Current() == nullptr) return;
+  drag_ = BandDrag{true, false, cursor_.Position(), X, X};
 }
 
 void TKesmar::MainImageMouseMove(TComponent*, TShiftState Shift, int X, int) {
@@ -141,30 +139,34 @@ void TKesmar::MainImageMouseMove(TComponent*, TShiftState Shift, int X, int) {
   if (!drag_.Moving && std::abs(X - drag_.PressX) < kDragStart) return;
   drag_.Moving = true;
   const bool nearEnd = X < kPagingEdge || X >= MainImage->Width() - kPagingEdge;
-  if (nearEnd != BandPager->Enabled()) BandPager->SetEnabled(nearEnd);
+  if (!nearEnd) {
+    BandPager->Stop();
+  } else if (!BandPager->Active()) {
+    BandPager->StartOnce(kPagingStep);
+  }
 }
 
 void TKesmar::BandPagerTimer(TComponent*) {
-  if (!drag_.Moving) {
-    BandPager->SetEnabled(false);
-    return;
-  }
-  Track->SetPosition(Track->Position() + (drag_.LastX < kPagingEdge ? -1 : 1));
+  if (!drag_.Moving) return;
+  cursor_.SetPosition(cursor_.Position() + (drag_.LastX < kPagingEdge ? -1 : 1));
+  BandPager->StartOnce(kPagingStep);
 }
 
 void TKesmar::MainImageMouseUp(TComponent*, TMouseButton, TShiftState, int X, int) {
-  BandPager->SetEnabled(false);
+  BandPager->Stop();
   const BandDrag drag = drag_;
   drag_ = BandDrag{};
   if (!drag.Moving) return;
-  const std::int32_t n = Frames->Count();
+  const std::int32_t n = cursor_.Frames().Count();
   const std::int32_t slot = std::clamp(X, 0, MainImage->Width() - 1) / kSlotSize;
   const auto to = static_cast<std::int32_t>(std::clamp<std::int64_t>(FrameInSlot(slot), 1, n));
   if (drag.From < 1 || drag.From > n) return;
-  // Step by step, so the image itself travels (and a watched edit still finds its frame).
-  for (std::int32_t at = drag.From; at < to; ++at) Frames->SwapWithNext(at);
-  for (std::int32_t at = drag.From; at > to; --at) Frames->SwapWithPrevious(at);
-  Track->SetPosition(to);
+  const CommandScope command(*this);
+  if (to != drag.From) {
+    cursor_.MoveFrame(drag.From, to);
+  } else {
+    cursor_.SetPosition(to);
+  }
   RefreshBand();
 }
 
@@ -172,7 +174,7 @@ void TKesmar::MainImageMouseUp(TComponent*, TMouseButton, TShiftState, int X, in
 
 void TKesmar::mnuImportSheetClick(TComponent*) {
   OpenSheet->Filter = kSheetOpenFilter;
-  OpenSheet->InitialDir = TextureFolder;
+  OpenSheet->InitialDir = textureFolder_;
   if (!OpenSheet->Execute()) return;
   const std::string path = OpenSheet->FileName;
   ImageFileRead read = ReadImageFile(path, ReaderMessages::Keep);
@@ -199,26 +201,26 @@ void TKesmar::mnuImportSheetClick(TComponent*) {
   SheetDialog->Number = grid;
   if (!SheetDialog->Execute()) return;
   const auto layout = static_cast<SheetLayout>(std::clamp(SheetDialog->Choice, 0, 2));
-  InsertFrames(Track->Position(), CutSheet(sheet, layout, std::max(1, SheetDialog->Number)));
+  InsertFrames(cursor_.Position(), CutSheet(sheet, layout, std::max(1, SheetDialog->Number)));
 }
 
 void TKesmar::mnuExportSheetClick(TComponent*) {
-  const std::int32_t count = Frames->Count();
+  const std::int32_t count = cursor_.Frames().Count();
   if (count <= 0) {
     MessageBox(kNoFrames);
     return;
   }
   SaveSheet->Filter = kSheetSaveFilter;
-  SaveSheet->FileName = CurName->Text() + ".png";
-  SaveSheet->InitialDir = TextureFolder;
+  SaveSheet->FileName = cursor_.Name() + ".png";
+  SaveSheet->InitialDir = textureFolder_;
   if (!SaveSheet->Execute()) return;
   const std::string path = SaveSheet->FileName;
   std::vector<const CBitMap*> frames;
-  for (std::int32_t i = 1; i <= count; ++i) frames.push_back(Frames->Find(i));
+  for (std::int32_t i = 1; i <= count; ++i) frames.push_back(cursor_.Frames().Find(i));
 
   bool written = false;
   if (PictureKindOf(path) == PictureKind::Gif) {
-    written = WriteAnimatedGif(path, frames, FramesPerSecond);
+    written = WriteAnimatedGif(path, frames, AnimationSpeed());
   } else {
     SheetDialog->Title = "Экспорт листа кадров";
     SheetDialog->Text = "Как положить " + std::to_string(count) + " кадров в " + FileNamePart(path) + "?";
@@ -236,34 +238,31 @@ void TKesmar::mnuExportSheetClick(TComponent*) {
 // --- Recent textures
 
 void TKesmar::RememberTexture(const std::string& path) {
-  RecentTextures = WithRecent(RecentTextures, path);
-  TextureFolder = DirectoryPart(path);
-  SaveRecentTextures(RecentTextures);
-  SaveTextureFolder(TextureFolder);
+  recentTextures_ = WithRecent(recentTextures_, path);
+  textureFolder_ = DirectoryPart(path);
+  SaveRecentTextures(recentTextures_);
+  SaveTextureFolder(textureFolder_);
   RefreshRecentMenu();
 }
 
 void TKesmar::RefreshRecentMenu() {
   MainMenu->ClearSubmenu(mnuRecent);
   int number = 0;
-  for (const std::string& path : RecentTextures) {
+  for (const std::string& path : recentTextures_) {
     ++number;
     TMenuItem* item = MainMenu->AddItem(mnuRecent, "mnuRecent" + std::to_string(number),
                                         "&" + std::to_string(number) + " " + path);
     item->OnClick = [this, path](TComponent*) { OpenTextureFile(path); };
   }
-  mnuRecent->SetEnabled(!RecentTextures.empty());
+  mnuRecent->SetEnabled(!recentTextures_.empty());
 }
 
 // --- The frame brought back from the paint program
 
 void TKesmar::ExternalEditSaved(const std::string& path) {
   const std::string name = FileNamePart(path);
-  const void* wanted = Edits->FrameOf(path);
-  std::int32_t p = 0;
-  for (std::int32_t i = 1; i <= Frames->Count() && wanted != nullptr; ++i) {
-    if (Frames->Find(i) == wanted) p = i;
-  }
+  const FrameId id = edits_->FrameOf(path);
+  const std::int32_t p = id == 0 ? 0 : cursor_.Frames().IndexOf(id);
   if (p == 0) {
     ShowStatus(name + " сохранён, но его кадра больше нет: ничего не заменено");
     return;
@@ -278,10 +277,11 @@ void TKesmar::ExternalEditSaved(const std::string& path) {
                " не заменён");
     return;
   }
-  Edits->Rebind(wanted, read.Image.get());
-  Frames->DeleteAt(p);
-  Frames->InsertAfter(p - 1, std::move(read.Image));
-  RefreshBand();
+  {
+    const CommandScope command(*this);
+    cursor_.ReplaceImage(id, std::move(read.Image));
+    RefreshBand();
+  }
   ShowStatus("Кадр " + std::to_string(p) + " заменён рисунком из " + name);
 }
 

@@ -4,11 +4,10 @@
 #include "editor/external_edit.h"
 #include "editor/glyphs.h"
 #include "editor/habits.h"
+#include "editor/preview.h"
 #include "toolkit/messages.h"
 
 namespace kesmar {
-
-TKesmar* Kesmar = nullptr;
 
 namespace {
 
@@ -35,8 +34,16 @@ TKesmar::TKesmar() : TForm("Kesmar") {
   SetClientSize(398, 231);
   SetPosition(192, 107);
   SetIcon(KesmarIcon());
+  CreateControls();
+  CreateMenu();
+  CreateDialogs();
+  BindEvents();
+}
 
-  // Controls, in the layout's order of creation.
+TKesmar::~TKesmar() = default;
+
+// The controls, in the layout's order of creation.
+void TKesmar::CreateControls() {
   MainImage = Add<TImage>("MainImage");
   MainImage->SetBounds(24, 64, 352, 32);
 
@@ -46,7 +53,7 @@ TKesmar::TKesmar() : TForm("Kesmar") {
 
   CurName = Add<TLabeledEdit>("CurName");
   CurName->SetBounds(8, 24, 185, 21);
-  CurName->SetText("cursor_attack");
+  CurName->SetText(cursor_.Name());
   CurName->SetMaxLength(64);
   CurName->EditLabel().SetCaption("Название курсора:");
   CurName->PlaceLabel();
@@ -54,9 +61,7 @@ TKesmar::TKesmar() : TForm("Kesmar") {
 
   Track = Add<TTrackBar>("Track");
   Track->SetBounds(8, 104, 385, 25);
-  Track->SetMax(1);
-  Track->SetMin(0);
-  Track->SetPosition(0);
+  Track->Follow(cursor_.Range());
   Track->SetFrequency(1);
   Track->SetTabOrder(1);
 
@@ -85,8 +90,9 @@ TKesmar::TKesmar() : TForm("Kesmar") {
   TFont bold = kWindowFont;
   bold.Bold = true;
   btnExit->SetFont(bold);
+}
 
-  // The menu bar.
+void TKesmar::CreateMenu() {
   MainMenu = Add<TMainMenu>("MainMenu");
   mnuFile = MainMenu->AddSubmenu("mnuFile", "Файл");
   mnuNew = MainMenu->AddItem(mnuFile, "mnuNew", "Новый");
@@ -110,41 +116,57 @@ TKesmar::TKesmar() : TForm("Kesmar") {
   mnuTest = MainMenu->AddItem(mnuToolz, "mnuTest", "Тездовая Кнобга");
   mnuTest->SetGlyph(TestGlyph());
   mnuExportAll = MainMenu->AddItem(mnuToolz, "mnuExportAll", "Экспортировать все кадры");
+  mnuPreview = MainMenu->AddItem(mnuToolz, "mnuPreview", "Просмотр анимации");
+  mnuPreview->SetShortCut(0x76);  // F7
   mnuAbout = MainMenu->AddItem(nullptr, "mnuAbout", "О программе");
   SetMenu(MainMenu);
+}
 
-  // The dialogs; none adds an extension of its own.
+// The dialogs; none adds an extension of its own.
+void TKesmar::CreateDialogs() {
   OpenDialog = Add<TOpenDialog>("OpenDialog");
   OpenDialog->Filter = kTextureFilter;
-  OpenDialog->Options = ofHideReadOnly | ofPathMustExist | ofFileMustExist | ofEnableSizing;
   OpenDialog->Title = "Открываем курсор! =)";
   SaveDialog = Add<TSaveDialog>("SaveDialog");
   SaveDialog->Filter = kTextureFilter;
-  SaveDialog->Options = ofHideReadOnly | ofOverwritePrompt | ofPathMustExist | ofEnableSizing;
+  SaveDialog->Options = ofOverwritePrompt;
   OpenFrame = Add<TOpenDialog>("OpenFrame");
   OpenFrame->Filter = std::string("\"") + kFrameFilter + "\"";  // the add command sets it clean
-  OpenFrame->Options = ofHideReadOnly | ofAllowMultiSelect | ofFileMustExist | ofEnableSizing;
+  OpenFrame->Options = ofAllowMultiSelect;
   OpenSheet = Add<TOpenDialog>("OpenSheet");
   OpenSheet->Filter = kSheetOpenFilter;
-  OpenSheet->Options = ofHideReadOnly | ofFileMustExist | ofEnableSizing;
   OpenSheet->Title = "Импорт листа кадров";
   SaveSheet = Add<TSaveDialog>("SaveSheet");
   SaveSheet->Filter = kSheetSaveFilter;
-  SaveSheet->Options = ofHideReadOnly | ofOverwritePrompt | ofPathMustExist | ofEnableSizing;
+  SaveSheet->Options = ofOverwritePrompt;
   SaveSheet->Title = "Экспорт листа кадров";
   SheetDialog = Add<TChoiceDialog>("SheetDialog");
   BandPager = Add<TTimer>("BandPager");
-  BandPager->SetInterval(150);
   ShowStatus("");  // the status line is there from the start, so the window keeps its size
+}
 
-  // Events, bound after the layout values so that none fires during construction.
+// Events, bound after the layout values so that none fires during construction.
+void TKesmar::BindEvents() {
   OnCreate = [this](TComponent* s) { FormCreate(s); };
   OnDestroy = [this](TComponent* s) { FormDestroy(s); };
   MainImage->OnMouseDown = [this](TComponent* s, TMouseButton b, TShiftState sh, int x, int y) {
     MainImageMouseDown(s, b, sh, x, y);
     BandPress(b, x);
   };
+  MainImage->OnMouseMove = [this](TComponent* s, TShiftState sh, int x, int y) { MainImageMouseMove(s, sh, x, y); };
+  MainImage->OnMouseUp = [this](TComponent* s, TMouseButton b, TShiftState sh, int x, int y) {
+    MainImageMouseUp(s, b, sh, x, y);
+  };
+  MainImage->OnDropFiles = [this](TComponent* s, const std::vector<std::string>& f, int x, int y) {
+    MainImageDropFiles(s, f, x, y);
+  };
+  OnDropFiles = [this](TComponent* s, const std::vector<std::string>& f, int x, int y) { FormDropFiles(s, f, x, y); };
+  BandPager->OnTimer = [this](TComponent* s) { BandPagerTimer(s); };
+  mnuImportSheet->OnClick = [this](TComponent* s) { mnuImportSheetClick(s); };
+  mnuExportSheet->OnClick = [this](TComponent* s) { mnuExportSheetClick(s); };
   Track->OnChange = [this](TComponent* s) { TrackChange(s); };
+  CurName->OnChange = [this](TComponent* s) { CurNameChange(s); };
+  CurName->OnEditingFinished = [this](TComponent*) { cursor_.FinishRename(); };
   btnLeft->OnClick = [this](TComponent* s) { btnLeftClick(s); };
   btnRight->OnClick = [this](TComponent* s) { btnRightClick(s); };
   btnAdd->OnClick = [this](TComponent* s) { btnAddClick(s); };
@@ -158,40 +180,43 @@ TKesmar::TKesmar() : TForm("Kesmar") {
   mnuEdit->OnClick = [this](TComponent* s) { mnuEditClick(s); };
   mnuTest->OnClick = [this](TComponent* s) { mnuTestClick(s); };
   mnuExportAll->OnClick = [this](TComponent* s) { mnuExportAllClick(s); };
+  mnuPreview->OnClick = [this](TComponent* s) { mnuPreviewClick(s); };
   mnuAbout->OnClick = [this](TComponent* s) { mnuAboutClick(s); };
-  mnuImportSheet->OnClick = [this](TComponent* s) { mnuImportSheetClick(s); };
-  mnuExportSheet->OnClick = [this](TComponent* s) { mnuExportSheetClick(s); };
-  OnDropFiles = [this](TComponent* s, const std::vector<std::string>& f, int x, int y) { FormDropFiles(s, f, x, y); };
-  MainImage->OnDropFiles = [this](TComponent* s, const std::vector<std::string>& f, int x, int y) {
-    MainImageDropFiles(s, f, x, y);
-  };
-  MainImage->OnMouseMove = [this](TComponent* s, TShiftState sh, int x, int y) { MainImageMouseMove(s, sh, x, y); };
-  MainImage->OnMouseUp = [this](TComponent* s, TMouseButton b, TShiftState sh, int x, int y) {
-    MainImageMouseUp(s, b, sh, x, y);
-  };
-  BandPager->OnTimer = [this](TComponent* s) { BandPagerTimer(s); };
+  listenKey_ = cursor_.Listen([this](CursorEvent e) { CursorChanged(e); });
 }
 
-// Frames was freed by FormDestroy; the strings and the components go with the form.
-TKesmar::~TKesmar() = default;
+void TKesmar::CursorChanged(CursorEvent event) {
+  // A move fires the slider's change event at once, as the slider's own setters did.
+  Track->Follow(cursor_.Range());
+  if (event != CursorEvent::Changed) return;
+  if (CurName->Text() != cursor_.Name()) CurName->SetText(cursor_.Name());
+  if (commandDepth_ == 0) RefreshBand();
+}
 
 void TKesmar::FormCreate(TComponent*) {
-  Frames = std::make_unique<CFrames>();
-  ExeDir = ExecutableDir();
-  TextureFilter = kTextureFilter;
-  RecentTextures = LoadRecentTextures();
-  TextureFolder = LoadTextureFolder();
+  exeDir_ = ExecutableDir();
+  textureFilter_ = kTextureFilter;
+  recentTextures_ = LoadRecentTextures();
+  textureFolder_ = LoadTextureFolder();
   RefreshRecentMenu();
-  Edits = std::make_unique<ExternalEdits>([this](const std::string& path) { ExternalEditSaved(path); }, EditQuiet);
+  SetEditQuiet(std::chrono::milliseconds(300));
   RefreshBand();
 }
 
 void TKesmar::FormDestroy(TComponent*) {
-  Edits.reset();  // removes the files handed out
-  if (Frames) {
-    Frames->Clear();
-    Frames.reset();
-  }
+  edits_.reset();  // removes the files handed out
+  cursor_.Unlisten(listenKey_);
+}
+
+void TKesmar::SetEditQuiet(std::chrono::milliseconds quiet) {
+  edits_ = std::make_unique<ExternalEdits>([this](const std::string& path) { ExternalEditSaved(path); }, quiet);
+}
+
+int TKesmar::AnimationSpeed() const { return Preview ? Preview->Player().Speed() : kDefaultSpeed; }
+
+void TKesmar::mnuPreviewClick(TComponent*) {
+  if (!Preview) Preview = std::make_unique<TPreview>(*this, SystemPlaybackClock());
+  Preview->Toggle();
 }
 
 void TKesmar::btnExitClick(TComponent*) { Close(); }
@@ -201,13 +226,16 @@ void TKesmar::mnuAboutClick(TComponent*) { MessageBox(kAboutText); }
 void TKesmar::mnuTestClick(TComponent*) { MessageBox(kTestText); }
 
 void TKesmar::mnuNewClick(TComponent*) {
-  CurName->SetText("cursor_attack");
-  if (Edits) Edits->ForgetAll();
-  Frames->Clear();
-  Track->SetMin(1);
-  Track->SetMax(1);
-  Track->SetPosition(1);
+  const CommandScope command(*this);
+  edits_->ForgetAll();  // the new frames' ids start over
+  cursor_.New();
   RefreshBand();
+}
+
+// The user typed (or a test set the text): the model takes the name.
+void TKesmar::CurNameChange(TComponent*) {
+  const CommandScope command(*this);
+  cursor_.Rename(CurName->Text());
 }
 
 }  // namespace kesmar

@@ -1,15 +1,16 @@
-// TKesmar: the one window of the editor. It owns every piece of editor state, and every
-// user command is one of its handlers. The current frame is Track's Position.
+// TKesmar: the one window of the editor. It shows the cursor model (CCursor) and forwards
+// the user's input to it: the slider, the band, the status line and the name edit mirror
+// the model, and each command is one model operation plus the files and dialogs around it.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
-#include <optional>
-#include <vector>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
-#include "frames/frames.h"
+#include "document/cursor.h"
 #include "frames/sheet.h"
 #include "toolkit/choice_dialog.h"
 #include "toolkit/controls.h"
@@ -21,6 +22,7 @@
 namespace kesmar {
 
 class ExternalEdits;
+class TPreview;
 
 // The filter of the texture dialogs: the game's format, DirectDraw Surface, bitmap.
 inline constexpr const char* kTextureFilter =
@@ -35,8 +37,6 @@ inline constexpr const char* kSheetOpenFilter =
     "Лист кадров (*.png;*.bmp;*.gif)|*.png;*.bmp;*.gif|Все файлы (*)|*";
 inline constexpr const char* kSheetSaveFilter =
     "Лист PNG (*.png)|*.png|Лист битмапом (*.bmp)|*.bmp|Анимация GIF (*.gif)|*.gif";
-// The speed an exported animation plays at while no other is set, frames a second.
-inline constexpr double kDefaultFramesPerSecond = 10;
 // The title of the window, the application and its message boxes.
 inline constexpr const char* kTitle = "Kesmar";
 
@@ -45,7 +45,7 @@ class TKesmar : public TForm {
   TKesmar();
   ~TKesmar() override;
 
-  // Components of the layout; the form owns them.
+  // Components of the layout, under their form-designer names; the form owns them.
   TLabeledEdit* CurName;
   TImage* MainImage;
   TTrackBar* Track;
@@ -70,7 +70,8 @@ class TKesmar : public TForm {
   TLabel* CurCadr;
   TOpenDialog* OpenFrame;
   TMenuItem* mnuExportAll;
-  // Files in and out: sheets, recent textures, drops and the band's drag.
+  TMenuItem* mnuPreview;
+  // Files in and out: sheets, recent textures, the band's drag.
   TMenuItem* mnuImportSheet;
   TMenuItem* mnuExportSheet;
   TMenuItem* mnuRecent;
@@ -79,16 +80,43 @@ class TKesmar : public TForm {
   TChoiceDialog* SheetDialog;
   TTimer* BandPager;
 
-  // Editor state, set up by FormCreate.
-  std::int32_t SelectedSlot = 0;  // band slot of the last outline drawn
-  std::string TextureFilter;
-  std::unique_ptr<CFrames> Frames;
-  std::string ExeDir;  // folder of the running executable, with its separator
-  std::vector<std::string> RecentTextures;  // newest first
-  std::string TextureFolder;                // where the texture dialogs start
-  double FramesPerSecond = kDefaultFramesPerSecond;  // of an exported animation
-  std::unique_ptr<ExternalEdits> Edits;     // frames out in the paint program
-  std::chrono::milliseconds EditQuiet{300};  // how long a saved file must rest before it is read
+  // The cursor being edited; changes made here show in the window at once.
+  CCursor& Cursor() { return cursor_; }
+  const CCursor& Cursor() const { return cursor_; }
+  // The animation preview, made when first asked for.
+  std::unique_ptr<TPreview> Preview;
+
+  // Band slot of the last outline drawn.
+  std::int32_t SelectedSlot() const { return selectedSlot_; }
+  // The filter the texture dialogs get.
+  const std::string& TextureFilter() const { return textureFilter_; }
+  // Folder of the running executable, with its separator: the converters and Temp.bmp.
+  const std::string& ExeDir() const { return exeDir_; }
+  // Looks for the tools (and writes Temp.bmp) in `dir` instead, which ends in a separator.
+  void SetExeDir(std::string dir) { exeDir_ = std::move(dir); }
+
+  // The textures in «Недавние», newest first.
+  const std::vector<std::string>& RecentTextures() const { return recentTextures_; }
+  // Frames handed to the paint program, watched until the window ends.
+  ExternalEdits& Edits() { return *edits_; }
+  // How long a saved frame file must rest before it is read (tests shorten it).
+  void SetEditQuiet(std::chrono::milliseconds quiet);
+  // Frames a second of an exported animation: the preview's speed.
+  int AnimationSpeed() const;
+
+  // Rewrites the status text and redraws the whole band for the model's position and frames.
+  void RefreshBand();
+  // The slider moved: the model follows and the band is redrawn.
+  void TrackChange(TComponent* Sender);
+
+ private:
+  // Construction, in steps (kesmar.cpp).
+  void CreateControls();
+  void CreateMenu();
+  void CreateDialogs();
+  void BindEvents();
+  // The model told of a change: the controls follow it.
+  void CursorChanged(CursorEvent event);
 
   // Window events and the simple commands (kesmar.cpp).
   void FormCreate(TComponent* Sender);
@@ -97,16 +125,15 @@ class TKesmar : public TForm {
   void mnuAboutClick(TComponent* Sender);
   void mnuTestClick(TComponent* Sender);
   void mnuNewClick(TComponent* Sender);
+  void CurNameChange(TComponent* Sender);
+  // Shows or hides the animation preview.
+  void mnuPreviewClick(TComponent* Sender);
 
   // The frame band (band.cpp).
-  // Rewrites the status text and redraws the whole band for Position and Frames.
-  void RefreshBand();
-  void TrackChange(TComponent* Sender);
-  // Makes the frame shown in the clicked slot the current one.
   void MainImageMouseDown(TComponent* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
   // Paints `frame` upright into band slot `slot`; nothing without a frame.
   void DrawFrameSlot(const CBitMap* frame, std::int32_t slot);
-  // Stores `slot` in SelectedSlot and paints its 2-pixel red outline where it is on the band.
+  // Stores `slot` as SelectedSlot and paints its 2-pixel red outline where it is on the band.
   void DrawSelectionBorder(std::int32_t slot);
   // Paints the whole band white.
   void ClearBand();
@@ -116,8 +143,6 @@ class TKesmar : public TForm {
   void btnLeftClick(TComponent* Sender);
   void btnRightClick(TComponent* Sender);
   void btnAddClick(TComponent* Sender);
-  // Inserts the 32 x 32 bitmap at `path` after the current frame and makes it current.
-  void AddFrameFromFile(const std::string& path);
   void btnDelClick(TComponent* Sender);
   void mnuSaveClick(TComponent* Sender);
   void btnExportClick(TComponent* Sender);
@@ -130,7 +155,7 @@ class TKesmar : public TForm {
   // The frame `path` holds (any picture Qt reads, bitmaps through our reader), or null after
   // saying why; a bitmap the reader refuses still gives its black frame, as it always has.
   std::unique_ptr<CBitMap> ReadFrameFile(const std::string& path);
-  // Inserts `frames` after frame `after` and makes the last of them current.
+  // Inserts `frames` after frame `after` as one step and makes the last of them current.
   void InsertFrames(std::int32_t after, std::vector<std::unique_ptr<CBitMap>> frames);
   // Files dropped on the window, or on the band (`slot` then the band slot under the drop).
   void DropFiles(const std::vector<std::string>& files, std::optional<std::int32_t> slot);
@@ -145,23 +170,42 @@ class TKesmar : public TForm {
   void mnuExportSheetClick(TComponent* Sender);
   // Puts `path` first in «Недавние» and makes its folder the texture dialogs' start.
   void RememberTexture(const std::string& path);
-  // Rebuilds «Недавние» from RecentTextures.
+  // Rebuilds «Недавние» from the list.
   void RefreshRecentMenu();
   // A handed-out frame file was saved: its picture replaces the frame it was written for.
   void ExternalEditSaved(const std::string& path);
+  // The frame number shown in band slot `slot` (0 before the first, beyond Count after the last).
+  std::int64_t FrameInSlot(std::int64_t slot) const;
 
- private:
   // The band's drag of a frame: the frame pressed, the press point and whether it has moved.
   struct BandDrag {
     bool Pressed = false, Moving = false;
     std::int32_t From = 0;
     int PressX = 0, LastX = 0;
   } drag_;
-  // The frame number shown in band slot `slot` (0 before the first, beyond Count after the last).
-  std::int64_t FrameInSlot(std::int64_t slot) const;
-};
+  std::vector<std::string> recentTextures_;
+  std::string textureFolder_;  // where the texture dialogs start
+  std::unique_ptr<ExternalEdits> edits_;
 
-// The main window, set when the form is created.
-extern TKesmar* Kesmar;
+  // While a command of the window runs, it redraws the band itself, where the original
+  // commands did; changes from elsewhere (another window, a file watch) redraw at once.
+  class CommandScope {
+   public:
+    explicit CommandScope(TKesmar& window) : window_(window) { ++window_.commandDepth_; }
+    ~CommandScope() { --window_.commandDepth_; }
+    CommandScope(const CommandScope&) = delete;
+    CommandScope& operator=(const CommandScope&) = delete;
+
+   private:
+    TKesmar& window_;
+  };
+  int commandDepth_ = 0;
+
+  CCursor cursor_;
+  int listenKey_ = 0;
+  std::int32_t selectedSlot_ = 0;
+  std::string textureFilter_;
+  std::string exeDir_;
+};
 
 }  // namespace kesmar

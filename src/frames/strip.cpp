@@ -39,11 +39,11 @@ void SliceStrip(CFrames& frames, const CBitMap& strip) {
 std::unique_ptr<CBitMap> AssembleStrip(const CFrames& frames) {
   const std::int32_t n = frames.Count();
   auto strip = std::make_unique<CBitMap>(kFrameSize, kFrameSize * n, PixelColor{});
-  std::int32_t k = 0;
-  for (const FrameNode* node = frames.First(); node != nullptr; node = node->Next.get(), ++k) {
-    if (!node->Image) continue;
+  for (std::int32_t k = 0; k < n; ++k) {
+    const CBitMap* frame = frames.Find(k + 1);
+    if (frame == nullptr) continue;
     for (std::int32_t i = 0; i < kFrameSize; ++i)
-      CopyRow(*node->Image, kFrameSize - 1 - i, *strip, kFrameSize * n - n * i - k - 1);
+      CopyRow(*frame, kFrameSize - 1 - i, *strip, kFrameSize * n - n * i - k - 1);
   }
   return strip;
 }

@@ -299,10 +299,11 @@ int RunSplit(const SplitOptions& options, Context& context) {
 
   ProgressMeter meter(options.Texture, frames.Count(), context.ShowProgress, context.Start);
   std::int64_t written = 0;
-  for (const FrameNode* node = frames.First(); node != nullptr; node = node->Next.get()) {
+  for (std::int32_t p = 1; p <= frames.Count(); ++p) {
+    const CBitMap& frame = *frames.Find(p);
     const std::string& name = names[static_cast<std::size_t>(written)];
     // With --force an existing frame file is replaced in one step, as every save does.
-    const bool saved = options.Force ? node->Image->SaveToFile(name) : WriteNewBitmap(*node->Image, name);
+    const bool saved = options.Force ? frame.SaveToFile(name) : WriteNewBitmap(frame, name);
     if (!saved) {
       BreakProgressLine();
       ShowMessage(kMsgWriteFailed + name);
@@ -390,7 +391,7 @@ int RunSheet(const SheetOptions& options, Context& context) {
     return kExitFailed;
   }
   std::vector<const CBitMap*> all;
-  for (const FrameNode* node = frames.First(); node != nullptr; node = node->Next.get()) all.push_back(node->Image.get());
+  for (std::int32_t p = 1; p <= frames.Count(); ++p) all.push_back(frames.Find(p));
   const bool written = kind == PictureKind::Gif ? WriteAnimatedGif(options.Output, all, options.FramesPerSecond)
                                                 : WriteImageFile(options.Output, *BuildSheet(all, options.Layout));
   if (!written) {

@@ -87,11 +87,10 @@ struct FormDeleter {
 template <class T>
 using FormPtr = std::unique_ptr<T, FormDeleter>;
 
-// Constructs T, stores it in `global`, fires its create event and hands it over.
+// Constructs T, fires its create event and hands it over.
 template <class T>
-FormPtr<T> CreateForm(T*& global) {
+FormPtr<T> CreateForm() {
   auto form = std::make_unique<T>();
-  global = form.get();
   form->ApplyTabOrder();
   form->DoCreate();
   return FormPtr<T>(form.release());

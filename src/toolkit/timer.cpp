@@ -1,27 +1,23 @@
 #include "toolkit/timer.h"
 
+#include <algorithm>
+
 #include <QTimer>
 
 #include "toolkit/dispatch.h"
 
 namespace kesmar {
 
-class TTimer::Qt : public QTimer {};
-
-TTimer::TTimer(QWidget*, std::string name) : TComponent(std::move(name)), qt_(std::make_unique<Qt>()) {
-  QObject::connect(qt_.get(), &QTimer::timeout, qt_.get(), [this] { Dispatch(OnTimer, this); });
+TTimer::TTimer(QWidget*, std::string name) : TComponent(std::move(name)), timer_(std::make_unique<QTimer>()) {
+  timer_->setSingleShot(true);
+  timer_->setTimerType(Qt::PreciseTimer);  // the coarse kind may fire 5 % late
+  QObject::connect(timer_.get(), &QTimer::timeout, timer_.get(), [this] { Dispatch(OnTimer, this); });
 }
 
 TTimer::~TTimer() = default;
 
-void TTimer::SetInterval(int milliseconds) { qt_->setInterval(milliseconds); }
-void TTimer::SetEnabled(bool enabled) {
-  if (enabled) {
-    qt_->start();
-  } else {
-    qt_->stop();
-  }
-}
-bool TTimer::Enabled() const { return qt_->isActive(); }
+void TTimer::StartOnce(int milliseconds) { timer_->start(std::max(0, milliseconds)); }
+void TTimer::Stop() { timer_->stop(); }
+bool TTimer::Active() const { return timer_->isActive(); }
 
 }  // namespace kesmar

@@ -1,4 +1,4 @@
-// A repeating timer on the message loop, as the form designer's timer component.
+// TTimer: calls OnTimer once, a given time after it was started, to the millisecond.
 #pragma once
 
 #include <memory>
@@ -6,6 +6,7 @@
 
 #include "toolkit/controls.h"
 
+class QTimer;
 class QWidget;
 
 namespace kesmar {
@@ -14,18 +15,15 @@ class TTimer : public TComponent {
  public:
   TTimer(QWidget* parent, std::string name);
   ~TTimer() override;
-
-  // Milliseconds between two OnTimer calls.
-  void SetInterval(int milliseconds);
-  // Starts (or stops) the calls; a start counts the interval from now.
-  void SetEnabled(bool enabled);
-  bool Enabled() const;
+  // (Re)starts the wait: OnTimer runs once, `milliseconds` from now (0: at the next turn of the loop).
+  void StartOnce(int milliseconds);
+  void Stop();
+  bool Active() const;
 
   TNotifyEvent OnTimer;
 
  private:
-  class Qt;
-  std::unique_ptr<Qt> qt_;
+  std::unique_ptr<QTimer> timer_;
 };
 
 }  // namespace kesmar
