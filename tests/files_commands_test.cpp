@@ -11,10 +11,13 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QSettings>
+#include <QSpinBox>
 #include <QUrl>
+#include <functional>
 
 #include "editor/external_edit.h"
 #include "editor/habits.h"
+#include "editor/preview.h"
 #include "frames/sheet.h"
 #include "texture/image_files.h"
 #include "toolkit/choice_dialog.h"
@@ -90,7 +93,7 @@ TEST_F(FilesTest, PngFramesGoInLaidOnBlackAsImageMagickSeesThem) {
   dialogs_.ChooseMany({opaque, FrameFile(7), alpha});
   Click(w->btnAdd);
   EXPECT_TRUE(messages_.Messages().empty());
-  ASSERT_EQ(w->Frames->Count(), 5);
+  ASSERT_EQ(w->Cursor().Frames().Count(), 5);
   const std::vector<Picture> frames = WindowFrames();
   EXPECT_EQ(frames[1], onBlack(opaque));
   EXPECT_EQ(FrameNumbers()[2], 7);
@@ -299,7 +302,10 @@ TEST_F(FilesTest, SheetsAndAnimationsExportAsImageMagickReadsThem) {
 
   // An animation asks nothing more and plays at the set speed.
   const std::size_t asked = choices_.Requests().size();
-  w->FramesPerSecond = 4;
+  w->mnuPreview->Click();
+  ASSERT_NE(w->Preview, nullptr);
+  qobject_cast<QSpinBox*>(w->Preview->Speed->Widget())->setValue(4);  // as the user sets it
+  ASSERT_EQ(w->AnimationSpeed(), 4);
   dialogs_.Choose(Path("anim.gif"));
   w->mnuExportSheet->Click();
   EXPECT_EQ(choices_.Requests().size(), asked);
@@ -325,10 +331,9 @@ class WatchedEditTest : public FilesTest {
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path("programs"))));
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path("tools"))));
     qputenv("PATH", QByteArray::fromStdString(Path("programs")));
-    w->ExeDir = Path("tools") + "/";
+    w->SetExeDir(Path("tools") + "/");
     // A shorter quiet period than the editor's, so the tests wait less.
-    w->Edits = std::make_unique<ExternalEdits>([this](const std::string& p) { w->ExternalEditSaved(p); },
-                                               std::chrono::milliseconds(100));
+    w->SetEditQuiet(std::chrono::milliseconds(100));
   }
   void TearDown() override {
     qputenv("PATH", oldPath_);
@@ -339,13 +344,13 @@ class WatchedEditTest : public FilesTest {
     test::FakeOrders orders;
     orders.Mode = mode;
     orders.Payload = payload;
-    orders.Out = w->ExeDir + "Temp.bmp";
+    orders.Out = w->ExeDir() + "Temp.bmp";
     test::InstallFake(Path("programs/kolourpaint"), orders);
   }
   bool StatusBecomes(const std::string& text) {
     return QTest::qWaitFor([&] { return w->StatusText() == text; }, 10'000);
   }
-  std::string Temp(int n) const { return w->ExeDir + ExternalEdits::TempName(n); }
+  std::string Temp(int n) const { return w->ExeDir() + ExternalEdits::TempName(n); }
 
   QByteArray oldPath_;
 };
@@ -394,7 +399,7 @@ TEST_F(WatchedEditTest, EachFrameGetsItsOwnFileAndTheFilesGoWithTheEditor) {
   w->mnuEdit->Click();  // the same frame again: its own file again
   w->Track->SetPosition(2);
   w->mnuEdit->Click();
-  EXPECT_EQ(w->Edits->Files(), (std::vector<std::string>{Temp(1), Temp(2), Temp(3)}));
+  EXPECT_EQ(w->Edits().Files(), (std::vector<std::string>{Temp(1), Temp(2), Temp(3)}));
   EXPECT_EQ(test::DecodedByMagick(Temp(2), 32, 32), test::Upright(*test::SolidFrame(FrameColour(3))));
 
   // Both earlier files are still watched.
@@ -407,6 +412,55 @@ TEST_F(WatchedEditTest, EachFrameGetsItsOwnFileAndTheFilesGoWithTheEditor) {
   // Ending the editor removes them.
   Restart();
   for (int n = 1; n <= 3; ++n) EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(Temp(n)))) << n;
+}
+
+// --- One undo step each ------------------------------------------------------------------
+
+TEST_F(WatchedEditTest, EachDropDragImportAndBroughtBackEditIsOneUndoStep) {
+  auto sheet = std::make_unique<CBitMap>(64, 32, PixelColor{});
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 64; ++x) sheet->SetPixel(x, y, FrameColour(40 + x / 32));
+  ASSERT_TRUE(WriteImageFile(Path("pair.png"), *sheet));
+  PaintProgramThat("payload", FrameFile(90));
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    std::vector<int> after;
+    std::int32_t undonePosition = 2;
+  };
+  const Case cases[] = {
+      {"drop of two frames", [&] { ASSERT_TRUE(Drop(Band(), SlotCentre(1), {FrameFile(7), FrameFile(8)})); },
+       {1, 2, 7, 8, 3, 4}},
+      // The press has made frame 1 current before the move.
+      {"drag along the band", [&] {
+         QTest::mousePress(Band(), Qt::LeftButton, {}, SlotCentre(0));
+         QTest::mouseMove(Band(), SlotCentre(3));
+         QTest::mouseRelease(Band(), Qt::LeftButton, {}, SlotCentre(3));
+       }, {2, 3, 4, 1}, 1},
+      {"sheet import", [&] {
+         dialogs_.Choose(Path("pair.png"));
+         choices_.Accept();
+         w->mnuImportSheet->Click();
+       }, {1, 2, 40, 41, 3, 4}},
+      {"edit brought back", [&] {
+         w->mnuEdit->Click();
+         ASSERT_TRUE(StatusBecomes("Кадр 2 заменён рисунком из Temp.bmp"));
+       }, {1, 90, 3, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Load(4, 2);
+    const std::size_t steps = w->Cursor().UndoCount();
+    c.act();
+    EXPECT_EQ(FrameNumbers(), c.after);
+    EXPECT_EQ(w->Cursor().UndoCount(), steps + 1);
+    w->Cursor().Undo();
+    EXPECT_EQ(FrameNumbers(), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(w->Cursor().Position(), c.undonePosition);
+    w->Cursor().Redo();
+    EXPECT_EQ(FrameNumbers(), c.after);
+    w->Edits().ForgetAll();
+  }
 }
 
 // --- Recent textures and the menus ------------------------------------------------------------
@@ -431,8 +485,8 @@ TEST_F(FilesTest, RecentTexturesAndTheFolderTheDialogsStartIn) {
   dialogs_.Choose(Path("saved.bmp"));
   QTest::keyClick(w->Window(), Qt::Key_S, Qt::ControlModifier);
   Restart();
-  EXPECT_EQ(w->RecentTextures.front(), Path("saved.bmp"));
-  EXPECT_EQ(w->RecentTextures.size(), kRecentTextures);
+  EXPECT_EQ(w->RecentTextures().front(), Path("saved.bmp"));
+  EXPECT_EQ(w->RecentTextures().size(), kRecentTextures);
   dialogs_.Cancel();
   QTest::keyClick(w->Window(), Qt::Key_O, Qt::ControlModifier);
   EXPECT_EQ(dialogs_.Requests().back().InitialDir, DirectoryPart(Path("saved.bmp")));
