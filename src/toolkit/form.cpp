@@ -82,7 +82,11 @@ void TForm::SetFont(const TFont& font) { window_->setFont(QtFontOf(font)); }
 void TForm::SetMenu(TMainMenu* menu) { window_->setMenuBar(menu->Bar()); }
 void TForm::SetIcon(const QImage& icon) { window_->setWindowIcon(QIcon(QPixmap::fromImage(icon))); }
 
-void TForm::ShowStatus(const std::string& text) { window_->statusBar()->showMessage(LinesToQt(text)); }
+void TForm::ShowStatus(const std::string& text) {
+  QStatusBar* bar = window_->statusBar();
+  bar->setSizeGripEnabled(false);  // the window keeps its size
+  bar->showMessage(LinesToQt(text));
+}
 std::string TForm::StatusText() const {
   const QStatusBar* bar = window_->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly);
   return bar == nullptr ? std::string() : FromQt(bar->currentMessage());
