@@ -166,6 +166,23 @@ TEST_F(FilesTest, DroppedFilesOpenOrGoInWhereTheyAreDropped) {
   EXPECT_FALSE(Drop(Band(), SlotCentre(0), {}));
 }
 
+TEST_F(FilesTest, ADroppedTextureAsksBeforeUnsavedWorkGoes) {
+  const std::string walk = Texture("walk.bmp", 50, 3);
+  Load(4, 2);
+  Click(w->btnRight);  // modified: 1, 3, 2, 4
+  const std::string question = "Сохранить изменения в курсоре «cursor_attack»?";
+  questions_.Answer(TAnswer::Cancel);
+  ASSERT_TRUE(Drop(w->Window(), QPoint(300, 230), {walk, FrameFile(7)}));
+  EXPECT_EQ(questions_.Questions(), std::vector<std::string>{question});
+  EXPECT_EQ(FrameNumbers(), (std::vector<int>{1, 3, 2, 4}));
+  questions_.Answer(TAnswer::No);
+  ASSERT_TRUE(Drop(Band(), SlotCentre(0), {walk}));
+  EXPECT_EQ(FrameNumbers(), (std::vector<int>{50, 51, 52}));
+  // Frames alone change nothing that would need saving first.
+  ASSERT_TRUE(Drop(Band(), SlotCentre(0), {FrameFile(7)}));
+  EXPECT_EQ(questions_.Questions().size(), 2u);
+}
+
 // --- Dragging a frame along the band --------------------------------------------------------
 
 TEST_F(FilesTest, AFrameDraggedToEverySlotLandsThere) {
@@ -351,6 +368,10 @@ class WatchedEditTest : public FilesTest {
     return QTest::qWaitFor([&] { return w->StatusText() == text; }, 10'000);
   }
   std::string Temp(int n) const { return w->ExeDir() + ExternalEdits::TempName(n); }
+  static QByteArray Bytes(const std::string& path) {
+    QFile f(QString::fromStdString(path));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
 
   QByteArray oldPath_;
 };
@@ -377,7 +398,16 @@ TEST_F(WatchedEditTest, ASavedFileReplacesItsFrameWhereverItIs) {
   w->Track->SetPosition(4);
   w->mnuEdit->Click();
   EXPECT_TRUE(StatusBecomes("Temp.bmp сохранён размером 64x32, а нужен 32x32: кадр 4 не заменён"));
+  // Edited again while its file holds a save not taken: asked first; «Нет» leaves the file.
+  const QByteArray wide = Bytes(Temp(1));
+  questions_.Answer(TAnswer::No);
+  w->mnuEdit->Click();
+  EXPECT_EQ(questions_.Questions(), std::vector<std::string>{"Кадр в файле «" + Temp(1) +
+                                                             "» изменён после передачи в редактор и ещё не "
+                                                             "вставлен обратно.\r\nЗаменить его текущим кадром?"});
+  EXPECT_EQ(Bytes(Temp(1)), wide);
   PaintProgramThat("garbage");
+  questions_.Answer(TAnswer::Yes);
   w->mnuEdit->Click();
   EXPECT_TRUE(StatusBecomes("Temp.bmp сохранён, но не читается как рисунок: кадр 4 не заменён"));
   EXPECT_EQ(FrameNumbers(), (std::vector<int>{1, 3, 4, 71}));

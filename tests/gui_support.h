@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
 #include <QTest>
 
 #include "editor/kesmar.h"
+#include "toolkit/messages.h"
 
 namespace kesmar::test {
 
@@ -76,6 +77,11 @@ class WindowTest : public testing::Test {
     for (int i = 1; i <= count; ++i) frames.push_back(SolidFrame(FrameColour(i)));
     LoadFrames(std::move(frames), position);
   }
+  // Gives the cursor `name` as typed, then takes that state as saved (nothing to ask about).
+  void NameAsSaved(const std::string& name) {
+    w->CurName->SetText(name);
+    w->Cursor().MarkSaved();
+  }
   void LoadFrames(std::vector<std::unique_ptr<CBitMap>> images, int position) {
     CFrames frames;
     frames.Append(std::move(images));
@@ -85,6 +91,8 @@ class WindowTest : public testing::Test {
   }
 
   TKesmar* w = nullptr;
+  // No question ever waits for a person; one that no test scripted is cancelled.
+  ScriptedQuestions questions_;
   FormPtr<TKesmar> form_;
 };
 

@@ -135,6 +135,9 @@ TEST_F(WindowTest, MenuTreeHasCaptionsShortcutsAndGlyphs) {
       {w->mnuOpen, w->mnuFile, "Открыть", 16463, 32},
       {w->mnuSave, w->mnuFile, "Сохранить", 16467, 32},
       {w->mnuExit, w->mnuFile, "Выход", 32776, 0},
+      {w->mnuCorrect, nullptr, "Правка", 0, 0},
+      {w->mnuUndo, w->mnuCorrect, "Отменить", scCtrl | 'Z', 0},
+      {w->mnuRedo, w->mnuCorrect, "Повторить", scCtrl | 'Y', 0},
       {w->mnuToolz, nullptr, "Инструменты", 0, 0},
       {w->mnuEdit, w->mnuToolz, "Редактровать кадр", 0, 0},
       {w->mnuTest, w->mnuToolz, "Тездовая Кнобга", 0, 16},
@@ -220,7 +223,9 @@ TEST_F(WindowTest, NewWithTwentyFramesEmptiesAndPutsTheNameBack) {
   edit->selectAll();
   QTest::keyClicks(edit, "walk");
   ASSERT_EQ(w->CurName->Text(), "walk");
+  questions_.Answer(TAnswer::No);  // the typed name is a change: asked about, not saved
   QTest::keyClick(w->Window(), Qt::Key_N, Qt::ControlModifier);  // the real shortcut
+  EXPECT_EQ(questions_.Questions(), std::vector<std::string>{"Сохранить изменения в курсоре «walk»?"});
   EXPECT_EQ(w->Cursor().Frames().Count(), 0);
   EXPECT_EQ(w->Track->Min(), 1);
   EXPECT_EQ(w->Track->Max(), 1);
@@ -316,6 +321,7 @@ TEST_P(ExitTest, EndsTheProgramWithZero) {
   for (int i = 0; i < 5; ++i) frames.InsertAfter(i, test::SolidFrame(test::FrameColour(i)));
   w->Cursor().Load(std::move(frames), w->Cursor().Name());
   MessageRecorder recorder;
+  ScriptedQuestions questions;
   QTimer guard;  // a way that fails would leave the loop running
   guard.setSingleShot(true);
   QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
@@ -328,6 +334,7 @@ TEST_P(ExitTest, EndsTheProgramWithZero) {
   EXPECT_EQ(Application->Run(*form), 0);
   EXPECT_FALSE(w->Visible());
   EXPECT_TRUE(recorder.Messages().empty());
+  EXPECT_TRUE(questions.Questions().empty());
   form.reset();
 }
 
@@ -340,9 +347,6 @@ INSTANTIATE_TEST_SUITE_P(
         std::make_pair("ExitMenuItem", std::function<void(TKesmar*)>([](TKesmar* w) { w->mnuExit->Click(); })),
         std::make_pair("AltBackspaceInName", std::function<void(TKesmar*)>([](TKesmar* w) {
                          QTest::keyClick(w->CurName->Widget(), Qt::Key_Backspace, Qt::AltModifier);
-                       })),
-        std::make_pair("EnterInName", std::function<void(TKesmar*)>([](TKesmar* w) {
-                         QTest::keyClick(w->CurName->Widget(), Qt::Key_Return);
                        })),
         std::make_pair("EnterOnTrack", std::function<void(TKesmar*)>([](TKesmar* w) {
                          w->Track->Widget()->setFocus();

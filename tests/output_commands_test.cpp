@@ -35,9 +35,13 @@ class OutputTest : public CommandTest {
   }
 
   // Adds a 32 x 32 frame without pixels after the current one (an 8-bit file the reader refuses).
+  // A frame without pixels (a refused 8-bit bitmap) after the current one; no command puts
+  // one in any more, but the output commands must still cope with it.
   void AddBlackFrame() {
-    dialogs_.Choose(MagickBitmap("palette.bmp", 32, 32, "Palette"));
-    Click(w->btnAdd);
+    std::vector<std::unique_ptr<CBitMap>> refused;
+    refused.push_back(ReadBmpFile(MagickBitmap("palette.bmp", 32, 32, "Palette")).Image);
+    ASSERT_FALSE(refused.back()->HasPixels());
+    w->Cursor().InsertAfterCurrent(std::move(refused));
     messages_.Clear();
   }
 
@@ -63,7 +67,7 @@ TEST_F(OutputTest, SaveWithoutFramesSaysSoWithoutADialog) {
 
 TEST_F(OutputTest, SaveCancelledWritesNothing) {
   Load(3, 1);
-  w->CurName->SetText("walk");
+  NameAsSaved("walk");
   const QStringList before = Files();
   dialogs_.Cancel();
   QTest::keyClick(w->Window(), Qt::Key_S, Qt::ControlModifier);
@@ -87,7 +91,7 @@ TEST_F(OutputTest, SavedCursorsReopenWithTheSameFrames) {
       {"saved.dds", "saved.dds", TextureKind::Dds},
       {"saved.mmp", "saved.mmp", TextureKind::Mmp},
       {"Mixed.Dds", "Mixed.dds", TextureKind::Dds},
-      {"saved.png", "", TextureKind::Missing},  // not one of the three: silently nothing
+      {"saved.png", "", TextureKind::Missing},  // not one of the three: said, nothing written
   };
   const std::vector<Picture> frames = OpenThreeFrames();
   for (const Case& c : cases) {
@@ -98,7 +102,9 @@ TEST_F(OutputTest, SavedCursorsReopenWithTheSameFrames) {
     dialogs_.Choose(Path(c.name));
     QTest::keyClick(w->Window(), Qt::Key_S, Qt::ControlModifier);
     if (c.produced[0] == '\0') {
-      EXPECT_TRUE(messages_.Messages().empty());
+      EXPECT_EQ(messages_.Messages(),
+                std::vector<std::string>{"Не удалось сохранить файл:\r\n" + Path(c.name) +
+                                         "\r\nРасширение «.png» не поддерживается. Сохранить можно в файлы .mmp, .dds и .bmp."});
       EXPECT_FALSE(Exists(Path(c.name)));
       continue;
     }
@@ -130,7 +136,7 @@ TEST_F(OutputTest, ExportFrameOffersTheNumberedName) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.offered);
     Load(c.count, c.position);
-    w->CurName->SetText(c.cursor);
+    NameAsSaved(c.cursor);
     dialogs_.Cancel();
     Click(w->btnExport);
     ASSERT_FALSE(dialogs_.Requests().empty());
@@ -199,10 +205,24 @@ TEST_F(OutputTest, ExportAllNumbersTheFilesAfterTheConfirmedName) {
     QDir out(dir_.filePath(QString::fromLatin1(c.confirmed).replace('.', '_')));
     ASSERT_TRUE(out.mkpath("."));
     const std::string folder = out.path().toStdString() + "/";
-    // An earlier export is replaced without a question.
+    // An earlier export: asked about once, and kept when the answer is «Нет».
     WriteBytes(folder + c.stem + "002.bmp", "older");
+    WriteBytes(folder + c.stem + "003.bmp", "old");
+    const std::string question = "Уже есть файлов с этими именами: 2, первый из них:\r\n" + folder + c.stem +
+                                 "002.bmp\r\nЗаменить их?";
+    questions_.Clear();
+    questions_.Answer(TAnswer::No);
     dialogs_.Choose(folder + c.confirmed);
     w->mnuExportAll->Click();
+    EXPECT_EQ(questions_.Questions(), std::vector<std::string>{question});
+    EXPECT_TRUE(messages_.Messages().empty());
+    EXPECT_EQ(Bytes(folder + c.stem + "002.bmp"), QByteArray("older"));
+    EXPECT_EQ(out.entryList(QDir::Files).size(), 2);
+
+    questions_.Answer(TAnswer::Yes);
+    dialogs_.Choose(folder + c.confirmed);
+    w->mnuExportAll->Click();
+    EXPECT_EQ(questions_.Questions(), (std::vector<std::string>{question, question}));
 
     EXPECT_EQ(messages_.Messages(), std::vector<std::string>{"Экспортировано 3 кадров %)"});
     const QString stem = QString::fromLatin1(c.stem);

@@ -1,8 +1,7 @@
 // The file and frame commands; their controls are laid out and bound in kesmar.cpp.
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
+#include <vector>
 
 #include "common/paths.h"
 #include "common/text.h"
@@ -11,6 +10,7 @@
 #include "editor/paint_program.h"
 #include "frames/strip.h"
 #include "image/bmp_codec.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "editor/external_edit.h"
 #include "texture/image_files.h"
@@ -32,17 +32,16 @@ constexpr char kEditHint[] =
 }  // namespace
 
 namespace {
-// A refused bitmap keeps the size its header claims, and a header can claim far more rows than
-// its file holds: cutting them all into black frames would exhaust memory. An uncompressed
-// bitmap needs at least 4 bytes a row of 32 pixels (1 bit a pixel), 128 bytes a frame.
-std::int64_t BlackFramesTheFileCouldHold(const std::string& path) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(PathFromUtf8(path), ec);
-  return ec ? 0 : static_cast<std::int64_t>(size / 128);
+constexpr char kNotInserted[] = "Не вставлены файлы (кадр - это битмап 24 бита размером 32x32):";
+constexpr char kUnreadable[] = "не читается как битмап 24 бита";
+
+std::string ReplaceQuestion(const std::string& file) {
+  return "Файл «" + file + "» уже существует.\r\nЗаменить его?";
 }
 }  // namespace
 
 void TKesmar::mnuOpenClick(TComponent*) {
+  if (!MayDiscardChanges()) return;
   OpenDialog->Filter = textureFilter_;
   OpenDialog->FileName = cursor_.Name() + ".mmp";
   OpenDialog->InitialDir = textureFolder_;
@@ -64,18 +63,29 @@ bool TKesmar::OpenTextureFile(const std::string& path) {
     MessageBox(kMsgWrongWidth);
     return false;
   }
-  if (!image->HasPixels() && image->Height() / kFrameSize > BlackFramesTheFileCouldHold(path)) {
+  // A file the reader refused changes nothing (its header's size says nothing of its pixels).
+  if (!image->HasPixels()) {
     MessageBox(kMsgLoadFailed);
     return false;
   }
+  const std::int32_t height = image->Height();
   CFrames frames;
   SliceStrip(frames, *image);
   image.reset();
-  const CommandScope command(*this);
-  edits_->ForgetAll();  // the new frames' ids start over
-  // The name as the edit can hold it, so that showing it changes nothing.
-  cursor_.Load(std::move(frames), CurName->Fitted(PathWithoutExtension(FileNamePart(path))));
-  RefreshBand();
+  {
+    const CommandScope command(*this);
+    edits_->ForgetAll();  // the new frames' ids start over
+    // The name as the edit can hold it, so that showing it changes nothing.
+    cursor_.Load(std::move(frames), CurName->Fitted(PathWithoutExtension(FileNamePart(path))));
+    RefreshBand();
+  }
+  if (loaded.LeftoverRows > 0) {
+    MessageBox("Высота картинки (" + std::to_string(height) + ") не кратна 32: нижние " +
+               std::to_string(loaded.LeftoverRows) + " строк не вошли ни в один кадр.");
+  }
+  if (loaded.Transparent) {
+    MessageBox("В текстуре есть прозрачность: при сохранении она будет записана непрозрачной.");
+  }
   RememberTexture(path);
   return true;
 }
@@ -95,16 +105,32 @@ void TKesmar::btnAddClick(TComponent*) {
   if (!OpenFrame->Execute()) return;
   // A copy: a file's handling must not be able to change the list being walked.
   const std::vector<std::string> files = OpenFrame->Files;
-  // Only 32 x 32 pictures go in, all of one choice in one step.
+  // Only readable 32 x 32 bitmaps go in, all of one choice in one step; what is left out is
+  // told once at the end (a single refused file by the reader's own message).
   std::vector<std::unique_ptr<CBitMap>> images;
+  std::string skipped;
   for (const std::string& file : files) {
-    std::unique_ptr<CBitMap> image = ReadFrameFile(file);
-    if (image && image->Width() == kFrameSize && image->Height() == kFrameSize) images.push_back(std::move(image));
+    ReadOutcome read = ReadFramePicture(file);
+    std::unique_ptr<CBitMap> image = std::move(read.Image);
+    if (!image->HasPixels()) {
+      if (files.size() == 1 && !read.Reason.empty()) {
+        MessageBox(read.Reason);
+        return;
+      }
+      skipped += "\r\n" + file + ": " + kUnreadable;
+    } else if (image->Width() != kFrameSize || image->Height() != kFrameSize) {
+      skipped += "\r\n" + file + ": " + std::to_string(image->Width()) + "x" + std::to_string(image->Height());
+    } else {
+      edits_->BroughtBack(file);  // a handed-out file inserted by hand
+      images.push_back(std::move(image));
+    }
   }
-  if (images.empty()) return;
-  const CommandScope command(*this);
-  cursor_.InsertAfterCurrent(std::move(images));
-  RefreshBand();
+  if (!images.empty()) {
+    const CommandScope command(*this);
+    cursor_.InsertAfterCurrent(std::move(images));
+    RefreshBand();
+  }
+  if (!skipped.empty()) MessageBox(kNotInserted + skipped);
 }
 
 void TKesmar::btnDelClick(TComponent*) {
@@ -113,20 +139,38 @@ void TKesmar::btnDelClick(TComponent*) {
   RefreshBand();
 }
 
-void TKesmar::mnuSaveClick(TComponent*) {
+void TKesmar::mnuSaveClick(TComponent*) { SaveCursor(); }
+
+bool TKesmar::SaveCursor() {
   SaveDialog->Filter = textureFilter_;
   SaveDialog->FileName = cursor_.Name() + ".mmp";
   SaveDialog->InitialDir = textureFolder_;
   if (cursor_.Frames().Count() <= 0) {
     MessageBox(kNothingToSave);
-    return;
+    return false;
   }
-  if (!SaveDialog->Execute()) return;
-  const std::unique_ptr<CBitMap> strip = AssembleStrip(cursor_.Frames());
+  if (!SaveDialog->Execute()) return false;
+  const std::string chosen = SaveDialog->FileName;
   EditorConversionProgress progress(*this);
-  const SaveOutcome saved = SaveTexture(SaveDialog->FileName, *strip, progress.Setup(exeDir_));
+  const ConverterSetup setup = progress.Setup(exeDir_);
+  const std::string refusal = SaveRefusal(chosen, cursor_.Frames().Count(), setup);
+  if (!refusal.empty()) {
+    MessageBox(refusal);
+    return false;
+  }
+  // The dialog asked about the name typed; the file really replaced may differ in its case.
+  const std::string written = FileWrittenBySave(chosen);
+  if (written != chosen && IsFile(written) && AskQuestion(ReplaceQuestion(written), false) != TAnswer::Yes) {
+    return false;
+  }
+  const std::unique_ptr<CBitMap> strip = AssembleStrip(cursor_.Frames());
+  const SaveOutcome saved = SaveTexture(chosen, *strip, setup);
   if (!saved.Text().empty()) MessageBox(saved.Text());
-  if (saved.Saved) RememberTexture(saved.File);
+  if (saved.Saved) {
+    cursor_.MarkSaved();
+    RememberTexture(saved.File);
+  }
+  return saved.Saved;
 }
 
 void TKesmar::btnExportClick(TComponent*) {
@@ -140,11 +184,21 @@ void TKesmar::btnExportClick(TComponent*) {
   MessageBox(WriteImageFile(name, *frame) ? std::string(kFrameExported) : kFrameNotExported + name);
 }
 
+bool TKesmar::MayReplaceTempFrame(const std::string& path) {
+  if (!edits_->ChangedUnseen(path)) return true;
+  return AskQuestion("Кадр в файле «" + path +
+                         "» изменён после передачи в редактор и ещё не вставлен обратно.\r\n"
+                         "Заменить его текущим кадром?",
+                     false) == TAnswer::Yes;
+}
+
 void TKesmar::mnuEditClick(TComponent*) {
   const CBitMap* frame = cursor_.Current();
   if (frame == nullptr) return;
   const FrameId id = cursor_.Frames().IdAt(cursor_.Position());
-  const std::string temp = WriteTempFrame(*frame, exeDir_, edits_->NameFor(id));
+  const std::string name = edits_->NameFor(id);
+  if (!MayReplaceTempFrame(edits_->PathNamed(name))) return;
+  const std::string temp = WriteTempFrame(*frame, exeDir_, name);
   // Not waited for: the file is watched, and its frame replaced whenever it is saved.
   if (frame->HasPixels()) edits_->Watch(temp, id);
   StartDetached(PaintProgram(), {temp}, WindowMode::Minimised);
@@ -161,6 +215,17 @@ void TKesmar::mnuExportAllClick(TComponent*) {
   const std::string& chosen = SaveDialog->FileName;
   const std::string base = DirectoryPart(chosen) + PathWithoutExtension(FileNamePart(chosen));
   const std::string extension = PictureKindOf(chosen) == PictureKind::Png ? ".png" : ".bmp";
+  std::int32_t existing = 0;
+  std::string firstExisting;
+  for (std::int32_t i = 1; i <= count; ++i) {
+    const std::string name = base + ZeroPad(i, 3) + extension;
+    if (IsFile(name) && existing++ == 0) firstExisting = name;
+  }
+  if (existing > 0 && AskQuestion("Уже есть файлов с этими именами: " + std::to_string(existing) +
+                                      ", первый из них:\r\n" + firstExisting + "\r\nЗаменить их?",
+                                  false) != TAnswer::Yes) {
+    return;
+  }
 
   std::int32_t written = 0;
   std::int32_t failed = 0;

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "common/paths.h"
+#include "platform/files.h"
 
 namespace kesmar {
 
@@ -36,13 +37,36 @@ std::string ExternalEdits::NameFor(FrameId frame) const {
 
 void ExternalEdits::Watch(const std::string& path, FrameId frame) {
   auto it = std::find_if(edits_.begin(), edits_.end(), [&](const Edit& edit) { return edit.Path == path; });
+  std::vector<std::uint8_t> bytes = ReadFileBytes(path).value_or(std::vector<std::uint8_t>{});
   if (it == edits_.end()) {
-    edits_.push_back({path, frame});
+    edits_.push_back({path, frame, std::move(bytes)});
   } else {
     it->Frame = frame;
+    it->Known = std::move(bytes);
     watch_->Forget(path);  // from the state just written on
   }
   watch_->Watch(path);
+}
+
+std::string ExternalEdits::PathNamed(const std::string& name) const {
+  for (const Edit& edit : edits_) {
+    if (FileNamePart(edit.Path) == name) return edit.Path;
+  }
+  return {};
+}
+
+void ExternalEdits::BroughtBack(const std::string& path) {
+  for (Edit& edit : edits_) {
+    if (edit.Path == path) edit.Known = ReadFileBytes(path).value_or(std::vector<std::uint8_t>{});
+  }
+}
+
+bool ExternalEdits::ChangedUnseen(const std::string& path) const {
+  for (const Edit& edit : edits_) {
+    if (edit.Path != path || !IsFile(path)) continue;
+    return ReadFileBytes(path).value_or(std::vector<std::uint8_t>{}) != edit.Known;
+  }
+  return false;
 }
 
 FrameId ExternalEdits::FrameOf(const std::string& path) const {

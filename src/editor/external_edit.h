@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,6 +34,12 @@ class ExternalEdits {
   void Rebind(FrameId old, FrameId frame);
   // The frame has gone: its file stays watched, but a save no longer finds it.
   void Forget(FrameId frame);
+  // The path of the watched file named `name`, "" when none is.
+  std::string PathNamed(const std::string& name) const;
+  // `path` came back into the cursor as it is now (a save taken, or inserted by hand).
+  void BroughtBack(const std::string& path);
+  // True when the watched `path` holds other bytes than it was written with or brought back.
+  bool ChangedUnseen(const std::string& path) const;
   // Every frame has gone (Open, New).
   void ForgetAll();
   // The watched files, in the order they were handed out.
@@ -45,6 +52,7 @@ class ExternalEdits {
   struct Edit {
     std::string Path;
     FrameId Frame;
+    std::vector<std::uint8_t> Known;  // the bytes as written or last brought back
   };
   std::vector<Edit> edits_;
   std::unique_ptr<FileWatch> watch_;

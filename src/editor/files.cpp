@@ -39,18 +39,6 @@ std::string WithCount(const char* text, std::int32_t count) { return text + std:
 enum class Dropped { Texture, Frame, Unfit };
 }  // namespace
 
-std::unique_ptr<CBitMap> TKesmar::ReadFrameFile(const std::string& path) {
-  const TextureKind kind = DetectTextureKind(path);
-  if (kind != TextureKind::Bmp && kind != TextureKind::Dds && kind != TextureKind::Mmp) {
-    ImageFileRead read = ReadImageFile(path, ReaderMessages::Keep);
-    if (read.Image) return std::move(read.Image);
-  }
-  // Bitmaps, textures and what no reader takes: the bitmap reader decides, as it always has.
-  ReadOutcome read = ReadBmpFile(path);
-  if (!read.Reason.empty()) MessageBox(read.Reason);
-  return std::move(read.Image);
-}
-
 void TKesmar::InsertFrames(std::int32_t after, std::vector<std::unique_ptr<CBitMap>> frames) {
   if (frames.empty()) return;
   const CommandScope command(*this);
@@ -102,7 +90,7 @@ void TKesmar::DropFiles(const std::vector<std::string>& files, std::optional<std
   if (slot) after = static_cast<std::int32_t>(std::clamp<std::int64_t>(FrameInSlot(*slot), 0, cursor_.Frames().Count()));
   if (!textures.empty()) {
     // The texture opens first; frames dropped with it follow its last frame.
-    if (!OpenTextureFile(textures.front())) return;
+    if (!MayDiscardChanges() || !OpenTextureFile(textures.front())) return;
     after = cursor_.Frames().Count();
   }
   InsertFrames(after, std::move(frames));
@@ -252,7 +240,9 @@ void TKesmar::RefreshRecentMenu() {
     ++number;
     TMenuItem* item = MainMenu->AddItem(mnuRecent, "mnuRecent" + std::to_string(number),
                                         "&" + std::to_string(number) + " " + path);
-    item->OnClick = [this, path](TComponent*) { OpenTextureFile(path); };
+    item->OnClick = [this, path](TComponent*) {
+      if (MayDiscardChanges()) OpenTextureFile(path);
+    };
   }
   mnuRecent->SetEnabled(!recentTextures_.empty());
 }
@@ -282,6 +272,7 @@ void TKesmar::ExternalEditSaved(const std::string& path) {
     cursor_.ReplaceImage(id, std::move(read.Image));
     RefreshBand();
   }
+  edits_->BroughtBack(path);
   ShowStatus("Кадр " + std::to_string(p) + " заменён рисунком из " + name);
 }
 

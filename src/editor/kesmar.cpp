@@ -12,6 +12,8 @@ namespace kesmar {
 namespace {
 
 const TFont kWindowFont{"Microsoft Sans Serif", -11, false};
+constexpr const char* kUndo = "Отменить";
+constexpr const char* kRedo = "Повторить";
 
 constexpr const char* kAboutText =
     "Kesmar: редактор курсоров. Автор: проект Kesmar\r\n"
@@ -58,6 +60,7 @@ void TKesmar::CreateControls() {
   CurName->EditLabel().SetCaption("Название курсора:");
   CurName->PlaceLabel();
   CurName->SetTabOrder(0);
+  CurName->SetTakesEnter(true);  // Enter accepts the name; it does not close the window
 
   Track = Add<TTrackBar>("Track");
   Track->SetBounds(8, 104, 385, 25);
@@ -111,6 +114,12 @@ void TKesmar::CreateMenu() {
   mnuExportSheet->SetShortCut(scCtrl | 'E');
   mnuExit = MainMenu->AddItem(mnuFile, "mnuExit", "Выход");
   mnuExit->SetShortCut(scAlt | 0x08);  // 32776: Alt+Backspace
+  mnuCorrect = MainMenu->AddSubmenu("mnuCorrect", "Правка");
+  mnuUndo = MainMenu->AddItem(mnuCorrect, "mnuUndo", kUndo);
+  mnuUndo->SetShortCut(scCtrl | 'Z');
+  mnuRedo = MainMenu->AddItem(mnuCorrect, "mnuRedo", kRedo);
+  mnuRedo->SetShortCut(scCtrl | 'Y');
+  mnuRedo->AddShortCut(scCtrl | scShift | 'Z');
   mnuToolz = MainMenu->AddSubmenu("mnuToolz", "Инструменты");
   mnuEdit = MainMenu->AddItem(mnuToolz, "mnuEdit", "Редактровать кадр");
   mnuTest = MainMenu->AddItem(mnuToolz, "mnuTest", "Тездовая Кнобга");
@@ -149,6 +158,7 @@ void TKesmar::CreateDialogs() {
 void TKesmar::BindEvents() {
   OnCreate = [this](TComponent* s) { FormCreate(s); };
   OnDestroy = [this](TComponent* s) { FormDestroy(s); };
+  OnCloseQuery = [this](TComponent*) { return MayDiscardChanges(); };
   MainImage->OnMouseDown = [this](TComponent* s, TMouseButton b, TShiftState sh, int x, int y) {
     MainImageMouseDown(s, b, sh, x, y);
     BandPress(b, x);
@@ -182,6 +192,8 @@ void TKesmar::BindEvents() {
   mnuExportAll->OnClick = [this](TComponent* s) { mnuExportAllClick(s); };
   mnuPreview->OnClick = [this](TComponent* s) { mnuPreviewClick(s); };
   mnuAbout->OnClick = [this](TComponent* s) { mnuAboutClick(s); };
+  mnuUndo->OnClick = [this](TComponent* s) { mnuUndoClick(s); };
+  mnuRedo->OnClick = [this](TComponent* s) { mnuRedoClick(s); };
   listenKey_ = cursor_.Listen([this](CursorEvent e) { CursorChanged(e); });
 }
 
@@ -190,7 +202,42 @@ void TKesmar::CursorChanged(CursorEvent event) {
   Track->Follow(cursor_.Range());
   if (event != CursorEvent::Changed) return;
   if (CurName->Text() != cursor_.Name()) CurName->SetText(cursor_.Name());
+  ShowModelState();
   if (commandDepth_ == 0) RefreshBand();
+}
+
+void TKesmar::ShowModelState() {
+  // Unmodified, the title is the program's alone, as it always was.
+  SetCaption(cursor_.Modified() ? cursor_.Name() + "* — " + kTitle : std::string(kTitle));
+  mnuUndo->SetCaption(cursor_.CanUndo() ? std::string(kUndo) + " " + cursor_.UndoLabel() : std::string(kUndo));
+  mnuUndo->SetEnabled(cursor_.CanUndo());
+  mnuRedo->SetCaption(cursor_.CanRedo() ? std::string(kRedo) + " " + cursor_.RedoLabel() : std::string(kRedo));
+  mnuRedo->SetEnabled(cursor_.CanRedo());
+}
+
+bool TKesmar::MayDiscardChanges() {
+  if (!cursor_.Modified()) return true;
+  switch (AskQuestion("Сохранить изменения в курсоре «" + cursor_.Name() + "»?", true)) {
+    case TAnswer::Yes:
+      return SaveCursor();
+    case TAnswer::No:
+      return true;
+    case TAnswer::Cancel:
+      break;
+  }
+  return false;
+}
+
+void TKesmar::mnuUndoClick(TComponent*) {
+  const CommandScope command(*this);
+  cursor_.Undo();
+  RefreshBand();
+}
+
+void TKesmar::mnuRedoClick(TComponent*) {
+  const CommandScope command(*this);
+  cursor_.Redo();
+  RefreshBand();
 }
 
 void TKesmar::FormCreate(TComponent*) {
@@ -200,6 +247,7 @@ void TKesmar::FormCreate(TComponent*) {
   textureFolder_ = LoadTextureFolder();
   RefreshRecentMenu();
   SetEditQuiet(std::chrono::milliseconds(300));
+  ShowModelState();
   RefreshBand();
 }
 
@@ -226,6 +274,7 @@ void TKesmar::mnuAboutClick(TComponent*) { MessageBox(kAboutText); }
 void TKesmar::mnuTestClick(TComponent*) { MessageBox(kTestText); }
 
 void TKesmar::mnuNewClick(TComponent*) {
+  if (!MayDiscardChanges()) return;
   const CommandScope command(*this);
   edits_->ForgetAll();  // the new frames' ids start over
   cursor_.New();

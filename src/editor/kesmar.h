@@ -70,6 +70,9 @@ class TKesmar : public TForm {
   TLabel* CurCadr;
   TOpenDialog* OpenFrame;
   TMenuItem* mnuExportAll;
+  TMenuItem* mnuCorrect;  // «Правка»
+  TMenuItem* mnuUndo;
+  TMenuItem* mnuRedo;
   TMenuItem* mnuPreview;
   // Files in and out: sheets, recent textures, the band's drag.
   TMenuItem* mnuImportSheet;
@@ -95,6 +98,12 @@ class TKesmar : public TForm {
   // Looks for the tools (and writes Temp.bmp) in `dir` instead, which ends in a separator.
   void SetExeDir(std::string dir) { exeDir_ = std::move(dir); }
 
+  // Before work would be discarded: asks whether to save a modified cursor. True when the
+  // caller may go on (saved, or the user chose not to); false when it must stop.
+  bool MayDiscardChanges();
+  // The save command: asks for a file and saves; true when the result is in place.
+  bool SaveCursor();
+
   // The textures in «Недавние», newest first.
   const std::vector<std::string>& RecentTextures() const { return recentTextures_; }
   // Frames handed to the paint program, watched until the window ends.
@@ -117,6 +126,8 @@ class TKesmar : public TForm {
   void BindEvents();
   // The model told of a change: the controls follow it.
   void CursorChanged(CursorEvent event);
+  // The title and the «Правка» items for the model's state.
+  void ShowModelState();
 
   // Window events and the simple commands (kesmar.cpp).
   void FormCreate(TComponent* Sender);
@@ -148,15 +159,15 @@ class TKesmar : public TForm {
   void btnExportClick(TComponent* Sender);
   void mnuEditClick(TComponent* Sender);
   void mnuExportAllClick(TComponent* Sender);
+  void mnuUndoClick(TComponent* Sender);
+  void mnuRedoClick(TComponent* Sender);
+  // Asks before Edit overwrites the handed-out file `path`, changed since it was written or
+  // brought back; true to go on.
+  bool MayReplaceTempFrame(const std::string& path);
 
   // Files in and out (files.cpp).
   // Opens the texture at `path` as Open does after its dialog; false when nothing was opened.
   bool OpenTextureFile(const std::string& path);
-  // The frame `path` holds (any picture Qt reads, bitmaps through our reader), or null after
-  // saying why; a bitmap the reader refuses still gives its black frame, as it always has.
-  std::unique_ptr<CBitMap> ReadFrameFile(const std::string& path);
-  // Inserts `frames` after frame `after` as one step and makes the last of them current.
-  void InsertFrames(std::int32_t after, std::vector<std::unique_ptr<CBitMap>> frames);
   // Files dropped on the window, or on the band (`slot` then the band slot under the drop).
   void DropFiles(const std::vector<std::string>& files, std::optional<std::int32_t> slot);
   void FormDropFiles(TComponent* Sender, const std::vector<std::string>& files, int X, int Y);
@@ -168,6 +179,8 @@ class TKesmar : public TForm {
   void BandPagerTimer(TComponent* Sender);
   void mnuImportSheetClick(TComponent* Sender);
   void mnuExportSheetClick(TComponent* Sender);
+  // Inserts `frames` after frame `after` as one step and makes the last of them current.
+  void InsertFrames(std::int32_t after, std::vector<std::unique_ptr<CBitMap>> frames);
   // Puts `path` first in «Недавние» and makes its folder the texture dialogs' start.
   void RememberTexture(const std::string& path);
   // Rebuilds «Недавние» from the list.
@@ -176,16 +189,6 @@ class TKesmar : public TForm {
   void ExternalEditSaved(const std::string& path);
   // The frame number shown in band slot `slot` (0 before the first, beyond Count after the last).
   std::int64_t FrameInSlot(std::int64_t slot) const;
-
-  // The band's drag of a frame: the frame pressed, the press point and whether it has moved.
-  struct BandDrag {
-    bool Pressed = false, Moving = false;
-    std::int32_t From = 0;
-    int PressX = 0, LastX = 0;
-  } drag_;
-  std::vector<std::string> recentTextures_;
-  std::string textureFolder_;  // where the texture dialogs start
-  std::unique_ptr<ExternalEdits> edits_;
 
   // While a command of the window runs, it redraws the band itself, where the original
   // commands did; changes from elsewhere (another window, a file watch) redraw at once.
@@ -206,6 +209,15 @@ class TKesmar : public TForm {
   std::int32_t selectedSlot_ = 0;
   std::string textureFilter_;
   std::string exeDir_;
+  // The band's drag of a frame: the frame pressed, the press point and whether it has moved.
+  struct BandDrag {
+    bool Pressed = false, Moving = false;
+    std::int32_t From = 0;
+    int PressX = 0, LastX = 0;
+  } drag_;
+  std::vector<std::string> recentTextures_;
+  std::string textureFolder_;  // where the texture dialogs start
+  std::unique_ptr<ExternalEdits> edits_;
 };
 
 }  // namespace kesmar

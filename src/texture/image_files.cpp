@@ -187,6 +187,17 @@ ImageFileRead ReadImageFile(const std::string& path, ReaderMessages messages) {
   return {FromQImage(read), {}};
 }
 
+ReadOutcome ReadFramePicture(const std::string& path) {
+  const auto head = ReadFileBytes(path, 3);
+  std::string sig = head ? LowerCp1251(std::string(head->begin(), head->end())) : std::string();
+  const bool ours = sig.starts_with("bm") || sig == "dds" || sig == "mmp";
+  if (head && !ours) {
+    ImageFileRead read = ReadImageFile(path, ReaderMessages::Keep);
+    if (read.Image) return {std::move(read.Image), {}};
+  }
+  return ReadBmpFile(path);
+}
+
 PictureKind PictureKindOf(const std::string& path) {
   const std::string name = LowerCp1251(FileNamePart(path));
   if (name.ends_with(".png")) return PictureKind::Png;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image/bitmap.h"
+#include "image/bmp_codec.h"
 
 namespace kesmar {
 
@@ -28,6 +29,11 @@ enum class ReaderMessages { Show, Keep };
 // always has; anything else Qt can read is converted, each pixel laid on black by its opacity.
 // The reason is empty when the reader has shown its own message.
 ImageFileRead ReadImageFile(const std::string& path, ReaderMessages messages = ReaderMessages::Show);
+
+// A frame file as insert takes it: a picture Qt reads (neither a bitmap nor a texture by its
+// content) converted as ReadImageFile does; anything else through the bitmap reader, whose
+// outcome (a refused image, the reason) comes back as it is.
+ReadOutcome ReadFramePicture(const std::string& path);
 
 // Kind of picture file a name asks for, by its extension in any case: .png, .gif, else bitmap.
 enum class PictureKind { Bmp, Png, Gif };

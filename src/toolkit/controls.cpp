@@ -51,7 +51,7 @@ class Edit : public QLineEdit {
       auto* key = static_cast<QKeyEvent*>(e);
       const QKeySequence pressed(key->keyCombination());
       for (const QAction* action : window()->findChildren<QAction*>()) {
-        if (!action->shortcut().isEmpty() && action->shortcut() == pressed) {
+        if (action->shortcuts().contains(pressed)) {
           e->ignore();
           return true;
         }

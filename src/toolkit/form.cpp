@@ -4,6 +4,7 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QCloseEvent>
 #include <QIcon>
 #include <QStatusBar>
 #include <QImage>
@@ -21,10 +22,11 @@
 
 namespace kesmar {
 
-// The window: Enter that no child took clicks the default button, as a dialog would.
+// The window: Enter that no child took clicks the default button, as a dialog would; a close
+// asks the form first.
 class TForm::View : public QMainWindow {
  public:
-  explicit View(TForm* owner)
+  explicit View(TForm& owner)
       : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                                  Qt::MSWindowsFixedSizeDialogHint),
@@ -33,18 +35,31 @@ class TForm::View : public QMainWindow {
   }
 
  protected:
+  void closeEvent(QCloseEvent* e) override {
+    bool close = true;
+    // A handler that fails keeps the window (and the work in it) open.
+    if (owner_.OnCloseQuery) {
+      close = false;
+      Dispatch([&] { close = owner_.OnCloseQuery(&owner_); });
+    }
+    if (close) {
+      e->accept();
+    } else {
+      e->ignore();
+    }
+  }
   void dragEnterEvent(QDragEnterEvent* e) override {
-    if (owner_->OnDropFiles && !LocalFilesOf(e->mimeData()).empty()) e->acceptProposedAction();
+    if (owner_.OnDropFiles && !LocalFilesOf(e->mimeData()).empty()) e->acceptProposedAction();
   }
   void dragMoveEvent(QDragMoveEvent* e) override {
-    if (owner_->OnDropFiles && !LocalFilesOf(e->mimeData()).empty()) e->acceptProposedAction();
+    if (owner_.OnDropFiles && !LocalFilesOf(e->mimeData()).empty()) e->acceptProposedAction();
   }
   void dropEvent(QDropEvent* e) override {
     const std::vector<std::string> files = LocalFilesOf(e->mimeData());
-    if (!owner_->OnDropFiles || files.empty()) return;
+    if (!owner_.OnDropFiles || files.empty()) return;
     e->acceptProposedAction();
-    const QPoint at = owner_->ClientArea()->mapFrom(this, e->position().toPoint());
-    Dispatch(owner_->OnDropFiles, owner_, files, at.x(), at.y());
+    const QPoint at = owner_.ClientArea()->mapFrom(this, e->position().toPoint());
+    Dispatch(owner_.OnDropFiles, &owner_, files, at.x(), at.y());
   }
 
   void keyPressEvent(QKeyEvent* e) override {
@@ -62,11 +77,11 @@ class TForm::View : public QMainWindow {
   }
 
  private:
-  TForm* owner_;
+  TForm& owner_;
 };
 
 TForm::TForm(std::string name)
-    : TComponent(std::move(name)), window_(std::make_unique<View>(this)), client_(new QWidget) {
+    : TComponent(std::move(name)), window_(std::make_unique<View>(*this)), client_(new QWidget) {
   window_->setCentralWidget(client_);
   window_->setObjectName(ToQt(Name));
   window_->layout()->setSizeConstraint(QLayout::SetFixedSize);

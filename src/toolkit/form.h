@@ -3,6 +3,7 @@
 // before it is torn down; both are fired by the owner made with CreateForm.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -68,6 +69,8 @@ class TForm : public TComponent {
   TNotifyEvent OnDestroy;
   // Local files dropped on the window where no control takes them; the point in client pixels.
   TDropFilesEvent OnDropFiles;
+  // Asked before the window closes (Close, the close box); false keeps it open.
+  std::function<bool(TComponent* sender)> OnCloseQuery;
 
  private:
   class View;

@@ -67,6 +67,13 @@ void TMenuItem::SetShortCut(TShortCut shortcut) {
   action_->setShortcutVisibleInContextMenu(true);
 }
 
+void TMenuItem::AddShortCut(TShortCut shortcut) {
+  QList<QKeySequence> all = action_->shortcuts();
+  all.push_back(KeySequenceOf(shortcut));
+  action_->setShortcuts(all);
+}
+
+
 void TMenuItem::SetGlyph(const QImage& glyph) {
   QPixmap pixmap = QPixmap::fromImage(glyph);
   if (!glyph.isNull() && !glyph.hasAlphaChannel()) {

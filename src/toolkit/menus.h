@@ -33,14 +33,16 @@ class TMenuItem : public TComponent {
   std::string Caption() const;
   void SetShortCut(TShortCut shortcut);
   TShortCut ShortCut() const { return shortcut_; }
+  // A further shortcut for the same item, after the one SetShortCut gave.
+  void AddShortCut(TShortCut shortcut);
+  // A disabled item is greyed and its shortcuts do nothing.
+  void SetEnabled(bool enabled);
+  bool Enabled() const;
   // The glyph drawn beside the caption, its bottom-left pixel's colour transparent;
   // the menu that holds the item shows glyphs at this size.
   void SetGlyph(const QImage& glyph);
   // Chooses the item as the user would.
   void Click();
-  // A disabled item is shown greyed and cannot be chosen.
-  void SetEnabled(bool enabled);
-  bool Enabled() const;
 
   // The action behind the item (for tests and the form's shortcut handling).
   QAction* Action() const { return action_; }
