@@ -5,6 +5,7 @@
 
 #define KESMAR_WITH_EDITOR
 #include "gui_support.h"
+#include "image_magick.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -27,19 +28,6 @@ namespace kesmar::test {
 // The messages of the commands, as the user reads them.
 inline const std::string kLoadFailed = "Загрузка нифига не удалась. Предположительно, @#рня с картинкой.";
 inline const std::string kWrongWidth = "Загрузка не удалась! Ширина картинки должна быть 32 пикселя.";
-
-// ImageMagick, never the stand-in in /usr/local/bin: magick, else convert-im6.q16, else convert.
-// Looked up once, before any test changes the PATH.
-inline QString ImageMagick() {
-  static const QString found = [] {
-    for (const char* name : {"magick", "convert-im6.q16", "convert"}) {
-      const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
-      if (!path.isEmpty() && path != QStringLiteral("/usr/local/bin/convert")) return path;
-    }
-    return QString();
-  }();
-  return found;
-}
 
 // Runs `program` to its end (at most 30 s); its standard output, or nothing on failure.
 inline std::optional<QByteArray> RunProgram(const QString& program, const QStringList& args,
@@ -99,9 +87,10 @@ inline std::vector<Picture> FramesOfStrip(const Picture& strip) {
 class CommandTest : public WindowTest {
  protected:
   void SetUp() override {
+    // The window first: a failed check below must leave TearDown a window to close.
+    WindowTest::SetUp();
     ASSERT_TRUE(dir_.isValid());
     ASSERT_FALSE(ImageMagick().isEmpty()) << "ImageMagick is needed for these tests";
-    WindowTest::SetUp();
   }
 
  public:  // for the tables of cases

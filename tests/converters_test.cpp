@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "byte_edits.h"
+#include "image_magick.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,14 +49,7 @@ Result RunProgram(const QString& program, const QStringList& args) {
   return r;
 }
 
-// The real ImageMagick: "magick", else the Debian name of version 6, else "convert".
-QString ImageMagick() {
-  for (const char* name : {"magick", "convert-im6.q16", "convert"}) {
-    const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
-    if (!path.isEmpty()) return path;
-  }
-  return {};
-}
+using test::ImageMagick;
 
 void Magick(const QStringList& args) {
   static const QString magick = ImageMagick();

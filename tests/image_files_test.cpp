@@ -14,20 +14,14 @@
 #include <vector>
 
 #include "frames/sheet.h"
+#include "image_magick.h"
 #include "image/bitmap.h"
 #include "texture/image_files.h"
 
 namespace kesmar {
 namespace {
 
-// The real ImageMagick: magick, else convert-im6.q16 (a bare "convert" may be anything).
-QString ImageMagick() {
-  for (const char* name : {"magick", "convert-im6.q16"}) {
-    const QString found = QStandardPaths::findExecutable(name);
-    if (!found.isEmpty()) return found;
-  }
-  return {};
-}
+using test::ImageMagick;
 
 std::optional<QByteArray> Magick(const QStringList& args) {
   QProcess p;

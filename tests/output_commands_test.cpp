@@ -34,7 +34,6 @@ class OutputTest : public CommandTest {
     return WindowFrames();
   }
 
-  // Adds a 32 x 32 frame without pixels after the current one (an 8-bit file the reader refuses).
   // A frame without pixels (a refused 8-bit bitmap) after the current one; no command puts
   // one in any more, but the output commands must still cope with it.
   void AddBlackFrame() {

@@ -32,7 +32,10 @@ const PathCase kPlatformCases[] = {
     {"C:\\dir\\.bmp", "C:\\dir\\", "C:\\dir\\", ".bmp"},
     {"C:name.mmp", "C:name", "C:", "name.mmp"},
     {"C:\\dir\\", "C:\\dir\\", "C:\\dir\\", ""},
-    {"a/b.c/d", "a/b", "", "a/b.c/d"},  // "/" is no separator here
+    {"a/b.c/d", "a/b.c/d", "a/b.c/", "d"},  // Windows takes "/" as well as "\"
+    {"C:\\dir.v2/file 2.bmp", "C:\\dir.v2/file 2", "C:\\dir.v2/", "file 2.bmp"},
+    {"in.dir/name.old.bmp", "in.dir/name.old", "in.dir/", "name.old.bmp"},
+    {"a\\b/c.d\\e", "a\\b/c.d\\e", "a\\b/c.d\\", "e"},
 };
 #else
 const PathCase kPlatformCases[] = {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "common/message_sink.h"
+#include "image_magick.h"
 #include "frames/strip.h"
 #include "image/bitmap.h"
 #include "strip/commands.h"
@@ -85,14 +86,30 @@ testing::AssertionResult IsTopOf(const CBitMap& a, const CBitMap& b) {
   return testing::AssertionSuccess();
 }
 
-// The real ImageMagick, never a stand-in: magick, else convert-im6.q16, else convert.
-QString ImageMagick() {
-  for (const char* name : {"magick", "convert-im6.q16", "convert"}) {
-    const QString found = QStandardPaths::findExecutable(name);
-    if (!found.isEmpty() && !found.startsWith("/usr/local/")) return found;
+using test::ImageMagick;
+
+// Text from the program with "\n" line ends: on Windows it writes "\r\n", and every line
+// must end so there.
+std::string UnixLines(const std::string& text) {
+#ifdef _WIN32
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n') EXPECT_TRUE(i > 0 && text[i - 1] == '\r') << "a bare line feed in " << text;
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i];
   }
-  return {};
+  return out;
+#else
+  return text;
+#endif
 }
+
+// The folder of a frame written into the current one, as the program names it.
+#ifdef _WIN32
+constexpr const char* kHere = ".\\";
+#else
+constexpr const char* kHere = "./";
+#endif
 
 struct Outcome {
   int Code = -1;
@@ -139,8 +156,8 @@ class StripToolTest : public testing::Test {
     Outcome outcome;
     if (!process.waitForFinished(60'000) || process.exitStatus() != QProcess::NormalExit) return outcome;
     outcome.Code = process.exitCode();
-    outcome.Out = process.readAllStandardOutput().toStdString();
-    outcome.Err = process.readAllStandardError().toStdString();
+    outcome.Out = UnixLines(process.readAllStandardOutput().toStdString());
+    outcome.Err = UnixLines(process.readAllStandardError().toStdString());
     return outcome;
   }
 
@@ -271,8 +288,7 @@ class SheetToolTest : public StripToolTest {
  protected:
   void SetUp() override {
     StripToolTest::SetUp();
-    magick_ = QStandardPaths::findExecutable("magick");
-    if (magick_.isEmpty()) magick_ = QStandardPaths::findExecutable("convert-im6.q16");
+    magick_ = ImageMagick();
     ASSERT_FALSE(magick_.isEmpty()) << "ImageMagick is needed for these tests";
   }
   QByteArray Magick(const QStringList& args) {
@@ -456,7 +472,7 @@ TEST_F(StripToolTest, ErrorsExitCodesAndNothingWrittenOnFailure) {
       {{"join", "out.bmp", "f1.bmp", "junk.txt"}, 1, "32x32: junk.txt (0x0)", ""},
       {{"split", "eight.bmp"}, 1, "24-битным точечным рисунком:\neight.bmp\n", ""},
       {{"join", "out.bmp", "eight.bmp"}, 1, "битмапом 32x32: eight.bmp (32x32)", ""},
-      {{"split", "strip3.bmp", "--name", "clash"}, 1, "ничего не записано:\n./clash002.bmp\n", ""},
+      {{"split", "strip3.bmp", "--name", "clash"}, 1, "ничего не записано:\n" + std::string(kHere) + "clash002.bmp\n", ""},
       {{"split", "strip3.bmp", "-o", "f1.bmp/sub"}, 1, "Не удалось создать папку: f1.bmp/sub", ""},
       {{"join", "existing.bmp", "f1.bmp"}, 1, "(заменить: --force): existing.bmp", ""},
       {{}, 2, "не задана команда", ""},

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_converter.h"
+#include "image_magick.h"
 #include "process_support.h"
 
 #include <QFile>
@@ -783,15 +784,8 @@ TEST_F(TextureTest, ReadOnlyTargetFolderKeepsItsFiles) {
 
 // --- The real converters of this build -------------------------------------------------------
 
-// ImageMagick, for files made by another program: magick, else convert-im6.q16, else convert.
-std::string ImageMagick() {
-  for (const char* name : {"magick", "convert-im6.q16", "convert"}) {
-    const std::string path = FindProgram(name);
-    // /usr/local/bin/convert on the build machine is a stand-in, not ImageMagick.
-    if (!path.empty() && path != "/usr/local/bin/convert") return path;
-  }
-  return {};
-}
+// ImageMagick, for files made by another program.
+std::string ImageMagick() { return test::ImageMagick().toStdString(); }
 
 bool RunToEnd(const std::string& program, const std::vector<std::string>& args) {
   ChildProcess process;

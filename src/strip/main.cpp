@@ -31,6 +31,7 @@ void PrintToStandardError(const std::string& text) {
 
 int Run(int argc, char* argv[], std::chrono::steady_clock::time_point start) {
   QCoreApplication app(argc, argv);
+  kesmar::UseUtf8Console();
   kesmar::SetMessageSink(PrintToStandardError);
   kesmar::InstallTerminationCleanup();
   kesmar::CleanUpAfterEarlierRuns();

@@ -98,6 +98,8 @@ class ScriptedDialogs {
   const std::vector<Request>& Requests() const { return requests_; }
   // Answers not used yet.
   std::size_t Pending() const { return answers_.size(); }
+  // Forgets the answers not used yet.
+  void DropPending() { answers_.clear(); }
 
  private:
   friend class TFileDialog;
