@@ -89,7 +89,7 @@ TEST_F(ImageFilesTest, FramesOfEveryKindMatchWhatImageMagickReadsOnBlack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Make("32x32", c.options, c.format + QPath(c.name));
-    const ImageFileRead read = ReadImageFile(Path(c.name), ReaderMessages::Keep);
+    const ImageFileRead read = ReadImageFile(Path(c.name));
     if (c.name.ends_with(".bmp")) {
       EXPECT_EQ(read.Image, nullptr);
       EXPECT_NE(read.Reason.find("24-битным"), std::string::npos) << read.Reason;

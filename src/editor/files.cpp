@@ -10,7 +10,6 @@
 #include "editor/habits.h"
 #include "editor/kesmar.h"
 #include "frames/strip.h"
-#include "editor/conversion_progress.h"
 #include "image/bmp_codec.h"
 #include "texture/image_files.h"
 #include "texture/texture.h"
@@ -75,7 +74,7 @@ void TKesmar::DropFiles(const std::vector<std::string>& files, std::optional<std
         what = Dropped::Texture;
       }
     } else if (kind == TextureKind::Unknown) {
-      ImageFileRead read = ReadImageFile(file, ReaderMessages::Keep);
+      ImageFileRead read = ReadImageFile(file);
       if (read.Image && read.Image->Width() == kFrameSize && read.Image->Height() == kFrameSize) {
         what = Dropped::Frame;
         frame = std::move(read.Image);
@@ -165,7 +164,7 @@ void TKesmar::mnuImportSheetClick(TComponent*) {
   OpenSheet->InitialDir = textureFolder_;
   if (!OpenSheet->Execute()) return;
   const std::string path = OpenSheet->FileName;
-  ImageFileRead read = ReadImageFile(path, ReaderMessages::Keep);
+  ImageFileRead read = ReadImageFile(path);
   if (!read.Image) {
     MessageBox(read.Reason);
     return;
@@ -257,7 +256,7 @@ void TKesmar::ExternalEditSaved(const std::string& path) {
     ShowStatus(name + " сохранён, но его кадра больше нет: ничего не заменено");
     return;
   }
-  ImageFileRead read = ReadImageFile(path, ReaderMessages::Keep);
+  ImageFileRead read = ReadImageFile(path);
   if (!read.Image) {
     ShowStatus(name + " сохранён, но не читается как рисунок: кадр " + std::to_string(p) + " не заменён");
     return;

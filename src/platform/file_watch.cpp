@@ -75,10 +75,8 @@ class FileWatch::Qt : public QObject {
 
  private:
   struct File {
-    Look last;     // as the last look saw it
-    Look settled;  // as it was last told (or first watched)
-    std::unique_ptr<QTimer> timer;
-    bool initial = true;
+    Look last;  // as the last look saw it
+    std::unique_ptr<QTimer> timer;  // the quiet period
   };
 
   void Changed(const QString& path) {
