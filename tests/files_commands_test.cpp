@@ -16,7 +16,7 @@
 #include <functional>
 
 #include "editor/external_edit.h"
-#include "editor/habits.h"
+#include "platform/settings.h"
 #include "editor/preview.h"
 #include "frames/sheet.h"
 #include "texture/image_files.h"
@@ -33,8 +33,13 @@ class FilesTest : public CommandTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(settings_.isValid());
+    // Settings that can be kept, so that a new window remembers.
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings_.path());
     CommandTest::SetUp();
+  }
+  void TearDown() override {
+    CommandTest::TearDown();
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, test::NoSettingsFolder());
   }
 
   std::string FrameFile(int number, const std::string& ext = ".bmp") {
@@ -515,8 +520,8 @@ TEST_F(FilesTest, RecentTexturesAndTheFolderTheDialogsStartIn) {
   dialogs_.Choose(Path("saved.bmp"));
   QTest::keyClick(w->Window(), Qt::Key_S, Qt::ControlModifier);
   Restart();
-  EXPECT_EQ(w->RecentTextures().front(), Path("saved.bmp"));
-  EXPECT_EQ(w->RecentTextures().size(), kRecentTextures);
+  EXPECT_EQ(w->UserSettings().RecentFiles().front(), Path("saved.bmp"));
+  EXPECT_EQ(w->UserSettings().RecentFiles().size(), std::size_t(kRecentFilesKept));
   dialogs_.Cancel();
   QTest::keyClick(w->Window(), Qt::Key_O, Qt::ControlModifier);
   EXPECT_EQ(dialogs_.Requests().back().InitialDir, DirectoryPart(Path("saved.bmp")));

@@ -4,6 +4,7 @@
 #include "gui_support.h"
 
 #include <QSlider>
+#include <ostream>
 #include <set>
 
 namespace kesmar {
@@ -41,6 +42,7 @@ struct BandCase {
   int count, position;
   int firstShown;  // frame number in slot 0
   int outline;
+  friend void PrintTo(const BandCase& c, std::ostream* os) { *os << c.position << " of " << c.count; }
 };
 
 class BandLayout : public WindowTest, public testing::WithParamInterface<BandCase> {};
@@ -88,6 +90,7 @@ struct ClickCase {
   int x;
   Qt::MouseButton button;
   int wantPosition, wantFirstShown, wantOutline;
+  friend void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class BandClick : public WindowTest, public testing::WithParamInterface<ClickCase> {};

@@ -47,10 +47,10 @@ void TKesmar::mnuOpenClick(TComponent*) {
   OpenDialog->InitialDir = textureFolder_;
   OpenDialog->Options &= ~ofAllowMultiSelect;
   if (!OpenDialog->Execute()) return;
-  OpenTextureFile(OpenDialog->FileName);
+  OpenTexture(OpenDialog->FileName);
 }
 
-bool TKesmar::OpenTextureFile(const std::string& path) {
+bool TKesmar::OpenTexture(const std::string& path) {
   EditorConversionProgress progress(*this);
   LoadOutcome loaded = LoadTexture(path, progress.Setup(exeDir_));
   if (!loaded.Reason.empty()) MessageBox(loaded.Reason);

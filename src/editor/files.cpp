@@ -7,7 +7,7 @@
 
 #include "common/paths.h"
 #include "editor/external_edit.h"
-#include "editor/habits.h"
+#include "platform/settings.h"
 #include "editor/kesmar.h"
 #include "frames/strip.h"
 #include "image/bmp_codec.h"
@@ -89,7 +89,7 @@ void TKesmar::DropFiles(const std::vector<std::string>& files, std::optional<std
   if (slot) after = static_cast<std::int32_t>(std::clamp<std::int64_t>(FrameInSlot(*slot), 0, cursor_.Frames().Count()));
   if (!textures.empty()) {
     // The texture opens first; frames dropped with it follow its last frame.
-    if (!MayDiscardChanges() || !OpenTextureFile(textures.front())) return;
+    if (!MayDiscardChanges() || !OpenTexture(textures.front())) return;
     after = cursor_.Frames().Count();
   }
   InsertFrames(after, std::move(frames));
@@ -225,25 +225,26 @@ void TKesmar::mnuExportSheetClick(TComponent*) {
 // --- Recent textures
 
 void TKesmar::RememberTexture(const std::string& path) {
-  recentTextures_ = WithRecent(recentTextures_, path);
   textureFolder_ = DirectoryPart(path);
-  SaveRecentTextures(recentTextures_);
-  SaveTextureFolder(textureFolder_);
+  settings_->AddRecentFile(path);
+  settings_->SetText(setting::kTextureFolder, textureFolder_);
+  settings_->Save();
   RefreshRecentMenu();
 }
 
 void TKesmar::RefreshRecentMenu() {
   MainMenu->ClearSubmenu(mnuRecent);
+  const std::vector<std::string> recent = settings_->RecentFiles();
   int number = 0;
-  for (const std::string& path : recentTextures_) {
+  for (const std::string& path : recent) {
     ++number;
     TMenuItem* item = MainMenu->AddItem(mnuRecent, "mnuRecent" + std::to_string(number),
                                         "&" + std::to_string(number) + " " + path);
     item->OnClick = [this, path](TComponent*) {
-      if (MayDiscardChanges()) OpenTextureFile(path);
+      if (MayDiscardChanges()) OpenTexture(path);
     };
   }
-  mnuRecent->SetEnabled(!recentTextures_.empty());
+  mnuRecent->SetEnabled(!recent.empty());
 }
 
 // --- The frame brought back from the paint program

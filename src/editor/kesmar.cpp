@@ -2,8 +2,8 @@
 
 #include "platform/process.h"
 #include "editor/external_edit.h"
+#include "platform/settings.h"
 #include "editor/glyphs.h"
-#include "editor/habits.h"
 #include "editor/preview.h"
 #include "toolkit/messages.h"
 
@@ -30,7 +30,7 @@ constexpr const char* kTestText =
 
 }  // namespace
 
-TKesmar::TKesmar() : TForm("Kesmar") {
+TKesmar::TKesmar() : TForm("Kesmar"), settings_(std::make_unique<Settings>()) {
   SetCaption(kTitle);
   SetFont(kWindowFont);
   SetClientSize(398, 231);
@@ -243,8 +243,12 @@ void TKesmar::mnuRedoClick(TComponent*) {
 void TKesmar::FormCreate(TComponent*) {
   exeDir_ = ExecutableDir();
   textureFilter_ = kTextureFilter;
-  recentTextures_ = LoadRecentTextures();
-  textureFolder_ = LoadTextureFolder();
+  // A place from another screen layout (a monitor since removed) is not taken.
+  if (const auto place = settings_->Place(setting::kMainWindowPlace);
+      place && PositionIsOnScreen(place->Left, place->Top)) {
+    SetPosition(place->Left, place->Top);
+  }
+  textureFolder_ = settings_->Text(setting::kTextureFolder);
   RefreshRecentMenu();
   SetEditQuiet(std::chrono::milliseconds(300));
   ShowModelState();
@@ -253,6 +257,7 @@ void TKesmar::FormCreate(TComponent*) {
 
 void TKesmar::FormDestroy(TComponent*) {
   edits_.reset();  // removes the files handed out
+  settings_->SetPlace(setting::kMainWindowPlace, {Left(), Top(), 0, 0});
   cursor_.Unlisten(listenKey_);
 }
 

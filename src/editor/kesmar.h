@@ -22,6 +22,7 @@
 namespace kesmar {
 
 class ExternalEdits;
+class Settings;
 class TPreview;
 
 // The filter of the texture dialogs: the game's format, DirectDraw Surface, bitmap.
@@ -41,6 +42,9 @@ inline constexpr const char* kSheetSaveFilter =
 inline constexpr const char* kTitle = "Kesmar";
 
 class TKesmar : public TForm {
+  // First, so that it outlives the members that may keep something in it when they end.
+  std::unique_ptr<Settings> settings_;
+
  public:
   TKesmar();
   ~TKesmar() override;
@@ -86,8 +90,14 @@ class TKesmar : public TForm {
   // The cursor being edited; changes made here show in the window at once.
   CCursor& Cursor() { return cursor_; }
   const CCursor& Cursor() const { return cursor_; }
+  // The settings kept between runs: the window's place, the preview's, folders, recent files.
+  // Made with the window and written when it ends; reads never fail.
+  Settings& UserSettings() { return *settings_; }
   // The animation preview, made when first asked for.
   std::unique_ptr<TPreview> Preview;
+  // Opens the texture at `path` as the Open command does once its dialog is answered; false
+  // when nothing was opened.
+  bool OpenTexture(const std::string& path);
 
   // Band slot of the last outline drawn.
   std::int32_t SelectedSlot() const { return selectedSlot_; }
@@ -104,8 +114,6 @@ class TKesmar : public TForm {
   // The save command: asks for a file and saves; true when the result is in place.
   bool SaveCursor();
 
-  // The textures in «Недавние», newest first.
-  const std::vector<std::string>& RecentTextures() const { return recentTextures_; }
   // Frames handed to the paint program, watched until the window ends.
   ExternalEdits& Edits() { return *edits_; }
   // How long a saved frame file must rest before it is read (tests shorten it).
@@ -166,8 +174,6 @@ class TKesmar : public TForm {
   bool MayReplaceTempFrame(const std::string& path);
 
   // Files in and out (files.cpp).
-  // Opens the texture at `path` as Open does after its dialog; false when nothing was opened.
-  bool OpenTextureFile(const std::string& path);
   // Files dropped on the window, or on the band (`slot` then the band slot under the drop).
   void DropFiles(const std::vector<std::string>& files, std::optional<std::int32_t> slot);
   void FormDropFiles(TComponent* Sender, const std::vector<std::string>& files, int X, int Y);
@@ -215,7 +221,6 @@ class TKesmar : public TForm {
     std::int32_t From = 0;
     int PressX = 0, LastX = 0;
   } drag_;
-  std::vector<std::string> recentTextures_;
   std::string textureFolder_;  // where the texture dialogs start
   std::unique_ptr<ExternalEdits> edits_;
 };

@@ -213,7 +213,11 @@ std::string ExecutableDir() {
 #endif
   QString dir;
   if (QCoreApplication::instance() != nullptr) {
-    dir = QCoreApplication::applicationDirPath();
+    // The real file's folder: started through a link (an install's bin/kesmar), the converters
+    // lie beside the file linked to. Without /proc, Qt knows only the path it was started by.
+    const QFileInfo exe(QCoreApplication::applicationFilePath());
+    dir = exe.canonicalPath();
+    if (dir.isEmpty()) dir = exe.absolutePath();
   } else {
 #ifdef _WIN32
     wchar_t buffer[32768];

@@ -5,6 +5,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QStatusBar>
 #include <QImage>
@@ -14,6 +15,8 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRect>
+#include <QScreen>
 #include <QWidget>
 
 #include "toolkit/dispatch.h"
@@ -93,6 +96,18 @@ void TForm::SetCaption(const std::string& caption) { window_->setWindowTitle(ToQ
 std::string TForm::Caption() const { return FromQt(window_->windowTitle()); }
 void TForm::SetClientSize(int width, int height) { client_->setFixedSize(width, height); }
 void TForm::SetPosition(int left, int top) { window_->move(left, top); }
+int TForm::Left() const { return window_->pos().x(); }
+int TForm::Top() const { return window_->pos().y(); }
+
+bool TForm::PositionIsOnScreen(int left, int top) const {
+  constexpr int kTitleHeight = 24, kGrip = 48;
+  const QRect title(left, top, std::max(window_->frameGeometry().width(), kGrip), kTitleHeight);
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const QRect shown = title.intersected(screen->availableGeometry());
+    if (shown.width() >= kGrip && shown.height() >= kTitleHeight / 2) return true;
+  }
+  return false;
+}
 void TForm::SetFont(const TFont& font) { window_->setFont(QtFontOf(font)); }
 void TForm::SetMenu(TMainMenu* menu) { window_->setMenuBar(menu->Bar()); }
 void TForm::SetIcon(const QImage& icon) { window_->setWindowIcon(QIcon(QPixmap::fromImage(icon))); }

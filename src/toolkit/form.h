@@ -39,6 +39,11 @@ class TForm : public TComponent {
   void SetClientSize(int width, int height);
   // Screen position of the window's outer top-left corner.
   void SetPosition(int left, int top);
+  int Left() const;
+  int Top() const;
+  // True when the window moved to (left, top) would show enough of its title bar on one of
+  // the screens to be grabbed there.
+  bool PositionIsOnScreen(int left, int top) const;
   // The font of the form, taken by every control that sets none of its own.
   void SetFont(const TFont& font);
   void SetMenu(TMainMenu* menu);
