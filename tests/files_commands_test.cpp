@@ -87,11 +87,14 @@ TEST_F(FilesTest, PngFramesGoInLaidOnBlackAsImageMagickSeesThem) {
                                        "PNG24:" + QString::fromStdString(opaque)}));
   ASSERT_TRUE(test::RunProgram(magick, {"-size", "32x32", "-seed", "4", "plasma:", "-alpha", "set", "-channel", "A",
                                        "-fx", "j/31", "+channel", "PNG32:" + QString::fromStdString(alpha)}));
+  // ImageMagick's decoding, laid on black by the manual's rule (channel x alpha / 255, the
+  // fraction dropped).
   auto onBlack = [&](const std::string& path) {
-    const auto rgb = test::RunProgram(magick, {QString::fromStdString(path), "-background", "black", "-alpha",
-                                               "remove", "-depth", "8", "rgb:-"});
+    const auto rgba = test::RunProgram(magick, {QString::fromStdString(path), "-depth", "8", "rgba:-"});
     Picture p{32, 32, {}};
-    if (rgb) p.Rgb.assign(rgb->begin(), rgb->end());
+    for (qsizetype i = 0; rgba && i + 3 < rgba->size(); i += 4)
+      for (int c = 0; c < 3; ++c)
+        p.Rgb.push_back(static_cast<std::uint8_t>(std::uint8_t((*rgba)[i + c]) * std::uint8_t((*rgba)[i + 3]) / 255));
     return p;
   };
   Load(2, 1);
@@ -126,6 +129,8 @@ TEST_F(FilesTest, DroppedFilesOpenOrGoInWhereTheyAreDropped) {
   const std::string walk = Texture("walk.bmp", 50, 3), run = Texture("run.bmp", 60, 2);
   const std::string wide = MagickBitmap("wide.bmp", 64, 32), junk = Path("junk.txt");
   WriteBytes(junk, "not a picture");
+  // Messages name dropped files as the system writes them.
+  const auto shown = [](const std::string& path) { return QDir::toNativeSeparators(QString::fromStdString(path)).toStdString(); };
   struct Case {
     const char* name;
     bool onBand;
@@ -147,8 +152,9 @@ TEST_F(FilesTest, DroppedFilesOpenOrGoInWhereTheyAreDropped) {
       {"frames past the last frame", true, 10, {FrameFile(7)}, {1, 2, 3, 4, 7}, 5, "cursor_attack", {}},
       {"a texture, frames and misfits", false, 0, {FrameFile(7), walk, junk, run, wide, FrameFile(8, ".png")},
        {50, 51, 52, 7, 8}, 5, "walk",
-       {skipped + "\r\n" + junk + "\r\n" + wide + "\r\nОткрыть можно одну текстуру за раз; не открыты:\r\n" + run}},
-      {"only misfits", true, 1, {junk, wide}, {1, 2, 3, 4}, 2, "cursor_attack", {skipped + "\r\n" + junk + "\r\n" + wide}},
+       {skipped + "\r\n" + shown(junk) + "\r\n" + shown(wide) + "\r\nОткрыть можно одну текстуру за раз; не открыты:\r\n" +
+        shown(run)}},
+      {"only misfits", true, 1, {junk, wide}, {1, 2, 3, 4}, 2, "cursor_attack", {skipped + "\r\n" + shown(junk) + "\r\n" + shown(wide)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
