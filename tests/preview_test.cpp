@@ -353,9 +353,11 @@ TEST_F(PreviewTest, PlaceSizeSpeedAndLookAreRememberedForTheNextSession) {
     form_ = CreateForm<TKesmar>();
     w = form_.get();
     form_->Show();
+    speedBeforeOpening = w->AnimationSpeed();  // what an exported animation would get
     w->mnuPreview->Click();
     p = w->Preview.get();
   };
+  int speedBeforeOpening = 0;
   restart();
   p->Form->SetPlacement({300, 250, 420, 500});
   p->Speed->SetValue(24);
@@ -367,6 +369,7 @@ TEST_F(PreviewTest, PlaceSizeSpeedAndLookAreRememberedForTheNextSession) {
   const int zoom = p->View->Zoom();
   restart();
   EXPECT_EQ(p->Form->Placement(), (TPlacement{300, 250, 420, 500}));
+  EXPECT_EQ(speedBeforeOpening, 24);
   EXPECT_EQ(p->Speed->Value(), 24);
   EXPECT_EQ(p->Player().Speed(), 24);
   EXPECT_EQ(p->Player().Order(), PlaybackOrder::BackAndForth);
