@@ -348,6 +348,7 @@ TEST_F(PreviewTest, PlaceSizeSpeedAndLookAreRememberedForTheNextSession) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+  int speedBeforeOpening = 0;
   auto restart = [&] {
     form_.reset();  // the editor ends and writes its settings
     form_ = CreateForm<TKesmar>();
@@ -357,7 +358,6 @@ TEST_F(PreviewTest, PlaceSizeSpeedAndLookAreRememberedForTheNextSession) {
     w->mnuPreview->Click();
     p = w->Preview.get();
   };
-  int speedBeforeOpening = 0;
   restart();
   p->Form->SetPlacement({300, 250, 420, 500});
   p->Speed->SetValue(24);
