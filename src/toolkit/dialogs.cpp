@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QStringList>
 
+#include "platform/native_names.h"
 #include "toolkit/qt_text.h"
 
 namespace kesmar {
@@ -76,7 +77,7 @@ bool TFileDialog::Execute() {
     if (!FileName.empty()) dialog.selectFile(ToQt(FileName));
     if (dialog.exec() == QDialog::Accepted) {
       for (const QString& file : dialog.selectedFiles()) {
-        chosen.push_back(FromQt(QDir::toNativeSeparators(file)));
+        chosen.push_back(ChosenFileName(QDir::toNativeSeparators(file)));
       }
     }
   }
