@@ -373,7 +373,11 @@ class WatchedEditTest : public FilesTest {
     orders.Mode = mode;
     orders.Payload = payload;
     orders.Out = w->ExeDir() + "Temp.bmp";
+#ifdef _WIN32
+    test::InstallFake(Path("programs/mspaint.exe"), orders);  // the first one looked for there
+#else
     test::InstallFake(Path("programs/kolourpaint"), orders);
+#endif
   }
   bool StatusBecomes(const std::string& text) {
     return QTest::qWaitFor([&] { return w->StatusText() == text; }, 10'000);
@@ -509,8 +513,9 @@ TEST_F(WatchedEditTest, EachDropDragImportAndBroughtBackEditIsOneUndoStep) {
 TEST_F(FilesTest, RecentTexturesAndTheFolderTheDialogsStartIn) {
   std::vector<std::string> textures;
   for (int i = 1; i <= 10; ++i) {
-    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path("d" + std::to_string(i)))));
-    textures.push_back(Texture("d" + std::to_string(i) + "/t" + std::to_string(i) + ".bmp", i, 1));
+    const std::string n = std::to_string(i);
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path(std::string("d").append(n)))));
+    textures.push_back(Texture(std::string("d").append(n).append("/t").append(n).append(".bmp"), i, 1));
   }
   EXPECT_FALSE(w->mnuRecent->Enabled());
   for (int i = 0; i < 10; ++i) OpenThroughShortcut(textures[i]);

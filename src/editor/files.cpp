@@ -238,8 +238,9 @@ void TKesmar::RefreshRecentMenu() {
   int number = 0;
   for (const std::string& path : recent) {
     ++number;
-    TMenuItem* item = MainMenu->AddItem(mnuRecent, "mnuRecent" + std::to_string(number),
-                                        "&" + std::to_string(number) + " " + path);
+    const std::string n = std::to_string(number);
+    TMenuItem* item = MainMenu->AddItem(mnuRecent, std::string("mnuRecent").append(n),
+                                        std::string("&").append(n).append(" ").append(path));
     item->OnClick = [this, path](TComponent*) {
       if (MayDiscardChanges()) OpenTexture(path);
     };
