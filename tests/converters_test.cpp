@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,7 @@ struct PeerCase {
   bool mipmaps;
   bool alpha;
   int tolerance;  // largest difference allowed per channel
+  friend void PrintTo(const PeerCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PeerSurfaces : public Converters, public ::testing::WithParamInterface<PeerCase> {};
@@ -197,6 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct SizeCase {
   int width, height;
+  friend void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.width << "x" << c.height; }
 };
 
 class Sizes : public Converters, public ::testing::WithParamInterface<SizeCase> {};
@@ -292,6 +295,7 @@ struct BadInput {
   const char* file;
   Bytes content;       // none: the file does not exist
   const char* reason;
+  friend void PrintTo(const BadInput& c, std::ostream* os) { *os << c.name; }
 };
 
 Bytes BitmapBytes(int w, int h) {
@@ -351,6 +355,7 @@ struct UsageCase {
   const char* name;
   bool mmps;
   QStringList args;
+  friend void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Usage : public Converters, public ::testing::WithParamInterface<UsageCase> {};

@@ -4,6 +4,7 @@
 #include "gui_support.h"
 
 #include <QSlider>
+#include <ostream>
 #include <set>
 
 namespace kesmar {
@@ -41,6 +42,7 @@ struct BandCase {
   int count, position;
   int firstShown;  // frame number in slot 0
   int outline;
+  friend void PrintTo(const BandCase& c, std::ostream* os) { *os << c.position << " of " << c.count; }
 };
 
 class BandLayout : public WindowTest, public testing::WithParamInterface<BandCase> {};
@@ -88,6 +90,7 @@ struct ClickCase {
   int x;
   Qt::MouseButton button;
   int wantPosition, wantFirstShown, wantOutline;
+  friend void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class BandClick : public WindowTest, public testing::WithParamInterface<ClickCase> {};
@@ -118,6 +121,25 @@ INSTANTIATE_TEST_SUITE_P(
                     ClickCase{"OutlinedSlotChangesNothing", 20, 15, 5 * 32 + 17, Qt::LeftButton, 15, 10, 5},
                     ClickCase{"AtStartClampsToOne", 0, 0, 200, Qt::LeftButton, 1, 1, 0}),
     [](const testing::TestParamInfo<ClickCase>& info) { return std::string(info.param.name); });
+
+// A change made to the model from outside the window's commands (another window, a file
+// watch) shows in the band and the status at once.
+TEST_F(WindowTest, ChangesFromOutsideShowAtOnce) {
+  Load(20, 15);
+  w->CurCadr->SetCaption("marked");
+  w->Cursor().DeleteCurrent();
+  EXPECT_EQ(w->CurCadr->Caption(), StatusFor(14, 19));
+  EXPECT_EQ(w->MainImage->Pixel(5 * 32 + 16, 16), ColourRef(FrameColour(14)));
+  EXPECT_EQ(w->MainImage->Pixel(6 * 32 + 16, 16), ColourRef(FrameColour(16)));
+  std::vector<std::unique_ptr<CBitMap>> images;
+  images.push_back(test::SolidFrame(FrameColour(15)));
+  w->Cursor().InsertAfter(14, std::move(images));
+  EXPECT_EQ(w->CurCadr->Caption(), StatusFor(15, 20));
+  EXPECT_TRUE(BandShows(w, 20, 10, 5));
+  w->Cursor().Undo();
+  EXPECT_EQ(w->Track->Position(), 14);
+  EXPECT_EQ(w->CurCadr->Caption(), StatusFor(14, 19));
+}
 
 // A frame is drawn upright and unscaled, in exactly its colours.
 TEST_F(WindowTest, FrameIsDrawnUprightInExactColours) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -35,6 +36,7 @@ struct OperationCase {
   std::vector<int> before;
   std::function<void(CFrames&)> operation;
   std::vector<int> after;
+  friend void PrintTo(const OperationCase& c, std::ostream* os) { *os << c.what; }
 };
 
 const int kNew = 9;

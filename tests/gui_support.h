@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QPoint>
+#include <QSettings>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -17,6 +19,10 @@
 #include "toolkit/application.h"
 
 namespace kesmar::test {
+
+// Where the tests' user settings go: nowhere, a folder inside the test program's own file, so
+// that no test reads or changes the real ones and a window one test moved never moves the next.
+inline QString NoSettingsFolder() { return QCoreApplication::applicationFilePath() + "/settings"; }
 
 // A 32 x 32 frame of one colour.
 inline std::unique_ptr<CBitMap> SolidFrame(PixelColor c) { return std::make_unique<CBitMap>(32, 32, c); }
@@ -44,6 +50,7 @@ int main(int argc, char** argv) {
   // Test discovery runs the program outside ctest's environment.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   kesmar::TApplication app(argc, argv);
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, kesmar::test::NoSettingsFolder());
   app.SetTitle("Kesmar");
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -19,7 +19,9 @@
 #include <QStyleOptionButton>
 #include <QTimer>
 #include <functional>
+#include <ostream>
 #include <sstream>
+#include <utility>
 
 #include "toolkit/messages.h"
 
@@ -183,7 +185,7 @@ TEST_F(WindowTest, DialogsHaveTheirFiltersOptionsAndTitles) {
        0, "Открываем курсор! =)"},
       {w->SaveDialog, TFileDialog::Kind::Save, texture,
        ofOverwritePrompt, ""},
-      {w->OpenFrame, TFileDialog::Kind::Open, "\"Битмап размера 32x32 (*.bmp)|*.bmp\"",
+      {w->OpenFrame, TFileDialog::Kind::Open, std::string("\"") + kFrameFilter + "\"",
        ofAllowMultiSelect, ""},
   };
   for (const auto& d : dialogs) {
@@ -347,6 +349,11 @@ TEST_P(ExitTest, EndsTheProgramWithZero) {
   EXPECT_TRUE(questions.Questions().empty());
   form.reset();
 }
+
+}  // namespace
+// A way prints as its name (found through the function's argument type, so not in the unnamed namespace).
+void PrintTo(const std::pair<const char*, std::function<void(TKesmar*)>>& way, std::ostream* os) { *os << way.first; }
+namespace {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, ExitTest,

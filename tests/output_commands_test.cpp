@@ -21,7 +21,8 @@ const std::string kFrameExported = "Кадр экспортирован!";
 const std::string kFrameNotExported = "Не удалось экспортировать кадр в файл:\r\n";
 const std::string kEditHint =
     "После редактирования в пэйнте, сохраните кадр (Ctrl+S) и удалите старый, внеся после него новый!"
-    "\r\n\r\nНу лень мне писать встроенный редактор %)";
+    "\r\n\r\nНу лень мне писать встроенный редактор %)"
+    "\r\nКадр заменится сам, когда файл будет сохранён.";
 
 class OutputTest : public CommandTest {
  protected:
@@ -33,7 +34,6 @@ class OutputTest : public CommandTest {
     return WindowFrames();
   }
 
-  // Adds a 32 x 32 frame without pixels after the current one (an 8-bit file the reader refuses).
   // A frame without pixels (a refused 8-bit bitmap) after the current one; no command puts
   // one in any more, but the output commands must still cope with it.
   void AddBlackFrame() {

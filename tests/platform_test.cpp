@@ -232,9 +232,13 @@ TEST_F(PlatformTest, KillEndsTheProgramAndWhatItStarted) {
     {
       ChildProcess process;
       ASSERT_TRUE(process.Start(dir_ + "prog", {}));
-      // Until it (and its child) have told their ids: a start may take a while, under wine.
-      const auto told = [&] { const std::string t = ReadText(pids); return std::count(t.begin(), t.end(), '\n'); };
-      for (int i = 0; i < 1000 && told() < (*child ? 2 : 1); ++i) EXPECT_FALSE(process.WaitForEnd(10ms));
+      // Killed once it and its child run (a start may be slow, as under wine).
+      const std::size_t expected = *child ? 2 : 1;
+      const auto logged = [&] {
+        const std::string text = ReadText(pids);
+        return std::size_t(std::count(text.begin(), text.end(), '\n'));
+      };
+      for (int i = 0; i < 1000 && logged() < expected; ++i) std::this_thread::sleep_for(10ms);
       EXPECT_FALSE(process.WaitForEnd(100ms));
       process.Kill();
       EXPECT_TRUE(process.WaitForEnd(1ms));
@@ -255,6 +259,32 @@ TEST_F(PlatformTest, KillEndsTheProgramAndWhatItStarted) {
   }
   std::ifstream in(pids);
   for (std::string pid; in >> pid;) EXPECT_TRUE(EndsSoon(pid)) << pid;
+}
+
+// A converter that ends by itself but leaves a child behind, in its group or in a session of
+// its own: the child is ended with the converter's end, not left to run on.
+TEST_F(PlatformTest, WhatAProgramLeftBehindEndsWithIt) {
+  for (const char* child : {"plain", "setsid"}) {
+    SCOPED_TRACE(child);
+    fs::remove(PathFromUtf8(dir_ + "pids"));
+    AddFake(dir_ + "prog", "exit", child);
+    {
+      ChildProcess process;
+      ASSERT_TRUE(process.Start(dir_ + "prog", {}));
+      while (!process.WaitForEnd(1s)) {
+      }
+      EXPECT_TRUE(process.ExitedNormally());
+      process.Kill();
+    }
+    std::ifstream in(dir_ + "pids");
+    int seen = 0;
+    for (std::string pid; in >> pid; ++seen) {
+      EXPECT_TRUE(EndsSoon(pid)) << pid;
+      // Reaped too: no zombie of ours is left to pile up in a long session.
+      EXPECT_FALSE(fs::exists("/proc/" + pid)) << pid;
+    }
+    EXPECT_EQ(seen, 2);
+  }
 }
 
 TEST_F(PlatformTest, DetachedProgramRunsOnItsOwn) {

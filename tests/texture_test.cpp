@@ -8,6 +8,7 @@
 #include "fake_converter.h"
 #include "image_magick.h"
 #include "process_support.h"
+#include "read_only_mount.h"
 
 #include <QFile>
 
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -788,13 +790,17 @@ TEST_F(TextureTest, ReadOnlyTargetFolderKeepsItsFiles) {
   fs::create_directories(PathFromUtf8(locked));
   WriteText(locked + "c.mmp", "earlier save");
   fs::permissions(PathFromUtf8(locked), fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
-  // A privileged user writes into it all the same; then this case shows nothing.
+  // A privileged user writes into it all the same; a read-only mount stops root too.
+  std::optional<test::ReadOnlyMount> mount;
   const bool writable = QFile(QString::fromStdString(locked + "probe")).open(QIODevice::WriteOnly);
   if (writable) {
     fs::remove(PathFromUtf8(locked + "probe"));
-    fs::permissions(PathFromUtf8(locked), fs::perms::owner_all, fs::perm_options::replace);
-    GTEST_SKIP() << "running with rights that ignore folder permissions (root); other unwritable targets "
-                    "are covered by TargetThatCannotBeWrittenIsNamedInTheMessage";
+    mount.emplace(PathFromUtf8(locked));
+    if (!mount->Active()) {
+      fs::permissions(PathFromUtf8(locked), fs::perms::owner_all, fs::perm_options::replace);
+      GTEST_SKIP() << "running with rights that ignore folder permissions (root) and no mount allowed; other "
+                      "unwritable targets are covered by TargetThatCannotBeWrittenIsNamedInTheMessage";
+    }
   }
   const Snapshot before = TakeSnapshot(user_);
   for (const std::string name : {"c.bmp", "c.dds", "c.mmp"}) {
@@ -802,6 +808,7 @@ TEST_F(TextureTest, ReadOnlyTargetFolderKeepsItsFiles) {
     EXPECT_EQ(messages_.back(), kSaveFailed + locked + name);
   }
   EXPECT_EQ(Differences(before, TakeSnapshot(user_)), "");
+  mount.reset();
   fs::permissions(PathFromUtf8(locked), fs::perms::owner_all, fs::perm_options::replace);
 }
 

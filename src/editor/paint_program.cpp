@@ -10,8 +10,6 @@
 namespace kesmar {
 
 namespace {
-constexpr char kTempName[] = "Temp.bmp";
-
 // The user's own folder for Temp.bmp, made if needed; "" when there is none.
 std::string PrivateFolder() {
   const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
@@ -30,12 +28,12 @@ std::string PaintProgram() {
   return found.empty() ? kDesktopOpener : found;
 }
 
-std::string WriteTempFrame(const CBitMap& frame, const std::string& exeDir) {
-  const std::string besideUs = exeDir + kTempName;
+std::string WriteTempFrame(const CBitMap& frame, const std::string& exeDir, const std::string& name) {
+  const std::string besideUs = exeDir + name;
   if (frame.SaveToFile(besideUs)) return besideUs;
   const std::string folder = PrivateFolder();
   if (folder.empty()) return besideUs;
-  const std::string own = folder + kTempName;
+  const std::string own = folder + name;
   if (frame.HasPixels()) {
     frame.SaveToFile(own);
     return own;

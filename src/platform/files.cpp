@@ -76,6 +76,8 @@ bool CopyNewFile(const std::string& from, const std::string& to) {
 }
 
 bool PlaceFileAtomically(const std::string& from, const std::string& to) {
+  // Qt's writer knows names only as text: one it cannot spell exactly would land elsewhere.
+  if (!QtCanName(to)) return false;
   QFile source(Q(from));
   if (!IsFile(from) || !source.open(QIODevice::ReadOnly)) return false;
   // QSaveFile writes beside `to` and renames over it only on commit; an aborted write

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QIcon>
+#include <QStatusBar>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLayout>
@@ -11,6 +15,8 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRect>
+#include <QScreen>
 #include <QWidget>
 
 #include "toolkit/dispatch.h"
@@ -27,7 +33,9 @@ class TForm::View : public QMainWindow {
       : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                                  Qt::MSWindowsFixedSizeDialogHint),
-        owner_(owner) {}
+        owner_(owner) {
+    setAcceptDrops(true);  // taken only while OnDropFiles is set
+  }
 
  protected:
   void closeEvent(QCloseEvent* e) override {
@@ -43,6 +51,20 @@ class TForm::View : public QMainWindow {
       e->ignore();
     }
   }
+  void dragEnterEvent(QDragEnterEvent* e) override {
+    if (owner_.OnDropFiles && !LocalFilesOf(e->mimeData()).empty()) e->acceptProposedAction();
+  }
+  void dragMoveEvent(QDragMoveEvent* e) override {
+    if (owner_.OnDropFiles && !LocalFilesOf(e->mimeData()).empty()) e->acceptProposedAction();
+  }
+  void dropEvent(QDropEvent* e) override {
+    const std::vector<std::string> files = LocalFilesOf(e->mimeData());
+    if (!owner_.OnDropFiles || files.empty()) return;
+    e->acceptProposedAction();
+    const QPoint at = owner_.ClientArea()->mapFrom(this, e->position().toPoint());
+    Dispatch(owner_.OnDropFiles, &owner_, files, at.x(), at.y());
+  }
+
   void keyPressEvent(QKeyEvent* e) override {
     const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
     const auto mods = e->modifiers() & ~Qt::KeypadModifier;
@@ -74,9 +96,31 @@ void TForm::SetCaption(const std::string& caption) { window_->setWindowTitle(ToQ
 std::string TForm::Caption() const { return FromQt(window_->windowTitle()); }
 void TForm::SetClientSize(int width, int height) { client_->setFixedSize(width, height); }
 void TForm::SetPosition(int left, int top) { window_->move(left, top); }
+int TForm::Left() const { return window_->pos().x(); }
+int TForm::Top() const { return window_->pos().y(); }
+
+bool TForm::PositionIsOnScreen(int left, int top) const {
+  constexpr int kTitleHeight = 24, kGrip = 48;
+  const QRect title(left, top, std::max(window_->frameGeometry().width(), kGrip), kTitleHeight);
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const QRect shown = title.intersected(screen->availableGeometry());
+    if (shown.width() >= kGrip && shown.height() >= kTitleHeight / 2) return true;
+  }
+  return false;
+}
 void TForm::SetFont(const TFont& font) { window_->setFont(QtFontOf(font)); }
 void TForm::SetMenu(TMainMenu* menu) { window_->setMenuBar(menu->Bar()); }
 void TForm::SetIcon(const QImage& icon) { window_->setWindowIcon(QIcon(QPixmap::fromImage(icon))); }
+
+void TForm::ShowStatus(const std::string& text) {
+  QStatusBar* bar = window_->statusBar();
+  bar->setSizeGripEnabled(false);  // the window keeps its size
+  bar->showMessage(LinesToQt(text));
+}
+std::string TForm::StatusText() const {
+  const QStatusBar* bar = window_->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly);
+  return bar == nullptr ? std::string() : FromQt(bar->currentMessage());
+}
 
 void TForm::Show() { window_->show(); }
 void TForm::Close() { window_->close(); }

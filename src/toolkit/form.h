@@ -39,6 +39,11 @@ class TForm : public TComponent {
   void SetClientSize(int width, int height);
   // Screen position of the window's outer top-left corner.
   void SetPosition(int left, int top);
+  int Left() const;
+  int Top() const;
+  // True when the window moved to (left, top) would show enough of its title bar on one of
+  // the screens to be grabbed there.
+  bool PositionIsOnScreen(int left, int top) const;
   // The font of the form, taken by every control that sets none of its own.
   void SetFont(const TFont& font);
   void SetMenu(TMainMenu* menu);
@@ -48,6 +53,11 @@ class TForm : public TComponent {
   // Closes the window, as its close box does.
   void Close();
   bool Visible() const;
+
+  // Shows `text` in the status line at the window's foot (made at the first call) until the next.
+  void ShowStatus(const std::string& text);
+  // The status line's text, "" before any.
+  std::string StatusText() const;
 
   // Chains the controls' tab orders and gives the first one the focus.
   void ApplyTabOrder();
@@ -62,6 +72,8 @@ class TForm : public TComponent {
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;
+  // Local files dropped on the window where no control takes them; the point in client pixels.
+  TDropFilesEvent OnDropFiles;
   // Asked before the window closes (Close, the close box); false keeps it open.
   std::function<bool(TComponent* sender)> OnCloseQuery;
 
