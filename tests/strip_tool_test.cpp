@@ -386,7 +386,7 @@ TEST_F(StripToolTest, TheProgramUsesTheConvertersBesideIt) {
   EXPECT_TRUE(IsTopOf(CBitMap(Path("g001.bmp")), *frame));
 }
 
-// A join whose converters are missing must say so: SaveTexture itself is silent then.
+// A join whose converters are missing must say so, naming the file and the converter.
 TEST_F(StripToolTest, JoinWithoutConvertersFailsAloud) {
   QTemporaryDir noTools;
   context_.Converters.ToolDir = noTools.path().toStdString() + "/";
@@ -395,7 +395,8 @@ TEST_F(StripToolTest, JoinWithoutConvertersFailsAloud) {
     SCOPED_TRACE(target);
     messages_.clear();
     EXPECT_EQ(Run({"join", Path(target), Path("f.bmp")}), kExitFailed);
-    EXPECT_NE(messages_.find("не сохранено: " + Path(target)), std::string::npos) << messages_;
+    EXPECT_NE(messages_.find("Не удалось сохранить файл:\r\n" + Path(target)), std::string::npos) << messages_;
+    EXPECT_NE(messages_.find("Не найдена программа-конвертер texconv.exe"), std::string::npos) << messages_;
     EXPECT_FALSE(QFile::exists(QString::fromStdString(Path(target))));
   }
 }

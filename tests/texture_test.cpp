@@ -23,6 +23,7 @@
 #include "common/paths.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "surface_codec.h"
 
 namespace kesmar {
 namespace {
@@ -101,21 +102,23 @@ class RecordingObserver : public ConversionObserver {
   int cancelAfter_;
 };
 
-// How a fake converter behaves once it has logged its call.
+// How a fake converter behaves once it has logged its call. The payload is a prepared file of
+// the output's kind: a bitmap, surface or container of the payload image.
 enum class Fake {
-  Copy,             // writes a copy of its input as its output
-  Payload,          // writes the prepared payload bitmap as its output
+  Copy,             // converts as the real converter of its name does
+  Payload,          // writes the prepared payload of its output's kind
   NeverEnds,        // starts a child and waits for it forever
   EndsWithout,      // ends at once without output
   Crashes,          // writes part of its output, then dies of a signal
   Garbage,          // writes output that is no image
   WritesAndStays,   // writes its whole output, then keeps running
   ErrorAfterWrite,  // writes its whole output, then exits with an error code
+  NotABitmap,       // writes an output of the right size whose first bytes are no signature
 };
 
 const char* FakeBody(Fake fake) {
   switch (fake) {
-    case Fake::Copy: return "cp \"$in\" \"$out\"";
+    case Fake::Copy: return "exec \"$real$(basename \"$0\")\" \"$@\"";
     case Fake::Payload: return "cp \"$payload\" \"$out\"";
     case Fake::NeverEnds: return "sleep 600 & echo $! >> \"$pids\"; wait";
     case Fake::EndsWithout: return "exit 0";
@@ -123,6 +126,7 @@ const char* FakeBody(Fake fake) {
     case Fake::Garbage: return "printf 'no image here' > \"$out\"";
     case Fake::WritesAndStays: return "cp \"$payload\" \"$out\"; exec sleep 600";
     case Fake::ErrorAfterWrite: return "cp \"$payload\" \"$out\"; exit 3";
+    case Fake::NotABitmap: return "cp \"$payload\" \"$out\"; printf XX | dd of=\"$out\" conv=notrunc 2>/dev/null";
   }
   return "";
 }
@@ -137,6 +141,7 @@ const char* FakeName(Fake fake) {
     case Fake::Garbage: return "Garbage";
     case Fake::WritesAndStays: return "WritesAndStays";
     case Fake::ErrorAfterWrite: return "ErrorAfterWrite";
+    case Fake::NotABitmap: return "NotABitmap";
   }
   return "";
 }
@@ -164,6 +169,12 @@ class TextureTest : public ::testing::Test {
     payload_ = state_ + "payload.bmp";
     payloadImage_ = MakeStrip(2, 7);
     ASSERT_TRUE(payloadImage_->SaveToFile(payload_));
+    // The same image as a surface and as a game-format file, made by the real converters.
+    if (!IsFile(std::string(KESMAR_BIN_DIR) + "/texconv.exe")) GTEST_SKIP() << "the converters are not built yet";
+    ASSERT_TRUE(RunReal("texconv.exe", {"-f", "A8R8G8B8", "-ft", "DDS", payload_}));
+    ASSERT_TRUE(RunReal("MMPS.exe", {state_ + "payload.dds"}));
+    ddsContent_ = ReadText(state_ + "payload.dds");
+    mmpContent_ = ReadText(state_ + "payload.mmp");
     setup_.ToolDir = tools_;
     setup_.Timeout = 300ms;
     setup_.ScratchRoot = scratch_;
@@ -191,7 +202,7 @@ class TextureTest : public ::testing::Test {
            << "for a; do in=$a; done\n"
            << "case \"$*\" in *'-ft BMP'*) ext=bmp;; *'-ft DDS'*) ext=dds;;\n"
            << "  *) case \"$in\" in *.mmp) ext=dds;; *) ext=mmp;; esac;; esac\n"
-           << "out=\"${in%.*}.$ext\"\n"
+           << "out=\"${in%.*}.$ext\"; payload=\"${payload%.*}.$ext\"; real='" << std::string(KESMAR_BIN_DIR) << "/'\n"
            << FakeBody(fake) << "\n";
     WriteText(path, script.str());
     fs::permissions(PathFromUtf8(path), fs::perms::owner_all, fs::perm_options::replace);
@@ -213,8 +224,8 @@ class TextureTest : public ::testing::Test {
 
   void AddDll() { WriteText(tools_ + "d3dref9.dll", "library"); }
 
-  // All converters present and working: texconv copies (save) or delivers the payload (load).
-  void AddWorkingTools(Fake texconv = Fake::Payload, Fake mmps = Fake::Copy) {
+  // All converters present and working, as the real ones by default.
+  void AddWorkingTools(Fake texconv = Fake::Copy, Fake mmps = Fake::Copy) {
     AddFake("texconv.exe", texconv);
     AddDll();
     AddFake("MMPS.exe", mmps);
@@ -241,8 +252,31 @@ class TextureTest : public ::testing::Test {
     return user_ + name;
   }
 
+  // What the real converters make of `image` as a file of `ext`.
+  Bytes RealSave(const CBitMap& image, const std::string& ext) {
+    const std::string base = state_ + "reference";
+    EXPECT_TRUE(image.SaveToFile(base + ".bmp"));
+    if (ext != ".bmp") EXPECT_TRUE(RunReal("texconv.exe", {"-y", "-f", "A8R8G8B8", "-ft", "DDS", base + ".bmp"}));
+    if (ext == ".mmp") EXPECT_TRUE(RunReal("MMPS.exe", {"-y", base + ".dds"}));
+    return ReadBytes(base + ext);
+  }
+
+  static std::string ReadText(const std::string& path) {
+    const Bytes b = ReadBytes(path);
+    return std::string(b.begin(), b.end());
+  }
+
+  static bool RunReal(const std::string& tool, const std::vector<std::string>& args) {
+    ChildProcess process;
+    if (!process.Start(std::string(KESMAR_BIN_DIR) + "/" + tool, args)) return false;
+    while (!process.WaitForEnd(1000ms)) {
+    }
+    return process.ExitedNormally() && process.ExitCode() == 0;
+  }
+
   ScratchFolder root_;
   std::string tools_, user_, scratch_, state_, payload_;
+  std::string ddsContent_, mmpContent_;  // the payload image as a surface and as a game-format file
   std::unique_ptr<CBitMap> payloadImage_;
   ConverterSetup setup_;
   std::vector<std::string> messages_;
@@ -250,8 +284,6 @@ class TextureTest : public ::testing::Test {
 };
 
 using Tools = std::vector<std::string>;
-const std::string kDdsContent = "DDS surface bytes";
-const std::string kMmpContent = "MMP game texture bytes";
 
 // --- Kinds --------------------------------------------------------------------------------
 
@@ -368,17 +400,17 @@ TEST_F(TextureTest, LoadRunsTheToolsThatArePresentInOrder) {
     bool image;
   };
   const Case cases[] = {
-      {"surface", "c.dds", kDdsContent, {"texconv.exe", "d3dref9.dll", "MMPS.exe"}, {"texconv.exe"}, true},
-      {"surface with another extension", "cursor.tex", kDdsContent, {"texconv.exe", "d3dref9.dll"},
+      {"surface", "c.dds", ddsContent_, {"texconv.exe", "d3dref9.dll", "MMPS.exe"}, {"texconv.exe"}, true},
+      {"surface with another extension", "cursor.tex", ddsContent_, {"texconv.exe", "d3dref9.dll"},
        {"texconv.exe"}, true},
-      {"game format", "c.mmp", kMmpContent, {"texconv.exe", "d3dref9.dll", "MMPS.exe"},
+      {"game format", "c.mmp", mmpContent_, {"texconv.exe", "d3dref9.dll", "MMPS.exe"},
        {"MMPS.exe", "texconv.exe"}, true},
-      {"game format, no MMPS.exe: texconv gets the game file", "c.mmp", kMmpContent,
+      {"game format, no MMPS.exe: texconv gets the game file", "c.mmp", mmpContent_,
        {"texconv.exe", "d3dref9.dll"}, {"texconv.exe"}, true},
-      {"game format, no texconv.exe", "c.mmp", kMmpContent, {"MMPS.exe", "d3dref9.dll"}, {"MMPS.exe"}, false},
-      {"surface, no d3dref9.dll", "c.dds", kDdsContent, {"texconv.exe", "MMPS.exe"}, {}, false},
-      {"surface, no texconv.exe", "c.dds", kDdsContent, {"d3dref9.dll", "MMPS.exe"}, {}, false},
-      {"game format, no tools", "c.mmp", kMmpContent, {}, {}, false},
+      {"game format, no texconv.exe", "c.mmp", mmpContent_, {"MMPS.exe", "d3dref9.dll"}, {"MMPS.exe"}, false},
+      {"surface, no d3dref9.dll", "c.dds", ddsContent_, {"texconv.exe", "MMPS.exe"}, {}, false},
+      {"surface, no texconv.exe", "c.dds", ddsContent_, {"d3dref9.dll", "MMPS.exe"}, {}, false},
+      {"game format, no tools", "c.mmp", mmpContent_, {}, {}, false},
       {"unknown content", "c.dds", "XYZ", {"texconv.exe", "d3dref9.dll", "MMPS.exe"}, {}, false},
       {"empty file", "c.dds", "", {"texconv.exe", "d3dref9.dll", "MMPS.exe"}, {}, false},
   };
@@ -411,7 +443,7 @@ TEST_F(TextureTest, LoadRunsTheToolsThatArePresentInOrder) {
       EXPECT_EQ(call.args.back().rfind(scratch_ + "/kesmar-", 0), 0u) << call.args.back();
       if (call.tool == "texconv.exe") {
         EXPECT_EQ(call.args, (std::vector<std::string>{"-f", "R8G8B8", "-ft", "BMP", call.args.back()}));
-        const bool fromGameFile = c.content == kMmpContent && c.ran.size() == 1;
+        const bool fromGameFile = c.content == mmpContent_ && c.ran.size() == 1;
         EXPECT_EQ(FileNamePart(call.args.back()), fromGameFile ? "texture.mmp" : "texture.dds");
       }
     }
@@ -431,7 +463,7 @@ TEST_F(TextureTest, BitmapContentIsReadDirectlyWhateverItsName) {
 }
 
 TEST_F(TextureTest, ReaderMessagesPassThroughAndTheImageWithoutPixelsIsReturned) {
-  AddWorkingTools(Fake::Garbage);
+  AddWorkingTools(Fake::NotABitmap);
   // "BM" alone is a bitmap by content, and the reader refuses it.
   const auto direct = Load(MakeSource("bm.dds", "BM"));
   ASSERT_NE(direct, nullptr);
@@ -439,8 +471,9 @@ TEST_F(TextureTest, ReaderMessagesPassThroughAndTheImageWithoutPixelsIsReturned)
   EXPECT_TRUE(Ran().empty());
   messages_.clear();
 
-  // A converter's bitmap that is no bitmap: the message names the bitmap beside the source.
-  const auto converted = Load(MakeSource("c.dds", kDdsContent));
+  // A converter's bitmap of the right size that is no bitmap: the message names the bitmap
+  // beside the source.
+  const auto converted = Load(MakeSource("c.dds", ddsContent_));
   ASSERT_NE(converted, nullptr);
   EXPECT_FALSE(converted->HasPixels());
   ASSERT_EQ(messages_.size(), 1u);
@@ -457,8 +490,8 @@ TEST_F(TextureTest, LoadSurvivesEveryKindOfFailingConverter) {
   };
   const Case cases[] = {
       {Fake::NeverEnds, false, false, false},      {Fake::EndsWithout, false, false, false},
-      {Fake::Crashes, false, false, false},        {Fake::Garbage, false, true, false},
-      {Fake::WritesAndStays, false, false, false}, {Fake::ErrorAfterWrite, false, true, true},
+      {Fake::Crashes, false, false, false},        {Fake::Garbage, false, false, false},
+      {Fake::WritesAndStays, false, false, false}, {Fake::ErrorAfterWrite, false, false, false},
       {Fake::NeverEnds, true, false, false},       {Fake::EndsWithout, true, false, false},
       {Fake::Crashes, true, false, false},         {Fake::WritesAndStays, true, false, false},
   };
@@ -467,7 +500,7 @@ TEST_F(TextureTest, LoadSurvivesEveryKindOfFailingConverter) {
     fs::remove(PathFromUtf8(state_ + "log"));
     if (c.mmpsFails) AddWorkingTools(Fake::Payload, c.fake);
     else AddWorkingTools(c.fake, Fake::Copy);
-    const std::string source = c.mmpsFails ? MakeSource("c.mmp", kMmpContent) : MakeSource("c.dds", kDdsContent);
+    const std::string source = c.mmpsFails ? MakeSource("c.mmp", mmpContent_) : MakeSource("c.dds", ddsContent_);
     const Snapshot before = TakeSnapshot(user_);
     RecordingObserver observer;
     setup_.Observer = &observer;
@@ -491,8 +524,8 @@ TEST_F(TextureTest, AConverterThatEndsByItselfEndsTheWaitAtOnce) {
     Fake fake;
     bool image;
   };
-  const Case cases[] = {{Fake::EndsWithout, false}, {Fake::Crashes, false}, {Fake::Garbage, true},
-                        {Fake::ErrorAfterWrite, true}, {Fake::Payload, true}};
+  const Case cases[] = {{Fake::EndsWithout, false}, {Fake::Crashes, false}, {Fake::Garbage, false},
+                        {Fake::ErrorAfterWrite, false}, {Fake::Payload, true}};
   // The bound is far away, so only the converter's end can end these waits; the observer cancels
   // after ten seconds of reports, so a wait that ignores the end fails here instead of hanging.
   setup_.Timeout = 120s;
@@ -502,7 +535,7 @@ TEST_F(TextureTest, AConverterThatEndsByItselfEndsTheWaitAtOnce) {
     AddWorkingTools(c.fake, Fake::Copy);
     RecordingObserver observer(kCancelAfter);
     setup_.Observer = &observer;
-    const auto image = Load(MakeSource("c.dds", kDdsContent));
+    const auto image = Load(MakeSource("c.dds", ddsContent_));
     EXPECT_EQ(image != nullptr, c.image);
     EXPECT_LT(observer.waits, kCancelAfter) << "the wait outlived the converter";
     EXPECT_EQ(observer.finished, 1);
@@ -515,7 +548,7 @@ TEST_F(TextureTest, CancelEndsTheConverterLikeOneThatDeliveredNothing) {
   setup_.Timeout = 120s;  // only the cancel can end this wait
   RecordingObserver observer(3);
   setup_.Observer = &observer;
-  EXPECT_EQ(Load(MakeSource("c.dds", kDdsContent)), nullptr);
+  EXPECT_EQ(Load(MakeSource("c.dds", ddsContent_)), nullptr);
   EXPECT_EQ(observer.waits, 3);
   EXPECT_EQ(observer.finished, 1);
 
@@ -526,6 +559,46 @@ TEST_F(TextureTest, CancelEndsTheConverterLikeOneThatDeliveredNothing) {
   EXPECT_EQ(saveObserver.waits, 2);
   EXPECT_EQ(Differences(before, TakeSnapshot(user_)), "");
   EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(TextureTest, LoadTellsTransparencyAndWhyAConverterGaveNothing) {
+  AddWorkingTools();
+  // A surface whose alpha is 255 everywhere but one pixel.
+  dds::Image image{32, 64, std::vector<std::uint8_t>(32 * 64 * 4, 255)};
+  image.bgra[4 * 100 + 3] = 128;
+  const Bytes surface = dds::EncodeArgbSurface(image);
+  const LoadOutcome transparent = LoadTexture(MakeSource("alpha.dds", std::string(surface.begin(), surface.end())), setup_);
+  ASSERT_NE(transparent.Image, nullptr);
+  EXPECT_TRUE(transparent.Transparent);
+  const LoadOutcome opaque = LoadTexture(MakeSource("opaque.dds", ddsContent_), setup_);
+  ASSERT_NE(opaque.Image, nullptr);
+  EXPECT_FALSE(opaque.Transparent);
+  EXPECT_EQ(opaque.ConverterFailure, "");
+
+  const std::pair<Fake, std::string> cases[] = {
+      {Fake::ErrorAfterWrite, "Конвертер texconv.exe завершился с кодом 3."},
+      {Fake::Crashes, "Конвертер texconv.exe аварийно завершился."},
+      {Fake::EndsWithout, "Конвертер texconv.exe ничего не записал."},
+      {Fake::Garbage, "Конвертер texconv.exe записал негодный файл: он обрезан (13 байт из 6198)."},
+  };
+  for (const auto& [fake, failure] : cases) {
+    SCOPED_TRACE(FakeName(fake));
+    AddWorkingTools(fake);
+    const LoadOutcome loaded = LoadTexture(MakeSource("c.dds", ddsContent_), setup_);
+    EXPECT_EQ(loaded.Image, nullptr);
+    EXPECT_EQ(loaded.ConverterFailure, failure);
+  }
+}
+
+TEST_F(TextureTest, AHugeConverterOutputIsNotReadPastWhatItsSourceCanGive) {
+  // 64 MB of zeros where a bitmap of 32 x 64 belongs: refused after reading one byte more.
+  AddFake("texconv.exe", Fake::Payload);
+  AddDll();
+  WriteText(state_ + "payload.bmp", "");
+  fs::resize_file(PathFromUtf8(state_ + "payload.bmp"), 64 << 20);
+  const LoadOutcome loaded = LoadTexture(MakeSource("c.dds", ddsContent_), setup_);
+  EXPECT_EQ(loaded.Image, nullptr);
+  EXPECT_EQ(loaded.ConverterFailure, "Конвертер texconv.exe записал негодный файл: после данных лишние байты.");
 }
 
 // --- Saving with fake converters -------------------------------------------------------------
@@ -553,14 +626,15 @@ TEST_F(TextureTest, SaveChoosesTheTargetByExtensionAndNamesTheFileProduced) {
   AddWorkingTools(Fake::Copy, Fake::Copy);
   fs::create_directory(PathFromUtf8(user_ + "set.mmp"));
   const auto strip = MakeStrip(3);
-  const std::string reference = state_ + "reference.bmp";
-  ASSERT_TRUE(strip->SaveToFile(reference));
+  // The fakes convert as the real converters do: every result holds what they make of the strip.
+  std::map<TextureKind, Bytes> made;
+  for (const auto& [kind, ext] : {std::pair{TextureKind::Bmp, ".bmp"}, {TextureKind::Dds, ".dds"}, {TextureKind::Mmp, ".mmp"}})
+    made[kind] = RealSave(*strip, ext);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     fs::remove(PathFromUtf8(state_ + "log"));
     Snapshot expected = TakeSnapshot(user_);
-    // The fakes copy: every result holds the bitmap the editor wrote, byte for byte.
-    if (!c.produced.empty()) expected[c.produced] = ReadBytes(reference);
+    if (!c.produced.empty()) expected[c.produced] = made[TargetKindOf(c.produced)];
 
     const bool saved = Save(user_ + c.typed, *strip);
 
@@ -582,32 +656,46 @@ TEST_F(TextureTest, SaveChoosesTheTargetByExtensionAndNamesTheFileProduced) {
   }
 }
 
-TEST_F(TextureTest, SaveFailuresOfConvertersAreSilentAndLeaveNothing) {
+TEST_F(TextureTest, SaveFailuresOfConvertersSayWhatHappenedAndLeaveNothing) {
   struct Case {
     std::string what;
     std::string target;
     Tools present;
     Fake texconv;
     Fake mmps;
-    bool placed;
+    std::string cause;  // after the head naming the file
   };
   const Tools all = {"texconv.exe", "d3dref9.dll", "MMPS.exe"};
+  const std::string missing = "Не найдена программа-конвертер ";
+  const std::string in = " в папке:\r\n" + tools_;
   const Case cases[] = {
-      {"no texconv.exe", "c.dds", {"d3dref9.dll", "MMPS.exe"}, Fake::Copy, Fake::Copy, false},
-      {"no d3dref9.dll", "c.mmp", {"texconv.exe", "MMPS.exe"}, Fake::Copy, Fake::Copy, false},
-      {"no MMPS.exe: fails at once", "c.mmp", {"texconv.exe", "d3dref9.dll"}, Fake::Copy, Fake::Copy, false},
-      {"texconv never ends", "c.dds", all, Fake::NeverEnds, Fake::Copy, false},
-      {"texconv ends without output", "c.mmp", all, Fake::EndsWithout, Fake::Copy, false},
-      {"texconv crashes", "c.dds", all, Fake::Crashes, Fake::Copy, false},
-      {"texconv writes and stays", "c.dds", all, Fake::WritesAndStays, Fake::Copy, false},
-      {"texconv exits with an error after writing", "c.dds", all, Fake::ErrorAfterWrite, Fake::Copy, true},
-      {"texconv writes garbage", "c.dds", all, Fake::Garbage, Fake::Copy, true},
-      {"MMPS never ends", "c.mmp", all, Fake::Copy, Fake::NeverEnds, false},
-      {"MMPS ends without output", "c.mmp", all, Fake::Copy, Fake::EndsWithout, false},
-      {"MMPS crashes", "c.mmp", all, Fake::Copy, Fake::Crashes, false},
-      {"MMPS writes and stays", "c.mmp", all, Fake::Copy, Fake::WritesAndStays, false},
+      {"no texconv.exe", "c.dds", {"d3dref9.dll", "MMPS.exe"}, Fake::Copy, Fake::Copy, missing + "texconv.exe" + in},
+      {"no d3dref9.dll", "c.mmp", {"texconv.exe", "MMPS.exe"}, Fake::Copy, Fake::Copy, missing + "d3dref9.dll" + in},
+      {"no MMPS.exe", "c.mmp", {"texconv.exe", "d3dref9.dll"}, Fake::Copy, Fake::Copy, missing + "MMPS.exe" + in},
+      {"texconv never ends", "c.dds", all, Fake::NeverEnds, Fake::Copy,
+       "Конвертер texconv.exe не закончил работу за 0.3 с и был остановлен."},
+      {"texconv ends without output", "c.mmp", all, Fake::EndsWithout, Fake::Copy, "Конвертер texconv.exe ничего не записал."},
+      {"texconv crashes", "c.dds", all, Fake::Crashes, Fake::Copy, "Конвертер texconv.exe аварийно завершился."},
+      {"texconv writes and stays", "c.dds", all, Fake::WritesAndStays, Fake::Copy,
+       "Конвертер texconv.exe не закончил работу за 0.3 с и был остановлен."},
+      {"texconv exits with an error after writing", "c.dds", all, Fake::ErrorAfterWrite, Fake::Copy,
+       "Конвертер texconv.exe завершился с кодом 3."},
+      {"texconv writes garbage", "c.dds", all, Fake::Garbage, Fake::Copy,
+       "Конвертер texconv.exe записал негодный файл: он обрезан (13 байт из 12416)."},
+      {"texconv writes a surface of another size", "c.dds", all, Fake::Payload, Fake::Copy,
+       "Конвертер texconv.exe записал негодный файл: он обрезан (8320 байт из 12416)."},
+      {"MMPS never ends", "c.mmp", all, Fake::Copy, Fake::NeverEnds,
+       "Конвертер MMPS.exe не закончил работу за 0.3 с и был остановлен."},
+      {"MMPS ends without output", "c.mmp", all, Fake::Copy, Fake::EndsWithout, "Конвертер MMPS.exe ничего не записал."},
+      {"MMPS crashes", "c.mmp", all, Fake::Copy, Fake::Crashes, "Конвертер MMPS.exe аварийно завершился."},
+      {"MMPS writes and stays", "c.mmp", all, Fake::Copy, Fake::WritesAndStays,
+       "Конвертер MMPS.exe не закончил работу за 0.3 с и был остановлен."},
+      {"MMPS exits with an error after writing", "c.mmp", all, Fake::Copy, Fake::ErrorAfterWrite,
+       "Конвертер MMPS.exe завершился с кодом 3."},
+      {"MMPS writes garbage", "c.mmp", all, Fake::Copy, Fake::Garbage,
+       "Конвертер MMPS.exe записал негодный файл: он обрезан (13 байт из 12324)."},
   };
-  const auto strip = MakeStrip(2);
+  const auto strip = MakeStrip(3);  // the payloads hold two frames
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(PathFromUtf8(tools_));
@@ -616,18 +704,16 @@ TEST_F(TextureTest, SaveFailuresOfConvertersAreSilentAndLeaveNothing) {
       if (tool == "d3dref9.dll") AddDll();
       else AddFake(tool, tool == "texconv.exe" ? c.texconv : c.mmps);
     }
-    // An earlier save of the same name is kept unless a new result replaces it.
+    // An earlier save of the same name is kept.
     WriteText(user_ + c.target, "earlier save");
     const Snapshot before = TakeSnapshot(user_);
     RecordingObserver observer;
     setup_.Observer = &observer;
 
-    const bool saved = Save(user_ + c.target, *strip);
+    EXPECT_FALSE(Save(user_ + c.target, *strip));
 
-    EXPECT_EQ(saved, c.placed);
-    const std::string difference = Differences(before, TakeSnapshot(user_));
-    EXPECT_EQ(difference, c.placed ? "changed " + c.target + "; " : "");
-    EXPECT_EQ(messages_, c.placed ? std::vector<std::string>{"Saved " + user_ + c.target} : std::vector<std::string>{});
+    EXPECT_EQ(Differences(before, TakeSnapshot(user_)), "");
+    EXPECT_EQ(messages_, std::vector<std::string>{kSaveFailed + user_ + c.target + "\r\n" + c.cause});
     if (c.what.find("no ") == 0) {
       EXPECT_EQ(observer.waits, 0) << "waited for a converter that never ran";
     }
@@ -644,15 +730,15 @@ TEST_F(TextureTest, NoFileOfTheUsersIsLost) {
   };
   const Case cases[] = {
       {"working names beside a game-format source",
-       {{"base.mmp", kMmpContent}, {"base.bmp", "user's bitmap"}, {"base.dds", "user's surface"}}, "base.mmp", ""},
-      {"a surface named like a bitmap", {{"name.bmp", kDdsContent}}, "name.bmp", ""},
-      {"a game-format file named like a surface", {{"name.dds", kMmpContent}, {"name.bmp", "mine"}}, "name.dds", ""},
+       {{"base.mmp", mmpContent_}, {"base.bmp", "user's bitmap"}, {"base.dds", "user's surface"}}, "base.mmp", ""},
+      {"a surface named like a bitmap", {{"name.bmp", ddsContent_}}, "name.bmp", ""},
+      {"a game-format file named like a surface", {{"name.dds", mmpContent_}, {"name.bmp", "mine"}}, "name.dds", ""},
       {"working names beside a game-format target",
        {{"base.bmp", "user's bitmap"}, {"base.dds", "user's surface"}}, "", "base.mmp"},
       {"working name beside a surface target", {{"base.bmp", "user's bitmap"}}, "", "base.dds"},
       {"confirmed overwrite", {{"base.mmp", "old"}, {"base.dds", "kept"}, {"base.bmp", "kept"}}, "", "base.mmp"},
   };
-  AddWorkingTools(Fake::Payload, Fake::Copy);
+  AddWorkingTools();
   const auto strip = MakeStrip(2);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -669,7 +755,7 @@ TEST_F(TextureTest, NoFileOfTheUsersIsLost) {
     if (!c.save.empty()) {
       ASSERT_TRUE(Save(user_ + c.save, *strip));
       Snapshot expected = before;
-      expected[c.save] = ReadBytes(payload_);  // the fake texconv delivers the payload
+      expected[c.save] = RealSave(*strip, c.save.substr(c.save.size() - 4));
       EXPECT_EQ(Differences(expected, TakeSnapshot(user_)), "");
     }
     messages_.clear();
@@ -684,12 +770,12 @@ const char* const kOddNames[] = {
 };
 
 TEST_F(TextureTest, OddFileNamesLoadAndSaveWithoutSideEffects) {
-  AddWorkingTools(Fake::Payload, Fake::Copy);
+  AddWorkingTools();
   const auto strip = MakeStrip(1);
   for (const std::string base : kOddNames) {
     SCOPED_TRACE(base);
-    const std::string source = MakeSource(base + ".dds", kDdsContent);
-    const std::string gameSource = MakeSource(base + " 2.MMP", kMmpContent);
+    const std::string source = MakeSource(base + ".dds", ddsContent_);
+    const std::string gameSource = MakeSource(base + " 2.MMP", mmpContent_);
     Snapshot expected = TakeSnapshot(user_);
 
     const auto image = Load(source);
@@ -715,12 +801,12 @@ TEST_F(TextureTest, OddToolAndScratchFoldersReachTheConverterWhole) {
     setup_.ScratchRoot = scratch_ + "/" + odd;
     fs::create_directories(PathFromUtf8(setup_.ToolDir));
     fs::create_directories(PathFromUtf8(setup_.ScratchRoot));
-    AddFake("texconv.exe", Fake::Payload, setup_.ToolDir);
+    AddFake("texconv.exe", Fake::Copy, setup_.ToolDir);
     AddFake("MMPS.exe", Fake::Copy, setup_.ToolDir);
     WriteText(setup_.ToolDir + "d3dref9.dll", "library");
     fs::remove(PathFromUtf8(state_ + "log"));
 
-    ASSERT_NE(Load(MakeSource("c.mmp", kMmpContent)), nullptr);
+    ASSERT_NE(Load(MakeSource("c.mmp", mmpContent_)), nullptr);
     ASSERT_TRUE(Save(user_ + "c.mmp", *MakeStrip(1)));
     const auto calls = Calls();
     ASSERT_EQ(calls.size(), 4u);

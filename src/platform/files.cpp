@@ -22,6 +22,11 @@ bool IsFile(const std::string& path) { return !path.empty() && QFileInfo(Q(path)
 
 bool IsFolder(const std::string& path) { return !path.empty() && QFileInfo(Q(path)).isDir(); }
 
+std::optional<std::uintmax_t> FileSize(const std::string& path) {
+  if (!IsFile(path)) return std::nullopt;
+  return static_cast<std::uintmax_t>(QFileInfo(Q(path)).size());
+}
+
 std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path, std::size_t maxBytes) {
   if (!IsFile(path)) return std::nullopt;
   QFile file(Q(path));

@@ -17,6 +17,9 @@ bool IsFile(const std::string& path);
 // True when a folder exists at `path`.
 bool IsFolder(const std::string& path);
 
+// Size in bytes of the regular file at `path`, or nothing when there is none.
+std::optional<std::uintmax_t> FileSize(const std::string& path);
+
 // Up to `maxBytes` bytes from the start of the file, or nothing when it cannot be opened.
 std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path,
                                                        std::size_t maxBytes = SIZE_MAX);

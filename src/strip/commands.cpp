@@ -123,7 +123,8 @@ std::unique_ptr<CBitMap> LoadStrip(const std::string& path, Context& context) {
   if (!loaded.Reason.empty()) ShowMessage(loaded.Reason);
   std::unique_ptr<CBitMap> image = std::move(loaded.Image);
   if (!image || !image->HasPixels()) {
-    ShowMessage(path + ": " + kMsgLoadFailed);
+    ShowMessage(path + ": " + kMsgLoadFailed +
+                (loaded.ConverterFailure.empty() ? "" : "\r\n" + loaded.ConverterFailure));
     return nullptr;
   }
   return image;

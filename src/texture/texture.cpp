@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 
 #include "image/bmp_codec.h"
+#include "common/bytes.h"
 #include "common/paths.h"
 #include "common/text.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "mmp_container.h"
+#include "surface_codec.h"
 
 namespace kesmar {
 
@@ -35,9 +39,6 @@ bool TexconvReady(const ConverterSetup& setup) {
   return IsFile(setup.ToolDir + kTexconv) && IsFile(setup.ToolDir + kD3dRef);
 }
 
-// Outcome of the converting part of a save, before anything is told to the user.
-enum class Step { Placed, WriteFailed, ConverterFailed };
-
 // The leftover rows of a loaded strip.
 LoadOutcome Finish(LoadOutcome outcome) {
   if (outcome.Image && outcome.Image->HasPixels() && outcome.Image->Height() > 0)
@@ -45,25 +46,115 @@ LoadOutcome Finish(LoadOutcome outcome) {
   return outcome;
 }
 
-Step SaveThroughConverters(const std::string& result, TextureKind target, const CBitMap& image,
+ConverterResult Failed(std::string reason) { return {false, std::move(reason)}; }
+
+
+std::string Invalid(const char* tool, const std::string& why) {
+  return std::string("Конвертер ") + tool + " записал негодный файл: " + why + ".";
+}
+
+// Reads a converter's output of exactly `expected` bytes; one byte more is read to see trailing
+// bytes, never the rest of a file that is far too long.
+ConverterResult ReadOutput(const char* tool, const std::string& path, std::size_t expected,
+                           std::vector<std::uint8_t>& bytes) {
+  auto read = ReadFileBytes(path, expected + 1);
+  if (!read) return Failed(std::string("Не удаётся прочитать результат конвертера ") + tool + ".");
+  if (read->size() < expected)
+    return Failed(Invalid(tool, "он обрезан (" + std::to_string(read->size()) + " байт из " + std::to_string(expected) + ")"));
+  if (read->size() > expected) return Failed(Invalid(tool, "после данных лишние байты"));
+  bytes = std::move(*read);
+  return {true, {}};
+}
+
+// Width and height a surface or game-format file claims, from its header alone.
+ConverterResult SourceSize(const std::string& path, bool gameFormat, std::uint32_t& width, std::uint32_t& height,
+                           std::uintmax_t& fileBytes) {
+  const auto size = FileSize(path);
+  if (!size) return Failed("Не удаётся прочитать файл.");
+  fileBytes = *size;
+  const auto head = ReadFileBytes(path, gameFormat ? mmp::kHeaderBytes : dds::kHeaderBytes + dds::kDx10HeaderBytes);
+  if (!head) return Failed("Не удаётся прочитать файл.");
+  std::string reason;
+  if (gameFormat) {
+    // The container's own check wants the whole file; the header's size fields come first.
+    if (head->size() < mmp::kHeaderBytes) return Failed("Файл повреждён: файл обрезан: заголовок неполон.");
+    width = LoadLe32(head->data() + mmp::kWidthOffset);
+    height = LoadLe32(head->data() + mmp::kHeightOffset);
+    return {true, {}};
+  }
+  dds::SurfaceInfo info;
+  if (!dds::ReadSurfaceHeader(*head, info, reason)) return Failed("Файл повреждён: " + reason + ".");
+  width = info.width;
+  height = info.height;
+  return {true, {}};
+}
+
+// True when the top level of the surface file `path` holds any alpha below 255.
+bool SurfaceIsTransparent(const std::string& path) {
+  const auto bytes = ReadFileBytes(path);
+  if (!bytes) return false;
+  dds::SurfaceInfo info;
+  std::string reason;
+  if (!dds::ReadSurfaceHeader(*bytes, info, reason)) return false;
+  const bool mayHoldAlpha = info.format.compression != dds::Compression::None || info.format.aMask != 0;
+  if (!mayHoldAlpha) return false;
+  dds::Image image;
+  if (!dds::DecodeTopLevel(*bytes, image, reason)) return false;
+  for (std::size_t i = 3; i < image.bgra.size(); i += 4)
+    if (image.bgra[i] != 255) return true;
+  return false;
+}
+
+// Checks the A8R8G8B8 surface texconv.exe made of a `width` x `height` bitmap.
+ConverterResult CheckSurface(const std::string& path, std::uint32_t width, std::uint32_t height) {
+  const std::size_t pixels = std::size_t(width) * height * 4;
+  std::vector<std::uint8_t> bytes;
+  if (auto read = ReadOutput(kTexconv, path, dds::kHeaderBytes + pixels, bytes); !read) return read;
+  dds::SurfaceInfo info;
+  std::string reason;
+  if (!dds::ReadSurfaceHeader(bytes, info, reason)) return Failed(Invalid(kTexconv, reason));
+  if (info.width != width || info.height != height || info.levels != 1 || !(info.format == dds::Argb8888()) ||
+      info.dataOffset != dds::kHeaderBytes)
+    return Failed(Invalid(kTexconv, "не тот размер или формат пикселей"));
+  return {true, {}};
+}
+
+// Checks the container MMPS.exe made of such a surface.
+ConverterResult CheckContainer(const std::string& path, std::uint32_t width, std::uint32_t height) {
+  const std::size_t pixels = std::size_t(width) * height * 4;
+  std::vector<std::uint8_t> bytes;
+  if (auto read = ReadOutput(kMmps, path, mmp::kHeaderBytes + pixels, bytes); !read) return read;
+  mmp::Texture texture;
+  std::string reason;
+  if (!mmp::ReadTexture(bytes, texture, reason)) return Failed(Invalid(kMmps, reason));
+  if (texture.width != width || texture.height != height || texture.levels != 1 || texture.format != mmp::Format::Argb)
+    return Failed(Invalid(kMmps, "не тот размер или формат пикселей"));
+  return {true, {}};
+}
+
+// Ok once the result is in place; else why not.
+ConverterResult SaveThroughConverters(const std::string& result, TextureKind target, const CBitMap& image,
                                   const ConverterSetup& setup) {
   ScratchFolder scratch(setup.ScratchRoot);
-  if (!scratch.IsValid()) return Step::WriteFailed;
+  if (!scratch.IsValid()) return Failed("Не удаётся создать временную папку (папка для временных файлов недоступна для записи или заполнена).");
   const std::string dir = scratch.Path();
   const std::string bmp = dir + kWorkBmp;
-  if (!image.SaveToFile(bmp)) return Step::WriteFailed;
-  if (!TexconvReady(setup)) return Step::ConverterFailed;
+  if (!image.SaveToFile(bmp))
+    return Failed("Не удаётся записать временный файл в папку для временных файлов (она недоступна для записи или заполнена).");
   const std::string dds = dir + kWorkDds;
-  if (!RunConverter(setup.ToolDir + kTexconv, {"-f", "A8R8G8B8", "-ft", "DDS", bmp}, dir, dds, setup)) {
-    return Step::ConverterFailed;
-  }
+  const auto width = static_cast<std::uint32_t>(image.Width());
+  const auto height = static_cast<std::uint32_t>(image.Height());
+  if (auto run = RunConverter(setup.ToolDir + kTexconv, {"-f", "A8R8G8B8", "-ft", "DDS", bmp}, dir, dds, setup); !run)
+    return run;
+  if (auto check = CheckSurface(dds, width, height); !check) return check;
   std::string produced = dds;
   if (target == TextureKind::Mmp) {
-    // Not tested first: a missing MMPS.exe simply fails to start.
     produced = dir + kWorkMmp;
-    if (!RunConverter(setup.ToolDir + kMmps, {dds}, dir, produced, setup)) return Step::ConverterFailed;
+    if (auto run = RunConverter(setup.ToolDir + kMmps, {dds}, dir, produced, setup); !run) return run;
+    if (auto check = CheckContainer(produced, width, height); !check) return check;
   }
-  return PlaceFileAtomically(produced, result) ? Step::Placed : Step::WriteFailed;
+  if (!PlaceFileAtomically(produced, result)) return Failed({});  // the head names the file
+  return {true, {}};
 }
 
 }  // namespace
@@ -90,10 +181,12 @@ TextureKind TargetKindOf(const std::string& path) {
   return TextureKind::Unknown;
 }
 
-bool WaitForOutput(ChildProcess& converter, const std::string& output, const ConverterSetup& setup) {
+ConverterResult WaitForOutput(ChildProcess& converter, const std::string& name, const std::string& output,
+                              const ConverterSetup& setup) {
   // Blocks in the system's wait, a slice at a time, so a window can repaint and cancel.
   const auto start = std::chrono::steady_clock::now();
   bool ended = false;
+  bool cancelled = false;
   for (;;) {
     const auto elapsed = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start);
     if (elapsed >= setup.Timeout) break;
@@ -104,21 +197,34 @@ bool WaitForOutput(ChildProcess& converter, const std::string& output, const Con
     if (setup.Observer != nullptr &&
         setup.Observer->OnWaiting(
             std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start))) {
+      cancelled = true;
       break;
     }
   }
   converter.Kill();
   if (setup.Observer != nullptr) setup.Observer->OnFinished();
   // Tested once, after the end: a file still being written never counts, nor the leftovers
-  // of a converter that crashed or was ended.
-  return ended && converter.ExitedNormally() && IsFile(output);
+  // of a converter that crashed, failed or was ended.
+  const std::string who = "Конвертер " + name;
+  if (cancelled) return {false, {}, true};  // the user asked for it: nothing to explain
+  if (!ended) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::duration<double>>(setup.Timeout).count();
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    return Failed(who + " не закончил работу за " + text + " с и был остановлен.");
+  }
+  if (!converter.ExitedNormally()) return Failed(who + " аварийно завершился.");
+  if (converter.ExitCode() != 0) return Failed(who + " завершился с кодом " + std::to_string(converter.ExitCode()) + ".");
+  if (!IsFile(output)) return Failed(who + " ничего не записал.");
+  return {true, {}};
 }
 
-bool RunConverter(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
-                  const std::string& output, const ConverterSetup& setup) {
+ConverterResult RunConverter(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& workDir, const std::string& output, const ConverterSetup& setup) {
   ChildProcess converter;
-  if (!converter.Start(program, args, workDir)) return false;
-  return WaitForOutput(converter, output, setup);
+  const std::string name = FileNamePart(program);
+  if (!converter.Start(program, args, workDir)) return Failed("Не удаётся запустить конвертер " + program + ".");
+  return WaitForOutput(converter, name, output, setup);
 }
 
 LoadOutcome LoadTexture(const std::string& path, const ConverterSetup& setup) {
@@ -133,26 +239,55 @@ LoadOutcome LoadTexture(const std::string& path, const ConverterSetup& setup) {
   }
 
   ScratchFolder scratch(setup.ScratchRoot);
-  if (!scratch.IsValid()) return outcome;
-  const std::string dir = scratch.Path();
-  std::string current = dir + (kind == TextureKind::Mmp ? kWorkMmp : kWorkDds);
-  if (!CopyNewFile(path, current)) return outcome;
-
-  // Without MMPS.exe the surface step runs on the game-format file itself.
-  if (kind == TextureKind::Mmp && IsFile(setup.ToolDir + kMmps)) {
-    const std::string dds = dir + kWorkDds;
-    if (!RunConverter(setup.ToolDir + kMmps, {current}, dir, dds, setup)) return outcome;
-    current = dds;
-  }
-  const std::string bitmap = dir + kWorkBmp;
-  if (TexconvReady(setup) &&
-      !RunConverter(setup.ToolDir + kTexconv, {"-f", "R8G8B8", "-ft", "BMP", current}, dir, bitmap, setup)) {
+  if (!scratch.IsValid()) {
+    outcome.ConverterFailure = "Не удаётся создать временную папку (папка для временных файлов недоступна для записи или заполнена).";
     return outcome;
   }
-  const auto bytes = ReadFileBytes(bitmap);
-  if (!bytes) return outcome;
+  const std::string dir = scratch.Path();
+  std::string current = dir + (kind == TextureKind::Mmp ? kWorkMmp : kWorkDds);
+  if (!CopyNewFile(path, current)) {
+    outcome.ConverterFailure = "Не удаётся скопировать файл в папку для временных файлов (она недоступна для записи или заполнена).";
+    return outcome;
+  }
+  const auto fail = [&outcome](std::string reason) {
+    outcome.ConverterFailure = std::move(reason);
+    return std::move(outcome);
+  };
+
+  // Without MMPS.exe the surface step runs on the game-format file itself.
+  bool gameFormat = kind == TextureKind::Mmp;
+  if (gameFormat && IsFile(setup.ToolDir + kMmps)) {
+    const std::string dds = dir + kWorkDds;
+    const auto size = FileSize(current).value_or(0);
+    if (auto run = RunConverter(setup.ToolDir + kMmps, {current}, dir, dds, setup); !run) return fail(run.Reason);
+    // The surface holds the container's levels behind a longer header, nothing more.
+    if (FileSize(dds).value_or(0) > size + dds::kHeaderBytes + dds::kDx10HeaderBytes)
+      return fail(Invalid(kMmps, "он больше, чем может получиться из исходного файла"));
+    current = dds;
+    gameFormat = false;
+  }
+  if (!TexconvReady(setup)) {
+    return fail("Не найдена программа-конвертер " + std::string(IsFile(setup.ToolDir + kTexconv) ? kD3dRef : kTexconv) +
+                " в папке:\r\n" + (setup.ToolDir.empty() ? std::string(".") : setup.ToolDir));
+  }
+  // texconv.exe has its say on a source whose header we cannot read; its output is then not used.
+  std::uint32_t width = 0, height = 0;
+  std::uintmax_t sourceBytes = 0;
+  const ConverterResult source = SourceSize(current, gameFormat, width, height, sourceBytes);
+  if (source && !gameFormat) outcome.Transparent = SurfaceIsTransparent(current);
+  const std::string bitmap = dir + kWorkBmp;
+  if (auto run = RunConverter(setup.ToolDir + kTexconv, {"-f", "R8G8B8", "-ft", "BMP", current}, dir, bitmap, setup); !run)
+    return fail(run.Reason);
+  if (!source) return fail(source.Reason);
+  // A 24-bit bitmap of the source's size, and not one byte more.
+  const std::size_t stride = 3 * std::size_t(width) + width % 4;
+  std::vector<std::uint8_t> bytes;
+  if (auto read = ReadOutput(kTexconv, bitmap, kBmpHeaderSize + stride * height, bytes); !read) return fail(read.Reason);
   // The reader's messages name the bitmap the chain stands for beside the source.
-  ReadOutcome read = DecodeBmp(*bytes, PathWithoutExtension(path) + ".bmp");
+  ReadOutcome read = DecodeBmp(bytes, PathWithoutExtension(path) + ".bmp");
+  if (read.Image->HasPixels() &&
+      (read.Image->Width() != static_cast<std::int32_t>(width) || read.Image->Height() != static_cast<std::int32_t>(height)))
+    return fail(Invalid(kTexconv, "размер картинки не тот, что в исходном файле"));
   outcome.Image = std::move(read.Image);
   outcome.Reason = std::move(read.Reason);
   return Finish(std::move(outcome));
@@ -207,17 +342,17 @@ SaveOutcome SaveTexture(const std::string& path, const CBitMap& image, const Con
     if (!outcome.Saved) outcome.Reason = kSaveFailed + path;
     return outcome;
   }
-  // The scratch folder is gone before the user sees the outcome.
-  switch (SaveThroughConverters(outcome.File, target, image, setup)) {
-    case Step::Placed:
-      outcome.Saved = true;
-      break;
-    case Step::WriteFailed:
-      outcome.Reason = kSaveFailed + outcome.File;
-      break;
-    case Step::ConverterFailed:
-      break;
+  if (!image.HasPixels()) {
+    outcome.Reason = kSaveFailed + outcome.File;
+    return outcome;
   }
+  outcome.Reason = SaveRefusal(path, (std::int64_t{image.Height()} + kFrameRows - 1) / kFrameRows, setup);
+  if (!outcome.Reason.empty()) return outcome;
+  // The scratch folder is gone before the user sees the outcome.
+  const ConverterResult placed = SaveThroughConverters(outcome.File, target, image, setup);
+  outcome.Saved = placed.Ok;
+  if (!placed.Ok && !placed.Cancelled)
+    outcome.Reason = kSaveFailed + outcome.File + (placed.Reason.empty() ? "" : "\r\n" + placed.Reason);
   return outcome;
 }
 

@@ -40,13 +40,24 @@ struct ConverterSetup {
   std::string ScratchRoot;  // where the private scratch folders go; "" for the system's temp
 };
 
-// Waits, without spinning, until `converter` has ended (ending it after the timeout or on the
-// observer's cancel), then tests once: true when it ended by itself and `output` is a file.
-bool WaitForOutput(ChildProcess& converter, const std::string& output, const ConverterSetup& setup);
+// How a converter's run ended: Ok, or why its output is not to be used (Russian, naming it).
+struct ConverterResult {
+  bool Ok = false;
+  std::string Reason;      // "" when Ok or cancelled
+  bool Cancelled = false;  // the observer asked to end it
+  explicit operator bool() const { return Ok; }
+};
+
+// Waits, without spinning, until `converter` (named `name` in the reason) has ended, ending it
+// after the timeout or on the observer's cancel; then tests once: Ok when it ended by itself
+// with exit code 0 and `output` is a file.
+ConverterResult WaitForOutput(ChildProcess& converter, const std::string& name, const std::string& output,
+                              const ConverterSetup& setup);
 
 // Starts `program` with `args` in `workDir`, hidden, and waits for `output` as WaitForOutput does.
-bool RunConverter(const std::string& program, const std::vector<std::string>& args,
-                  const std::string& workDir, const std::string& output, const ConverterSetup& setup);
+ConverterResult RunConverter(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& workDir, const std::string& output,
+                             const ConverterSetup& setup);
 
 // Kind of the file at `path` from its first three bytes (Missing for no file or a folder).
 TextureKind DetectTextureKind(const std::string& path);
@@ -61,6 +72,9 @@ struct LoadOutcome {
   std::unique_ptr<CBitMap> Image;
   // The bitmap reader's message, for the front end to show first; "" when it said nothing.
   std::string Reason;
+  // Why no image came from the converters (which one, and how it failed); "" otherwise, and
+  // when the user cancelled.
+  std::string ConverterFailure;
   // Rows below the last whole frame (height mod 32), which the frames leave out.
   std::int32_t LeftoverRows = 0;
   // The source held alpha below 255, which the 24-bit frames do not keep.
@@ -71,8 +85,8 @@ struct LoadOutcome {
 struct SaveOutcome {
   bool Saved = false;  // the result is in place
   std::string File;    // the file written, or that would have been
-  std::string Reason;  // why nothing was written; "" when saved or when a converter failed
-  // What the user is told: "Saved " + File, the reason, or "" (a failed converter).
+  std::string Reason;  // why nothing was written; "" when saved, cancelled or refused for its extension
+  // What the user is told: "Saved " + File, the reason, or "" (an extension not saved to).
   std::string Text() const;
 };
 
@@ -88,7 +102,8 @@ std::string FileWrittenBySave(const std::string& path);
 std::string SaveRefusal(const std::string& path, std::int64_t frameCount, const ConverterSetup& setup);
 
 // Saves `image` at `path` in the format of its extension, converting in a scratch folder and
-// replacing the result in one step.
+// replacing the result in one step; a converter's result is placed only when it is whole and
+// of the expected kind and size. Refuses (SaveRefusal) before any converter runs.
 SaveOutcome SaveTexture(const std::string& path, const CBitMap& image, const ConverterSetup& setup);
 
 }  // namespace kesmar
