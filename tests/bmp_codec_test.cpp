@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bmp_fixture.h"
 #include "byte_edits.h"
 
 #include <algorithm>
@@ -23,78 +24,18 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-// The reader's three texts, as the user must see them.
-const std::string kSignatureFirst = "Файл не является точечным рисунком:\r\n";
-const std::string kSignatureSecond =
-    "\r\nПервые 2 байта должны быть равны \"BM\", а остальное я не проверял и не думаю проверять...";
-const std::string k24BitFirst = "Файл не является 24-битным точечным рисунком:\r\n";
-const std::string k24BitSecond = "\r\nКласс поддерживает только 24-битные точечные рисунки!";
-const std::string kCompressed = "Обнаружено сжатие. Сжатие не поддерживается!";
-
-// Reads as a front end does, showing the reader's reason: the image and what the user saw.
-struct Shown {
-  std::unique_ptr<CBitMap> image;
-  std::vector<std::string> messages;
-};
-Shown Told(ReadOutcome outcome) {
-  Shown shown{std::move(outcome.Image), {}};
-  if (!outcome.Reason.empty()) shown.messages.push_back(outcome.Reason);
-  return shown;
-}
-
-void Put16(Bytes& b, std::size_t at, std::uint16_t v) {
-  b[at] = static_cast<std::uint8_t>(v);
-  b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-std::uint32_t Get32(const Bytes& b, std::size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
-}
-
-// A hand-made bitmap file: the header fields the reader looks at, a gap of `offset` - 54
-// bytes (0xEE), then `pixelBytes` bytes of a pattern.
-struct Fixture {
-  std::int32_t width = 2;
-  std::int32_t height = 2;
-  std::uint16_t bitCount = 24;
-  std::uint32_t compression = 0;
-  std::uint32_t offset = 54;
-  std::uint32_t infoSize = 40;
-  std::int64_t pixelBytes = -1;  // -1: exactly the S of width and height
-  std::size_t trailing = 0;       // bytes after the pixel block
-
-  // Wraps past 64 bits, as the huge cases give their pixel bytes themselves.
-  std::uint64_t S() const {
-    return static_cast<std::uint64_t>(3 * static_cast<std::int64_t>(width) + width % 4) *
-           static_cast<std::uint64_t>(static_cast<std::int64_t>(height));
-  }
-  Bytes Make() const {
-    const std::size_t pixels = pixelBytes >= 0                  ? static_cast<std::size_t>(pixelBytes)
-                               : width >= 0 && height >= 0 ? static_cast<std::size_t>(S())
-                                                           : 0;
-    Bytes b(std::max<std::size_t>(54, offset) + pixels + trailing, 0xEE);
-    std::fill(b.begin(), b.begin() + 54, 0);
-    b[0] = 'B';
-    b[1] = 'M';
-    Put32(b, 2, static_cast<std::uint32_t>(b.size()));
-    Put32(b, 10, offset);
-    Put32(b, 14, infoSize);
-    Put32(b, 18, static_cast<std::uint32_t>(width));
-    Put32(b, 22, static_cast<std::uint32_t>(height));
-    Put16(b, 26, 1);
-    Put16(b, 28, bitCount);
-    Put32(b, 30, compression);
-    Put32(b, 34, static_cast<std::uint32_t>(S()));
-    for (std::size_t i = 0; i < pixels; ++i) b[offset + i] = static_cast<std::uint8_t>(i * 7 + 1);
-    return b;
-  }
-};
-
 using test::Cut;
+using test::Shown;
+using test::Told;
+using test::k24BitFirst;
+using test::k24BitSecond;
+using test::kCompressed;
+using test::kSignatureFirst;
+using test::kSignatureSecond;
+using test::Fixture;
+using test::Get32;
+using test::Put16;
+using test::Put32;
 using test::WithByte;
 
 enum class Message { Nothing, Signature, Not24Bit, Compressed };
@@ -235,149 +176,6 @@ TEST(Encode, OneByTwoHasOneFillerByteARow) {
 TEST(Encode, WithoutPixelsGivesNothing) {
   const CBitMap image(Cut(Fixture{}.Make(), 40), "short.bmp");
   EXPECT_TRUE(EncodeBmp(image).empty());
-}
-
-// A fresh folder for each test, removed afterwards.
-class ScratchDir : public testing::Test {
- protected:
-  ScratchDir() {
-    std::random_device random;
-    dir_ = fs::temp_directory_path() / ("kesmar-bmp-" + std::to_string(random()));
-    fs::create_directories(dir_);
-  }
-  ~ScratchDir() override {
-    std::error_code ec;
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(dir_, ec);
-  }
-  std::string Path(const std::string& name) const { return Utf8FromPath(dir_ / PathFromUtf8(name)); }
-  static Bytes Read(const std::string& path) {
-    std::ifstream in(PathFromUtf8(path), std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-  }
-  static void Write(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(PathFromUtf8(path), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(Utf8FromPath(e.path().filename()));
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  fs::path dir_;
-};
-
-using FileRoundTrip = ScratchDir;
-
-TEST_F(FileRoundTrip, WriteThenReadGivesTheSameImage) {
-  const std::pair<std::int32_t, std::int32_t> sizes[] = {
-      {1, 1}, {1, 2}, {2, 3}, {3, 5}, {4, 1}, {5, 7}, {32, 32}, {32, 96}, {0, 4}, {6, 0},
-  };
-  for (auto [w, h] : sizes) {
-    SCOPED_TRACE(testing::Message() << w << "x" << h);
-    CBitMap image(w, h, PixelColor{});
-    for (std::int32_t y = 0; y < h; ++y)
-      for (std::int32_t x = 0; x < w; ++x)
-        image.SetPixel(x, y, PixelColor{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 77});
-    const std::string path = Path("кадр " + std::to_string(w) + "x" + std::to_string(h) + ".bmp");
-    ASSERT_TRUE(image.SaveToFile(path));
-    EXPECT_EQ(Read(path).size(), 54 + image.PixelBytes());
-
-    const Shown read = Told(ReadBmpFile(path));
-    const CBitMap& back = *read.image;
-    ASSERT_TRUE(back.HasPixels());
-    EXPECT_EQ(back.Width(), w);
-    EXPECT_EQ(back.Height(), h);
-    EXPECT_EQ(back.RowPadding(), image.RowPadding());
-    EXPECT_EQ(back.BitCount(), 24);
-    EXPECT_EQ(back.ImageSize(), image.PixelBytes());
-    ASSERT_EQ(back.PixelBytes(), image.PixelBytes());
-    EXPECT_TRUE(std::equal(back.Pixels(), back.Pixels() + back.PixelBytes(), image.Pixels()));
-    EXPECT_TRUE(read.messages.empty());
-  }
-  EXPECT_EQ(Entries().size(), std::size(sizes)) << "no temporary file is left behind";
-}
-
-TEST_F(FileRoundTrip, MessageNamesTheFileAsPassed) {
-  const std::string path = Path("чужой.bmp");
-  Write(path, Fixture{.bitCount = 8}.Make());
-  const Shown read = Told(ReadBmpFile(path));
-  EXPECT_FALSE(read.image->HasPixels());
-  EXPECT_EQ(read.messages, std::vector<std::string>{k24BitFirst + path + k24BitSecond});
-}
-
-TEST_F(FileRoundTrip, MissingFileOrFolderLoadsNothingSilently) {
-  fs::create_directory(dir_ / "folder.bmp");
-  for (const std::string& path : {Path("нет.bmp"), Path("folder.bmp"), std::string()}) {
-    const Shown read = Told(ReadBmpFile(path));
-    EXPECT_FALSE(read.image->HasPixels()) << path;
-    EXPECT_EQ(read.image->Width(), 0);
-    EXPECT_EQ(read.image->Height(), 0);
-    EXPECT_TRUE(read.messages.empty()) << path;
-  }
-}
-
-using Save = ScratchDir;
-
-TEST_F(Save, ReplacesAnExistingFileWhole) {
-  const std::string path = Path("old.bmp");
-  Write(path, Bytes(10000, 0xAB));
-  const CBitMap image(2, 2, PixelColor{1, 2, 3});
-  ASSERT_TRUE(image.SaveToFile(path));
-  EXPECT_EQ(Read(path), EncodeBmp(image));
-  EXPECT_EQ(Entries(), std::vector<std::string>{"old.bmp"});
-}
-
-TEST_F(Save, ImageWithoutPixelsWritesNothing) {
-  const CBitMap empty(Fixture{.bitCount = 8}.Make(), "x.bmp");
-  const Bytes old(100, 0x5A);
-  Write(Path("old.bmp"), old);
-  EXPECT_FALSE(empty.SaveToFile(Path("old.bmp")));
-  EXPECT_FALSE(empty.SaveToFile(Path("new.bmp")));
-  EXPECT_EQ(Read(Path("old.bmp")), old);
-  EXPECT_EQ(Entries(), std::vector<std::string>{"old.bmp"});
-}
-
-TEST_F(Save, NameNearTheFileSystemLimit) {
-  const std::string path = Path(std::string(250, 'n') + ".bmp");
-  const CBitMap image(3, 3, PixelColor{4, 5, 6});
-  ASSERT_TRUE(image.SaveToFile(path));
-  EXPECT_EQ(Read(path), EncodeBmp(image));
-}
-
-TEST_F(Save, FailureLeavesWhatWasThere) {
-  const CBitMap image(2, 2, PixelColor{1, 2, 3});
-  // A folder under the target name: no one, root included, can rename a file onto it.
-  fs::create_directory(dir_ / "taken.bmp");
-  Write(Path("taken.bmp/inside.bmp"), Bytes(7, 1));
-  EXPECT_FALSE(image.SaveToFile(Path("taken.bmp")));
-  EXPECT_TRUE(fs::is_directory(dir_ / "taken.bmp"));
-  EXPECT_EQ(Read(Path("taken.bmp/inside.bmp")), Bytes(7, 1));
-  // A folder that does not exist.
-  EXPECT_FALSE(image.SaveToFile(Path("missing/x.bmp")));
-  EXPECT_EQ(Entries(), std::vector<std::string>{"taken.bmp"}) << "no temporary file is left behind";
-}
-
-TEST_F(Save, ReadOnlyFolderKeepsTheOldFileByteForByte) {
-  const Bytes old = Fixture{.width = 3, .height = 3}.Make();
-  fs::create_directory(dir_ / "ro");
-  const std::string path = Path("ro/cursor.bmp");
-  Write(path, old);
-  fs::permissions(dir_ / "ro", fs::perms::owner_read | fs::perms::owner_exec);
-  {
-    // Root and some file systems write anyway; then there is no failure to look at.
-    std::ofstream probe(dir_ / "ro" / "probe");
-    if (probe) {
-      probe.close();
-      fs::remove(dir_ / "ro" / "probe");
-      GTEST_SKIP() << "this user can write into a read-only folder";
-    }
-  }
-  const CBitMap image(2, 2, PixelColor{1, 2, 3});
-  EXPECT_FALSE(image.SaveToFile(path));
-  EXPECT_EQ(Read(path), old);
 }
 
 }  // namespace

@@ -115,7 +115,7 @@ class StripToolTest : public testing::Test {
   }
 
   void WriteBitmap(const CBitMap& image, const std::string& name) {
-    ASSERT_TRUE(image.SaveToFile(Path(name))) << name;
+    ASSERT_TRUE(SaveBmpFile(Path(name), image)) << name;
   }
 
   void WriteBytes(const std::string& name, const QByteArray& bytes) {
@@ -191,7 +191,8 @@ TEST_P(RoundTrip, SplitThenJoinGivesTheTopRowsAndFramesFollowTheLayout) {
   std::vector<std::string> frames;
   for (int k = 0; k < 5; ++k) {
     frames.push_back(Path("frames/walk00" + std::to_string(k + 1) + ".bmp"));
-    const CBitMap frame(frames.back());
+    const auto read = ReadBmpFile(frames.back());
+    const CBitMap& frame = *read.Image;
     EXPECT_TRUE(IsFrameOf(frame, *texture, k, 5));
   }
   EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("frames/walk006.bmp"))));
@@ -226,7 +227,8 @@ TEST_P(RoundTrip, JoinThenSplitGivesBackTheFramesInTheOrderGiven) {
   ASSERT_EQ(Run({"split", Path("cursor." + ext_), "--name", "g", "-o", Path("back")}), kExitOk)
       << messages_;
   for (int k = 0; k < 4; ++k) {
-    const CBitMap frame(Path("back/g00" + std::to_string(k + 1) + ".bmp"));
+    const auto read = ReadBmpFile(Path("back/g00" + std::to_string(k + 1) + ".bmp"));
+    const CBitMap& frame = *read.Image;
     EXPECT_TRUE(IsTopOf(frame, *images[k])) << "frame " << k + 1 << " from " << names[k];
   }
 }
@@ -351,12 +353,12 @@ TEST_F(StripToolTest, ForceReplacesExactlyTheClashingFiles) {
   const Outcome split = RunProgram({"split", "two.bmp", "--name", "x", "--force"});
   ASSERT_EQ(split.Code, 0) << split.Err;
   for (int k = 0; k < 2; ++k)
-    EXPECT_TRUE(IsFrameOf(CBitMap(Path("x00" + std::to_string(k + 1) + ".bmp")), *strip, k, 2));
+    EXPECT_TRUE(IsFrameOf(*ReadBmpFile(Path("x00" + std::to_string(k + 1) + ".bmp")).Image, *strip, k, 2));
 
   const Outcome join = RunProgram({"join", "--force", "existing.bmp", "f.bmp"});
   ASSERT_EQ(join.Code, 0) << join.Err;
   EXPECT_EQ(join.Err, "Saved existing.bmp\n");
-  EXPECT_TRUE(IsTopOf(CBitMap(Path("existing.bmp")), CBitMap(Path("f.bmp"))));
+  EXPECT_TRUE(IsTopOf(*ReadBmpFile(Path("existing.bmp")).Image, *ReadBmpFile(Path("f.bmp")).Image));
 }
 
 // Without --name and -o: the frames take the texture's name without folder and extension,
@@ -383,7 +385,7 @@ TEST_F(StripToolTest, TheProgramUsesTheConvertersBesideIt) {
   EXPECT_EQ(join.Err, "Saved c.mmp\n");
   const Outcome split = RunProgram({"split", "c.mmp", "--name", "g"});
   ASSERT_EQ(split.Code, 0) << split.Err;
-  EXPECT_TRUE(IsTopOf(CBitMap(Path("g001.bmp")), *frame));
+  EXPECT_TRUE(IsTopOf(*ReadBmpFile(Path("g001.bmp")).Image, *frame));
 }
 
 // A join whose converters are missing must say so, naming the file and the converter.
@@ -415,13 +417,13 @@ TEST_F(StripToolTest, FrameNumbersGrowPastThreeDigits) {
     int k;
   } expected[] = {{"big001.bmp", 0}, {"big999.bmp", 998}, {"big1000.bmp", 999}, {"big1001.bmp", 1000}};
   for (const auto& e : expected)
-    EXPECT_TRUE(IsFrameOf(CBitMap(Path(std::string("out/") + e.name)), *strip, e.k, kFrames)) << e.name;
+    EXPECT_TRUE(IsFrameOf(*ReadBmpFile(Path(std::string("out/") + e.name)).Image, *strip, e.k, kFrames)) << e.name;
 
   // Joined back in numeric order, which a plain sort of the names would break (big1000 < big101).
   std::vector<std::string> join = {"join", Path("again.bmp")};
   for (int i = 1; i <= kFrames; ++i) join.push_back(Path("out/" + FrameFileName("big", i)));
   ASSERT_EQ(Run(join), kExitOk) << messages_;
-  EXPECT_TRUE(IsTopOf(CBitMap(Path("again.bmp")), *strip));
+  EXPECT_TRUE(IsTopOf(*ReadBmpFile(Path("again.bmp")).Image, *strip));
 }
 
 // ---------------------------------------------------------------------------------------

@@ -168,7 +168,7 @@ class TextureTest : public ::testing::Test {
     for (const auto& dir : {tools_, user_, scratch_, state_}) fs::create_directories(PathFromUtf8(dir));
     payload_ = state_ + "payload.bmp";
     payloadImage_ = MakeStrip(2, 7);
-    ASSERT_TRUE(payloadImage_->SaveToFile(payload_));
+    ASSERT_TRUE(SaveBmpFile(payload_, *payloadImage_));
     // The same image as a surface and as a game-format file, made by the real converters.
     if (!IsFile(std::string(KESMAR_BIN_DIR) + "/texconv.exe")) GTEST_SKIP() << "the converters are not built yet";
     ASSERT_TRUE(RunReal("texconv.exe", {"-f", "A8R8G8B8", "-ft", "DDS", payload_}));
@@ -255,7 +255,7 @@ class TextureTest : public ::testing::Test {
   // What the real converters make of `image` as a file of `ext`.
   Bytes RealSave(const CBitMap& image, const std::string& ext) {
     const std::string base = state_ + "reference";
-    EXPECT_TRUE(image.SaveToFile(base + ".bmp"));
+    EXPECT_TRUE(SaveBmpFile(base + ".bmp", image));
     if (ext != ".bmp") EXPECT_TRUE(RunReal("texconv.exe", {"-y", "-f", "A8R8G8B8", "-ft", "DDS", base + ".bmp"}));
     if (ext == ".mmp") EXPECT_TRUE(RunReal("MMPS.exe", {"-y", base + ".dds"}));
     return ReadBytes(base + ext);
@@ -380,7 +380,7 @@ TEST_F(TextureTest, LoadTellsTheRowsBelowTheLastWholeFrame) {
   for (const int height : {32, 33, 63, 64, 5}) {
     SCOPED_TRACE(height);
     const std::string source = user_ + "h" + std::to_string(height) + ".bmp";
-    ASSERT_TRUE(CBitMap(32, height, PixelColor{}).SaveToFile(source));
+    ASSERT_TRUE(SaveBmpFile(source, CBitMap(32, height, PixelColor{})));
     const LoadOutcome loaded = LoadTexture(source, setup_);
     ASSERT_NE(loaded.Image, nullptr);
     EXPECT_EQ(loaded.LeftoverRows, height % 32);
@@ -453,7 +453,7 @@ TEST_F(TextureTest, LoadRunsTheToolsThatArePresentInOrder) {
 TEST_F(TextureTest, BitmapContentIsReadDirectlyWhateverItsName) {
   AddWorkingTools();
   const std::string source = user_ + "cursor.mmp";
-  ASSERT_TRUE(payloadImage_->SaveToFile(source));
+  ASSERT_TRUE(SaveBmpFile(source, *payloadImage_));
   const Snapshot before = TakeSnapshot(user_);
   const auto image = Load(source);
   ASSERT_NE(image, nullptr);
@@ -826,21 +826,25 @@ TEST_F(TextureTest, TargetThatCannotBeWrittenIsNamedInTheMessage) {
   WriteText(user_ + "plain file", "not a folder");
   fs::create_directories(PathFromUtf8(user_ + "folder.dds"));
   fs::create_directories(PathFromUtf8(user_ + "folder.bmp"));
-  const std::pair<std::string, std::string> cases[] = {
-      // typed, named in the message
-      {"missing folder/c.bmp", "missing folder/c.bmp"},
-      {"missing folder/c.dds", "missing folder/c.dds"},
-      {"missing folder/c.MMP", "missing folder/c.mmp"},
-      {"plain file/c.dds", "plain file/c.dds"},
-      {"plain file/c.bmp", "plain file/c.bmp"},
-      {"folder.dds", "folder.dds"},
-      {"folder.bmp", "folder.bmp"},
+  const std::string noFolder = "\r\nПапка не найдена.";
+  const std::string notAFile = "\r\nЭто не обычный файл (папка, канал, устройство или сокет), он не заменяется.";
+  struct Case {
+    std::string typed, named, cause;  // the message names the file and says why
   };
-  for (const auto& [typed, named] : cases) {
+  const Case cases[] = {
+      {"missing folder/c.bmp", "missing folder/c.bmp", noFolder},
+      {"missing folder/c.dds", "missing folder/c.dds", noFolder},
+      {"missing folder/c.MMP", "missing folder/c.mmp", noFolder},
+      {"plain file/c.dds", "plain file/c.dds", noFolder},
+      {"plain file/c.bmp", "plain file/c.bmp", noFolder},
+      {"folder.dds", "folder.dds", notAFile},
+      {"folder.bmp", "folder.bmp", notAFile},
+  };
+  for (const auto& [typed, named, cause] : cases) {
     SCOPED_TRACE(typed);
     const Snapshot before = TakeSnapshot(user_);
     EXPECT_FALSE(Save(user_ + typed, *strip));
-    EXPECT_EQ(messages_, std::vector<std::string>{kSaveFailed + user_ + named});
+    EXPECT_EQ(messages_, std::vector<std::string>{kSaveFailed + user_ + named + cause});
     EXPECT_EQ(Differences(before, TakeSnapshot(user_)), "");
     messages_.clear();
   }

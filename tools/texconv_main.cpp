@@ -37,8 +37,9 @@ int UsageError(const std::string& problem) {
 
 // The 24-bit bitmap of a surface's top level; alpha is dropped.
 bool SurfaceToBitmap(const std::string& input, std::vector<std::uint8_t>& out, std::string& reason) {
-  std::vector<std::uint8_t> bytes;
-  if (!tools::ReadInput(input, bytes, reason)) return false;
+  FileBytes file;
+  if (!tools::ReadInput(input, file, reason)) return false;
+  const std::span<const std::uint8_t> bytes = file.Span();
   dds::Image image;
   if (!dds::DecodeTopLevel(bytes, image, reason)) return false;
   CBitMap bitmap(static_cast<std::int32_t>(image.width), static_cast<std::int32_t>(image.height), {});
@@ -58,8 +59,9 @@ bool SurfaceToBitmap(const std::string& input, std::vector<std::uint8_t>& out, s
 
 // The A8R8G8B8 surface of a 24-bit bitmap, every alpha 255.
 bool BitmapToSurface(const std::string& input, std::vector<std::uint8_t>& out, std::string& reason) {
-  std::vector<std::uint8_t> bytes;
-  if (!tools::ReadInput(input, bytes, reason)) return false;
+  FileBytes file;
+  if (!tools::ReadInput(input, file, reason)) return false;
+  const std::span<const std::uint8_t> bytes = file.Span();
   const ReadOutcome read = DecodeBmp(bytes, input);
   const CBitMap& bitmap = *read.Image;
   if (!bitmap.HasPixels()) {

@@ -6,6 +6,7 @@
 
 #include "common/paths.h"
 #include "image/bmp_codec.h"
+#include "platform/file_io.h"
 
 namespace kesmar::tools {
 
@@ -70,7 +71,7 @@ void PrintError(const std::string& program, const std::string& file, const std::
   std::fprintf(stderr, "%s\n", line.c_str());
 }
 
-bool ReadInput(const std::string& file, std::vector<std::uint8_t>& bytes, std::string& reason) {
+bool ReadInput(const std::string& file, FileBytes& bytes, std::string& reason) {
   std::error_code ec;
   const std::filesystem::path path = PathFromUtf8(file);
   if (!std::filesystem::exists(path, ec)) {
@@ -81,10 +82,12 @@ bool ReadInput(const std::string& file, std::vector<std::uint8_t>& bytes, std::s
     reason = "это не файл";
     return false;
   }
-  if (!ReadWholeFile(file, bytes)) {
+  auto read = ReadWholeFile(file);
+  if (!read) {
     reason = "не удаётся прочитать файл";
     return false;
   }
+  bytes = std::move(*read);
   return true;
 }
 
@@ -102,8 +105,10 @@ bool WriteOutput(const std::string& file, const std::vector<std::uint8_t>& bytes
       return false;
     }
   }
-  if (!WriteFileAtomically(file, bytes)) {
-    reason = "не удаётся записать файл";
+  const WriteOutcome written = WriteFileAtomically(file, bytes, overwrite ? Overwrite::Replace : Overwrite::Never);
+  if (!written) {
+    reason = written.Existed ? "файл уже существует (параметр -y разрешает заменить его)"
+                             : "не удаётся записать файл: " + written.Reason;
     return false;
   }
   return true;

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_io.h"
+
 
 namespace kesmar::tools {
 
@@ -38,7 +40,7 @@ bool CheckOutputFolder(const std::string& folder, std::string& reason);
 void PrintError(const std::string& program, const std::string& file, const std::string& reason);
 
 // Reads a whole input file; false with the reason when it is missing or unreadable.
-bool ReadInput(const std::string& file, std::vector<std::uint8_t>& bytes, std::string& reason);
+bool ReadInput(const std::string& file, FileBytes& bytes, std::string& reason);
 
 // Writes `bytes` under a temporary name and renames it to `file`, so that `file` never
 // exists half-written; refuses an existing `file` unless `overwrite`. False with the reason.

@@ -1,8 +1,6 @@
 // The file and frame commands; their controls are laid out and bound in kesmar.cpp.
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
 
 #include "common/paths.h"
 #include "common/text.h"
@@ -11,6 +9,7 @@
 #include "editor/paint_program.h"
 #include "frames/strip.h"
 #include "image/bmp_codec.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "texture/texture.h"
 #include "toolkit/messages.h"
@@ -33,9 +32,7 @@ namespace {
 // its file holds: cutting them all into black frames would exhaust memory. An uncompressed
 // bitmap needs at least 4 bytes a row of 32 pixels (1 bit a pixel), 128 bytes a frame.
 std::int64_t BlackFramesTheFileCouldHold(const std::string& path) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(PathFromUtf8(path), ec);
-  return ec ? 0 : static_cast<std::int64_t>(size / 128);
+  return static_cast<std::int64_t>(FileSize(path).value_or(0) / 128);
 }
 }  // namespace
 
@@ -134,7 +131,7 @@ void TKesmar::btnExportClick(TComponent*) {
   const CBitMap* frame = Frames->Find(Track->Position());
   if (frame == nullptr) return;
   const std::string& name = SaveDialog->FileName;
-  MessageBox(frame->SaveToFile(name) ? std::string(kFrameExported) : kFrameNotExported + name);
+  MessageBox(SaveBmpFile(name, *frame) ? std::string(kFrameExported) : kFrameNotExported + name);
 }
 
 void TKesmar::mnuEditClick(TComponent*) {
@@ -162,7 +159,7 @@ void TKesmar::mnuExportAllClick(TComponent*) {
     const CBitMap* frame = Frames->Find(i);
     if (frame == nullptr) continue;
     const std::string name = base + ZeroPad(i, 3) + ".bmp";
-    if (frame->SaveToFile(name)) {
+    if (SaveBmpFile(name, *frame)) {
       ++written;
     } else if (failed++ == 0) {
       firstFailed = name;

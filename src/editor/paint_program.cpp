@@ -1,23 +1,14 @@
 #include "editor/paint_program.h"
 
-#include <QDir>
-#include <QStandardPaths>
-#include <QString>
-
 #include "platform/files.h"
 #include "platform/process.h"
+#include "texture/texture.h"
 
 namespace kesmar {
 
 namespace {
 constexpr char kTempName[] = "Temp.bmp";
 
-// The user's own folder for Temp.bmp, made if needed; "" when there is none.
-std::string PrivateFolder() {
-  const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-  if (dir.isEmpty() || !QDir().mkpath(dir)) return {};
-  return (QDir::toNativeSeparators(dir) + QDir::separator()).toUtf8().toStdString();
-}
 }  // namespace
 
 std::string PaintProgram() {
@@ -32,12 +23,12 @@ std::string PaintProgram() {
 
 std::string WriteTempFrame(const CBitMap& frame, const std::string& exeDir) {
   const std::string besideUs = exeDir + kTempName;
-  if (frame.SaveToFile(besideUs)) return besideUs;
-  const std::string folder = PrivateFolder();
+  if (SaveBmpFile(besideUs, frame)) return besideUs;
+  const std::string folder = PrivateDataFolder();
   if (folder.empty()) return besideUs;
   const std::string own = folder + kTempName;
   if (frame.HasPixels()) {
-    frame.SaveToFile(own);
+    (void)SaveBmpFile(own, frame);
     return own;
   }
   // Nothing to write: open whatever an earlier Edit left, where it left it.

@@ -35,12 +35,6 @@ CBitMap::CBitMap(std::int32_t width, std::int32_t height, PixelColor fill)
   for (std::uint64_t y = 1; y < rows; ++y) std::memcpy(row + y * stride, row, stride);
 }
 
-CBitMap::CBitMap(const std::string& fileName) {
-  std::vector<std::uint8_t> bytes;
-  if (!ReadWholeFile(fileName, bytes)) return;
-  (void)Decode(bytes, fileName);
-}
-
 CBitMap::CBitMap(std::span<const std::uint8_t> bytes, const std::string& fileName) {
   (void)Decode(bytes, fileName);
 }
@@ -68,11 +62,6 @@ void CBitMap::SetPixel(std::int32_t x, std::int32_t y, PixelColor c) {
 std::uint32_t CBitMap::GetPixelColorRef(std::int32_t x, std::int32_t y) const {
   const PixelColor c = GetPixel(x, y);
   return c.R + 256u * c.G + 65536u * c.B;
-}
-
-bool CBitMap::SaveToFile(const std::string& fileName) const {
-  if (!hasPixels_) return false;
-  return WriteFileAtomically(fileName, EncodeBmp(*this));
 }
 
 }  // namespace kesmar

@@ -29,9 +29,6 @@ class CBitMap {
   // An image with no size and no pixels.
   CBitMap() = default;
 
-  // Reads a bitmap file, silently; success is told by HasPixels(). ReadBmpFile gives the reason.
-  explicit CBitMap(const std::string& fileName);
-
   // Decodes a bitmap file held in memory, silently; DecodeBmp gives the reason.
   CBitMap(std::span<const std::uint8_t> bytes, const std::string& fileName);
 
@@ -66,10 +63,6 @@ class CBitMap {
   void SetPixel(std::int32_t x, std::int32_t y, PixelColor c);
   // GetPixel packed as R + 256 G + 65536 B.
   std::uint32_t GetPixelColorRef(std::int32_t x, std::int32_t y) const;
-
-  // Writes the image as a 24-bit bitmap file, whole or not at all; false when nothing was
-  // written (no pixels, or the file could not be created).
-  bool SaveToFile(const std::string& fileName) const;
 
  private:
   // Fills the image from `bytes`; the reader's message for a refusal ("" when read or refused

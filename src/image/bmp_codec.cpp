@@ -1,14 +1,10 @@
 // Reader and writer of uncompressed 24-bit Windows bitmaps (BITMAPFILEHEADER + BITMAPINFOHEADER).
 #include "image/bmp_codec.h"
 
-#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <random>
 
-#include "common/paths.h"
 
 namespace kesmar {
 namespace {
@@ -112,58 +108,6 @@ ReadOutcome DecodeBmp(std::span<const std::uint8_t> bytes, const std::string& fi
   return outcome;
 }
 
-ReadOutcome ReadBmpFile(const std::string& fileName) {
-  std::vector<std::uint8_t> bytes;
-  if (!ReadWholeFile(fileName, bytes)) return {std::make_unique<CBitMap>(), {}};
-  return DecodeBmp(bytes, fileName);
-}
 
-
-bool ReadWholeFile(const std::string& fileName, std::vector<std::uint8_t>& out) {
-  const std::filesystem::path path = PathFromUtf8(fileName);
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0) return false;
-  in.seekg(0, std::ios::beg);
-  out.resize(static_cast<std::size_t>(size));
-  if (size > 0 && !in.read(reinterpret_cast<char*>(out.data()), size)) return false;
-  return true;
-}
-
-bool WriteFileAtomically(const std::string& fileName, const std::vector<std::uint8_t>& bytes) {
-  const std::filesystem::path target = PathFromUtf8(fileName);
-  // The temporary name has a fixed short length, so that a target name near the file-system
-  // limit still saves; it never reuses a name that is already there.
-  std::random_device random;
-  std::error_code ec;
-  std::filesystem::path temp;
-  for (int attempt = 0;; ++attempt) {
-    if (attempt == 16) return false;
-    char name[32];
-    std::snprintf(name, sizeof name, ".kesmar-%08x.tmp", static_cast<unsigned>(random()));
-    temp = target.parent_path() / name;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(temp, ec))) break;
-  }
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::filesystem::remove(temp, ec);
-      return false;
-    }
-  }
-  std::filesystem::rename(temp, target, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    return false;
-  }
-  return true;
-}
 
 }  // namespace kesmar

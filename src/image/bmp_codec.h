@@ -32,18 +32,7 @@ struct ReadOutcome {
 // Decodes a bitmap file held in memory; `fileName` only goes into the reason.
 ReadOutcome DecodeBmp(std::span<const std::uint8_t> bytes, const std::string& fileName);
 
-// Reads and decodes the bitmap file `fileName`; a file that cannot be read gives an empty image
-// and no reason.
-ReadOutcome ReadBmpFile(const std::string& fileName);
-
 // The whole file for `image` (header + pixel block); empty when it has no pixels.
 std::vector<std::uint8_t> EncodeBmp(const CBitMap& image);
-
-// Reads a whole file into `out`; false when it cannot be opened or read.
-bool ReadWholeFile(const std::string& fileName, std::vector<std::uint8_t>& out);
-
-// Writes `bytes` to a temporary name beside `fileName` and renames it into place;
-// false (and the old file untouched) on any failure.
-bool WriteFileAtomically(const std::string& fileName, const std::vector<std::uint8_t>& bytes);
 
 }  // namespace kesmar

@@ -1,11 +1,7 @@
 #include "strip/commands.h"
 
-#include <QFile>
-
-#include <filesystem>
 #include <memory>
 #include <optional>
-#include <system_error>
 #include <utility>
 
 #include "common/message_sink.h"
@@ -72,34 +68,15 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
   return Utf8FromPath(PathFromUtf8(dir) / PathFromUtf8(name));
 }
 
-// Writes `image` as a bitmap file that must not exist yet. A split has checked that no frame
-// name is taken, so it skips the temporary name and rename of an atomic save, which are most
-// of its cost; creating exclusively still never clobbers a file that appeared since, and a
-// failed write leaves no partial file.
-bool WriteNewBitmap(const CBitMap& image, const std::string& path) {
-  const std::vector<std::uint8_t> bytes = EncodeBmp(image);
-  if (bytes.empty()) return false;
-  QFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
-  const auto size = static_cast<qint64>(bytes.size());
-  const bool written = file.write(reinterpret_cast<const char*>(bytes.data()), size) == size;
-  file.close();
-  if (written && file.error() == QFileDevice::NoError) return true;
-  file.remove();
-  return false;
-}
-
-// The file a save produces: the path itself for a bitmap, else its base with the target's
-// extension in small letters, as SaveTexture names it.
-std::string ProducedName(const std::string& output, TextureKind target) {
-  if (target == TextureKind::Bmp) return output;
-  return PathWithoutExtension(output) + (target == TextureKind::Dds ? ".dds" : ".mmp");
-}
-
-// Tells what the save did; a failed converter has no reason of its own yet, and a batch run
-// must still say that nothing was saved.
-bool SaveTelling(const std::string& output, const CBitMap& image, const ConverterSetup& setup) {
-  const SaveOutcome outcome = SaveTexture(output, image, setup);
+// Tells what the save did; without `force` a file that is there by the time the result is
+// placed is kept.
+bool SaveTelling(const std::string& output, const CBitMap& image, const ConverterSetup& setup, bool force) {
+  const SaveOutcome outcome = SaveTexture(output, image, setup, force ? Overwrite::Replace : Overwrite::Never);
+  if (outcome.Existed) {
+    // It appeared after the check at the start of the run.
+    ShowMessage(kMsgOutputExists + outcome.File);
+    return false;
+  }
   const std::string text = outcome.Text();
   ShowMessage(text.empty() ? kMsgConverterFailed + output : text);
   return outcome.Saved;
@@ -262,24 +239,30 @@ int RunSplit(const SplitOptions& options, Context& context) {
     return kExitFailed;
   }
 
-  std::error_code ec;
-  std::filesystem::create_directories(PathFromUtf8(options.OutDir), ec);
-  if (ec) {
+  if (!MakeFolders(options.OutDir)) {
     ShowMessage(kMsgCannotMakeDir + options.OutDir);
     return kExitFailed;
   }
 
   ProgressMeter meter(options.Texture, frames.Count(), context.ShowProgress, context.Start);
   std::int64_t written = 0;
+  std::vector<std::string> created;  // the frame files that were not there before this run
   for (const FrameNode* node = frames.First(); node != nullptr; node = node->Next.get()) {
     const std::string& name = names[static_cast<std::size_t>(written)];
-    // With --force an existing frame file is replaced in one step, as every save does.
-    const bool saved = options.Force ? node->Image->SaveToFile(name) : WriteNewBitmap(*node->Image, name);
+    // Each frame whole or not at all; without --force a file that appeared since the check
+    // is kept.
+    const bool existed = Exists(name);
+    const WriteOutcome saved = SaveBmpFile(name, *node->Image, options.Force ? Overwrite::Replace : Overwrite::Never);
     if (!saved) {
+      // All or nothing: the frames this run added go again.
+      std::size_t removed = 0;
+      for (const std::string& added : created) removed += RemoveFile(added) ? 1 : 0;
       BreakProgressLine();
-      ShowMessage(kMsgWriteFailed + name);
+      ShowMessage(kMsgWriteFailed + name + "\r\n" + saved.Reason + "\r\n" + kMsgSplitUndone +
+                  std::to_string(removed) + (options.Force && written > std::int64_t(created.size()) ? kMsgSplitReplaced : ""));
       return kExitFailed;
     }
+    if (!existed) created.push_back(name);
     meter.Update(++written);
   }
   BreakProgressLine();
@@ -292,7 +275,7 @@ int RunJoin(const JoinOptions& options, Context& context) {
   if (target == TextureKind::Unknown || target == TextureKind::Missing)
     return UsageError(kMsgTargetKind + options.Output);
   if (options.Frames.empty()) return UsageError("нет ни одного кадра");
-  const std::string produced = ProducedName(options.Output, target);
+  const std::string produced = FileWrittenBySave(options.Output);
   if (!options.Force && Exists(produced)) {
     ShowMessage(kMsgOutputExists + produced);
     return kExitFailed;
@@ -331,7 +314,7 @@ int RunJoin(const JoinOptions& options, Context& context) {
   frames.Append(std::move(images));
   const std::unique_ptr<CBitMap> strip = AssembleStrip(frames);
   ConversionProgress progress(options.Output, context.ShowProgress, context.Start);
-  return SaveTelling(options.Output, *strip, SetupWith(context, progress)) ? kExitOk : kExitFailed;
+  return SaveTelling(options.Output, *strip, SetupWith(context, progress), options.Force) ? kExitOk : kExitFailed;
 }
 
 int RunCommandLine(const std::vector<std::string>& args, Context& context) {

@@ -55,13 +55,12 @@ std::string Invalid(const char* tool, const std::string& why) {
 
 // Reads a converter's output of exactly `expected` bytes; one byte more is read to see trailing
 // bytes, never the rest of a file that is far too long.
-ConverterResult ReadOutput(const char* tool, const std::string& path, std::size_t expected,
-                           std::vector<std::uint8_t>& bytes) {
-  auto read = ReadFileBytes(path, expected + 1);
+ConverterResult ReadOutput(const char* tool, const std::string& path, std::size_t expected, FileBytes& bytes) {
+  auto read = ReadWholeFile(path, expected + 1);
   if (!read) return Failed(std::string("Не удаётся прочитать результат конвертера ") + tool + ".");
-  if (read->size() < expected)
-    return Failed(Invalid(tool, "он обрезан (" + std::to_string(read->size()) + " байт из " + std::to_string(expected) + ")"));
-  if (read->size() > expected) return Failed(Invalid(tool, "после данных лишние байты"));
+  if (read->Size < expected)
+    return Failed(Invalid(tool, "он обрезан (" + std::to_string(read->Size) + " байт из " + std::to_string(expected) + ")"));
+  if (read->Size > expected) return Failed(Invalid(tool, "после данных лишние байты"));
   bytes = std::move(*read);
   return {true, {}};
 }
@@ -108,11 +107,11 @@ bool SurfaceIsTransparent(const std::string& path) {
 // Checks the A8R8G8B8 surface texconv.exe made of a `width` x `height` bitmap.
 ConverterResult CheckSurface(const std::string& path, std::uint32_t width, std::uint32_t height) {
   const std::size_t pixels = std::size_t(width) * height * 4;
-  std::vector<std::uint8_t> bytes;
+  FileBytes bytes;
   if (auto read = ReadOutput(kTexconv, path, dds::kHeaderBytes + pixels, bytes); !read) return read;
   dds::SurfaceInfo info;
   std::string reason;
-  if (!dds::ReadSurfaceHeader(bytes, info, reason)) return Failed(Invalid(kTexconv, reason));
+  if (!dds::ReadSurfaceHeader(bytes.Span(), info, reason)) return Failed(Invalid(kTexconv, reason));
   if (info.width != width || info.height != height || info.levels != 1 || !(info.format == dds::Argb8888()) ||
       info.dataOffset != dds::kHeaderBytes)
     return Failed(Invalid(kTexconv, "не тот размер или формат пикселей"));
@@ -122,11 +121,11 @@ ConverterResult CheckSurface(const std::string& path, std::uint32_t width, std::
 // Checks the container MMPS.exe made of such a surface.
 ConverterResult CheckContainer(const std::string& path, std::uint32_t width, std::uint32_t height) {
   const std::size_t pixels = std::size_t(width) * height * 4;
-  std::vector<std::uint8_t> bytes;
+  FileBytes bytes;
   if (auto read = ReadOutput(kMmps, path, mmp::kHeaderBytes + pixels, bytes); !read) return read;
   mmp::Texture texture;
   std::string reason;
-  if (!mmp::ReadTexture(bytes, texture, reason)) return Failed(Invalid(kMmps, reason));
+  if (!mmp::ReadTexture(bytes.Span(), texture, reason)) return Failed(Invalid(kMmps, reason));
   if (texture.width != width || texture.height != height || texture.levels != 1 || texture.format != mmp::Format::Argb)
     return Failed(Invalid(kMmps, "не тот размер или формат пикселей"));
   return {true, {}};
@@ -134,12 +133,12 @@ ConverterResult CheckContainer(const std::string& path, std::uint32_t width, std
 
 // Ok once the result is in place; else why not.
 ConverterResult SaveThroughConverters(const std::string& result, TextureKind target, const CBitMap& image,
-                                  const ConverterSetup& setup) {
+                                      const ConverterSetup& setup, Overwrite mode, bool& existed) {
   ScratchFolder scratch(setup.ScratchRoot);
   if (!scratch.IsValid()) return Failed("Не удаётся создать временную папку (папка для временных файлов недоступна для записи или заполнена).");
   const std::string dir = scratch.Path();
   const std::string bmp = dir + kWorkBmp;
-  if (!image.SaveToFile(bmp))
+  if (!SaveBmpFile(bmp, image))
     return Failed("Не удаётся записать временный файл в папку для временных файлов (она недоступна для записи или заполнена).");
   const std::string dds = dir + kWorkDds;
   const auto width = static_cast<std::uint32_t>(image.Width());
@@ -153,11 +152,25 @@ ConverterResult SaveThroughConverters(const std::string& result, TextureKind tar
     if (auto run = RunConverter(setup.ToolDir + kMmps, {dds}, dir, produced, setup); !run) return run;
     if (auto check = CheckContainer(produced, width, height); !check) return check;
   }
-  if (!PlaceFileAtomically(produced, result)) return Failed({});  // the head names the file
+  if (auto placed = PlaceFileAtomically(produced, result, mode); !placed) {
+    existed = placed.Existed;
+    return Failed(placed.Reason);
+  }
   return {true, {}};
 }
 
 }  // namespace
+
+ReadOutcome ReadBmpFile(const std::string& path) {
+  const auto bytes = ReadWholeFile(path);
+  if (!bytes) return {std::make_unique<CBitMap>(), {}};
+  return DecodeBmp(bytes->Span(), path);
+}
+
+WriteOutcome SaveBmpFile(const std::string& path, const CBitMap& image, Overwrite mode) {
+  if (!image.HasPixels()) return {false, false, "Нет картинки для записи."};
+  return WriteFileAtomically(path, EncodeBmp(image), mode);
+}
 
 TextureKind DetectTextureKind(const std::string& path) {
   const auto bytes = ReadFileBytes(path, 3);
@@ -281,10 +294,10 @@ LoadOutcome LoadTexture(const std::string& path, const ConverterSetup& setup) {
   if (!source) return fail(source.Reason);
   // A 24-bit bitmap of the source's size, and not one byte more.
   const std::size_t stride = 3 * std::size_t(width) + width % 4;
-  std::vector<std::uint8_t> bytes;
+  FileBytes bytes;
   if (auto read = ReadOutput(kTexconv, bitmap, kBmpHeaderSize + stride * height, bytes); !read) return fail(read.Reason);
   // The reader's messages name the bitmap the chain stands for beside the source.
-  ReadOutcome read = DecodeBmp(bytes, PathWithoutExtension(path) + ".bmp");
+  ReadOutcome read = DecodeBmp(bytes.Span(), PathWithoutExtension(path) + ".bmp");
   if (read.Image->HasPixels() &&
       (read.Image->Width() != static_cast<std::int32_t>(width) || read.Image->Height() != static_cast<std::int32_t>(height)))
     return fail(Invalid(kTexconv, "размер картинки не тот, что в исходном файле"));
@@ -332,14 +345,17 @@ std::string SaveRefusal(const std::string& path, std::int64_t frameCount, const 
   return {};
 }
 
-SaveOutcome SaveTexture(const std::string& path, const CBitMap& image, const ConverterSetup& setup) {
+SaveOutcome SaveTexture(const std::string& path, const CBitMap& image, const ConverterSetup& setup,
+                        Overwrite mode) {
   SaveOutcome outcome;
   outcome.File = FileWrittenBySave(path);
   const TextureKind target = TargetKindOf(path);
   if (target == TextureKind::Unknown) return outcome;
   if (target == TextureKind::Bmp) {
-    outcome.Saved = image.SaveToFile(path);
-    if (!outcome.Saved) outcome.Reason = kSaveFailed + path;
+    const WriteOutcome written = SaveBmpFile(path, image, mode);
+    outcome.Saved = written.Ok;
+    outcome.Existed = written.Existed;
+    if (!outcome.Saved) outcome.Reason = kSaveFailed + path + (written.Reason.empty() ? "" : "\r\n" + written.Reason);
     return outcome;
   }
   if (!image.HasPixels()) {
@@ -349,8 +365,10 @@ SaveOutcome SaveTexture(const std::string& path, const CBitMap& image, const Con
   outcome.Reason = SaveRefusal(path, (std::int64_t{image.Height()} + kFrameRows - 1) / kFrameRows, setup);
   if (!outcome.Reason.empty()) return outcome;
   // The scratch folder is gone before the user sees the outcome.
-  const ConverterResult placed = SaveThroughConverters(outcome.File, target, image, setup);
+  bool existed = false;
+  const ConverterResult placed = SaveThroughConverters(outcome.File, target, image, setup, mode, existed);
   outcome.Saved = placed.Ok;
+  outcome.Existed = existed;
   if (!placed.Ok && !placed.Cancelled)
     outcome.Reason = kSaveFailed + outcome.File + (placed.Reason.empty() ? "" : "\r\n" + placed.Reason);
   return outcome;

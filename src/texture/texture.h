@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "image/bitmap.h"
+#include "image/bmp_codec.h"
+#include "platform/file_io.h"
 #include "platform/process.h"
 
 namespace kesmar {
@@ -59,6 +61,13 @@ ConverterResult RunConverter(const std::string& program, const std::vector<std::
                              const std::string& workDir, const std::string& output,
                              const ConverterSetup& setup);
 
+// Reads and decodes the bitmap file at `path`; one that cannot be read gives an image without
+// size or pixels and no reason.
+ReadOutcome ReadBmpFile(const std::string& path);
+
+// Writes `image` as a 24-bit bitmap file through WriteFileAtomically; refused without pixels.
+WriteOutcome SaveBmpFile(const std::string& path, const CBitMap& image, Overwrite mode = Overwrite::Replace);
+
 // Kind of the file at `path` from its first three bytes (Missing for no file or a folder).
 TextureKind DetectTextureKind(const std::string& path);
 
@@ -84,6 +93,7 @@ struct LoadOutcome {
 // What a save did.
 struct SaveOutcome {
   bool Saved = false;  // the result is in place
+  bool Existed = false;  // refused because the file was there (Overwrite::Never)
   std::string File;    // the file written, or that would have been
   std::string Reason;  // why nothing was written; "" when saved, cancelled or refused for its extension
   // What the user is told: "Saved " + File, the reason, or "" (an extension not saved to).
@@ -103,7 +113,9 @@ std::string SaveRefusal(const std::string& path, std::int64_t frameCount, const 
 
 // Saves `image` at `path` in the format of its extension, converting in a scratch folder and
 // replacing the result in one step; a converter's result is placed only when it is whole and
-// of the expected kind and size. Refuses (SaveRefusal) before any converter runs.
-SaveOutcome SaveTexture(const std::string& path, const CBitMap& image, const ConverterSetup& setup);
+// of the expected kind and size. Refuses (SaveRefusal) before any converter runs. With
+// Overwrite::Never a file that is there when the result is placed stays (Existed).
+SaveOutcome SaveTexture(const std::string& path, const CBitMap& image, const ConverterSetup& setup,
+                        Overwrite mode = Overwrite::Replace);
 
 }  // namespace kesmar

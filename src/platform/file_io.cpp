@@ -1,0 +1,226 @@
+#include "platform/file_io.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+#include "common/paths.h"
+
+#ifdef _WIN32
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace kesmar {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Temporary names: a random seed drawn once per process and a counter, cheap for many files.
+std::string TempName() {
+  static const std::uint32_t seed = [] {
+    std::random_device random;
+    return static_cast<std::uint32_t>(random());
+  }();
+  static std::atomic<std::uint32_t> counter{0};
+  // Multiplying by an odd constant spreads neighbouring counts over the whole range.
+  const std::uint32_t n = seed ^ (counter.fetch_add(1) * 0x9E3779B1u);
+  char name[32];
+  std::snprintf(name, sizeof name, ".kesmar-%08x.tmp", static_cast<unsigned>(n));
+  return name;
+}
+
+std::string Cause(int error) {
+  switch (error) {
+    case ENOENT: case ENOTDIR: return "Папка не найдена.";
+    case EACCES: case EPERM: return "Нет прав на запись в папку.";
+    case EROFS: return "Файловая система доступна только для чтения.";
+    case ENOSPC: return "Диск заполнен.";
+#ifdef EDQUOT
+    case EDQUOT: return "Превышена квота на диске.";
+#endif
+    case EFBIG: return "Превышен предел размера файла.";
+    case EEXIST: return "Файл уже существует.";
+    default: return "Ошибка записи (код " + std::to_string(error) + ").";
+  }
+}
+
+WriteOutcome Refused(std::string reason, bool existed = false) { return {false, existed, std::move(reason)}; }
+
+// Follows symbolic links, each relative to the folder of the link, up to a sane depth.
+fs::path FollowLinks(fs::path path) {
+  std::error_code ec;
+  for (int depth = 0; depth < 40; ++depth) {
+    if (!fs::is_symlink(fs::symlink_status(path, ec))) return path;
+    const fs::path to = fs::read_symlink(path, ec);
+    if (ec) return path;
+    path = to.is_absolute() ? to : path.parent_path() / to;
+  }
+  return path;
+}
+
+}  // namespace
+
+std::optional<FileBytes> ReadWholeFile(const std::string& path, std::size_t maxBytes) {
+  const fs::path p = PathFromUtf8(path);
+  std::error_code ec;
+  if (path.empty() || !fs::is_regular_file(p, ec)) return std::nullopt;
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return std::nullopt;
+  // Sized once from the file; a file that grows meanwhile is read on in chunks.
+  const auto size = fs::file_size(p, ec);
+  FileBytes bytes;
+  std::size_t capacity = ec ? 0 : static_cast<std::size_t>(std::min<std::uintmax_t>(size, maxBytes));
+  bytes.Data = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+  for (;;) {
+    if (bytes.Size == capacity) {
+      if (capacity >= maxBytes || in.peek() == std::char_traits<char>::eof()) break;
+      const std::size_t grown = std::min(maxBytes, capacity + std::max<std::size_t>(64 * 1024, capacity / 2));
+      auto larger = std::make_unique_for_overwrite<std::uint8_t[]>(grown);
+      std::copy_n(bytes.Data.get(), bytes.Size, larger.get());
+      bytes.Data = std::move(larger);
+      capacity = grown;
+    }
+    in.read(reinterpret_cast<char*>(bytes.Data.get() + bytes.Size), static_cast<std::streamsize>(capacity - bytes.Size));
+    const std::streamsize got = in.gcount();
+    if (got <= 0) {
+      if (in.bad()) return std::nullopt;
+      break;
+    }
+    bytes.Size += static_cast<std::size_t>(got);
+    if (!in) {
+      if (in.bad()) return std::nullopt;
+      break;
+    }
+  }
+  return bytes;
+}
+
+std::string FileWrittenAt(const std::string& path) { return Utf8FromPath(FollowLinks(PathFromUtf8(path))); }
+
+#ifndef _WIN32
+
+WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, Overwrite mode) {
+  const fs::path target = FollowLinks(PathFromUtf8(path));
+  fs::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+
+  struct stat old {};
+  const bool exists = ::lstat(target.c_str(), &old) == 0;
+  if (exists) {
+    if (!S_ISREG(old.st_mode)) return Refused("Это не обычный файл (папка, канал, устройство или сокет), он не заменяется.");
+    if (mode == Overwrite::Never) return Refused(Cause(EEXIST), true);
+    // Root could write anyway; a file without write bits is the user's word that it stays.
+    if ((old.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)
+      return Refused("Файл доступен только для чтения, он не заменяется.");
+  }
+
+  fs::path temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    temp = folder / TempName();
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return Refused(Cause(errno));
+  }
+  if (fd < 0) return Refused(Cause(EEXIST));
+
+  const auto fail = [&](int error) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return Refused(Cause(error));
+  };
+  if (exists) {
+    // The replaced file keeps who may read it; owner and group only where we may set them.
+    if (::fchmod(fd, old.st_mode & 07777) != 0) return fail(errno);
+    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) (void)!::fchown(fd, old.st_uid, old.st_gid);
+  }
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return fail(n < 0 ? errno : ENOSPC);
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0) return fail(errno);
+  if (::close(fd) != 0) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    return Refused(Cause(error));
+  }
+
+  if (mode == Overwrite::Never) {
+    // A link fails when the name was taken meanwhile, unlike a rename, which would replace it.
+    int error = ::link(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
+#ifdef __linux__
+    // File systems without hard links still rename without replacing.
+    if (error == EPERM || error == EOPNOTSUPP || error == EMLINK)
+      error = ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+#endif
+    ::unlink(temp.c_str());  // after a rename the name is gone already
+    if (error != 0) return Refused(Cause(error), error == EEXIST);
+  } else if (::rename(temp.c_str(), target.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    return Refused(Cause(error));
+  }
+  // The rename itself is durable only once the folder is flushed.
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return {true, false, {}};
+}
+
+#else
+
+WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, Overwrite mode) {
+  const fs::path target = FollowLinks(PathFromUtf8(path));
+  std::error_code ec;
+  const fs::file_status status = fs::status(target, ec);
+  const bool exists = fs::exists(status);
+  if (exists) {
+    if (!fs::is_regular_file(status)) return Refused("Это не обычный файл (папка или устройство), он не заменяется.");
+    if (mode == Overwrite::Never) return Refused(Cause(EEXIST), true);
+    if ((status.permissions() & fs::perms::owner_write) == fs::perms::none)
+      return Refused("Файл доступен только для чтения, он не заменяется.");
+  }
+  fs::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  const fs::path temp = folder / TempName();
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) return Refused(Cause(fs::is_directory(folder, ec) ? EACCES : ENOENT));
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+      fs::remove(temp, ec);
+      return Refused(Cause(ENOSPC));
+    }
+  }
+  if (mode == Overwrite::Never) {
+    fs::create_hard_link(temp, target, ec);
+    const bool taken = fs::exists(target) && ec;
+    fs::remove(temp, ec);
+    if (taken) return Refused(Cause(EEXIST), true);
+    if (!fs::exists(target)) return Refused(Cause(EACCES));
+    return {true, false, {}};
+  }
+  fs::rename(temp, target, ec);
+  if (ec) {
+    fs::remove(temp, ec);
+    return Refused(Cause(EACCES));
+  }
+  return {true, false, {}};
+}
+
+#endif
+
+}  // namespace kesmar
