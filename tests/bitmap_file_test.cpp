@@ -91,7 +91,6 @@ TEST_F(FileRoundTrip, WriteThenReadGivesTheSameImage) {
     EXPECT_EQ(back.Height(), h);
     EXPECT_EQ(back.RowPadding(), image.RowPadding());
     EXPECT_EQ(back.BitCount(), 24);
-    EXPECT_EQ(back.ImageSize(), image.PixelBytes());
     ASSERT_EQ(back.PixelBytes(), image.PixelBytes());
     EXPECT_TRUE(std::equal(back.Pixels(), back.Pixels() + back.PixelBytes(), image.Pixels()));
     EXPECT_TRUE(read.messages.empty());

@@ -465,5 +465,25 @@ TEST(StripProgress, DrawnOnlyWhenEnabledAndPastTheQuietSecond) {
   }
 }
 
+// A header that claims more than its file holds is an error, and the message says so.
+TEST_F(StripToolTest, InfoOfAHeaderClaimingMoreThanTheFileHoldsFails) {
+  QByteArray file(60, '\0');
+  file[0] = 'B';
+  file[1] = 'M';
+  const auto put32 = [&file](int at, quint32 v) {
+    for (int i = 0; i < 4; ++i) file[at + i] = char(v >> (8 * i));
+  };
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, 32);
+  put32(22, 0x7fffffff);
+  file[26] = 1;
+  file[28] = 24;
+  WriteBytes("claim.bmp", file);
+  EXPECT_EQ(Run({"info", Path("claim.bmp")}), kExitFailed);
+  EXPECT_NE(messages_.find("заголовок обещает 32 x 2147483647 пикселей, а в файле (60 байт) их нет"), std::string::npos)
+      << messages_;
+}
+
 }  // namespace
 }  // namespace kesmar::strip

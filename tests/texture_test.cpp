@@ -24,6 +24,9 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "surface_codec.h"
+#include "frames/frames.h"
+#include "frames/strip.h"
+#include "image/bmp_codec.h"
 
 namespace kesmar {
 namespace {
@@ -599,6 +602,56 @@ TEST_F(TextureTest, AHugeConverterOutputIsNotReadPastWhatItsSourceCanGive) {
   const LoadOutcome loaded = LoadTexture(MakeSource("c.dds", ddsContent_), setup_);
   EXPECT_EQ(loaded.Image, nullptr);
   EXPECT_EQ(loaded.ConverterFailure, "Конвертер texconv.exe записал негодный файл: после данных лишние байты.");
+}
+
+TEST_F(TextureTest, FramesCutWhileReadingAreTheFramesOfTheWholeStrip) {
+  AddWorkingTools();
+  struct Case {
+    std::string what;
+    std::string content;  // the file
+    std::string name;
+    bool read;
+    std::int32_t frames, leftover;
+  };
+  const auto strip = [](int width, int height) {
+    auto image = std::make_unique<CBitMap>(width, height, PixelColor{});
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) image->SetPixel(x, y, PixelColor{std::uint8_t(x), std::uint8_t(y), std::uint8_t(y >> 8)});
+    const Bytes b = EncodeBmp(*image);
+    return std::string(b.begin(), b.end());
+  };
+  const std::string five = strip(32, 5 * 32 + 7);
+  const Case cases[] = {
+      {"bitmap of 5 frames and 7 rows more", five, "s.bmp", true, 5, 7},
+      {"bitmap of 1,100 frames (rows come in pieces)", strip(32, 1100 * 32), "big.bmp", true, 1100, 0},
+      {"surface of 2 frames", ddsContent_, "s.dds", true, 2, 0},
+      {"game format of 2 frames", mmpContent_, "s.mmp", true, 2, 0},
+      {"30 wide: read, no frames", strip(30, 64), "w.bmp", true, 0, 0},
+      {"shorter than a frame", strip(32, 20), "short.bmp", true, 0, 20},
+      {"truncated", five.substr(0, five.size() - 1), "cut.bmp", false, 0, 0},
+      {"8 bits", std::string("BM") + std::string(26, '\0') + std::string("\x08\0", 2) + std::string(30, '\0'), "8.bmp", false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string source = MakeSource(c.name, c.content);
+    const FramesOutcome cut = LoadFrames(source, setup_);
+    const LoadOutcome whole = LoadTexture(source, setup_);
+    EXPECT_EQ(cut.Read, c.read);
+    EXPECT_EQ(cut.Reason, whole.Reason);
+    ASSERT_EQ(cut.Frames.size(), std::size_t(c.frames));
+    EXPECT_EQ(cut.LeftoverRows, c.leftover);
+    ASSERT_NE(whole.Image, nullptr);
+    EXPECT_EQ(cut.Width, whole.Image->Width());
+    EXPECT_EQ(cut.Height, whole.Image->Height());
+    CFrames expected;
+    if (whole.Image->HasPixels() && whole.Image->Width() == 32) SliceStrip(expected, *whole.Image);
+    ASSERT_EQ(expected.Count(), c.frames);
+    for (int k = 0; k < c.frames; ++k) {
+      const CBitMap& a = *cut.Frames[std::size_t(k)];
+      const CBitMap& b = *expected.Find(k + 1);
+      ASSERT_TRUE(std::equal(a.Pixels(), a.Pixels() + a.PixelBytes(), b.Pixels(), b.Pixels() + b.PixelBytes())) << "frame " << k + 1;
+    }
+  }
 }
 
 // --- Saving with fake converters -------------------------------------------------------------

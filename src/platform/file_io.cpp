@@ -104,11 +104,49 @@ std::optional<FileBytes> ReadWholeFile(const std::string& path, std::size_t maxB
   return bytes;
 }
 
+FileReader::FileReader(const std::string& path) {
+  const fs::path p = PathFromUtf8(path);
+  std::error_code ec;
+  if (path.empty() || !fs::is_regular_file(p, ec)) return;
+#ifdef _WIN32
+  in_ = ::_wfopen(p.c_str(), L"rb");
+#else
+  in_ = std::fopen(p.c_str(), "rb");
+#endif
+  if (in_ == nullptr) return;
+  // Unbuffered: every read goes straight into the caller's buffer.
+  std::setvbuf(in_, nullptr, _IONBF, 0);
+  const auto size = fs::file_size(p, ec);
+  size_ = ec ? 0 : size;
+}
+
+FileReader::~FileReader() {
+  if (in_ != nullptr) std::fclose(in_);
+}
+
+std::size_t FileReader::Read(std::uint8_t* to, std::size_t n) {
+  return in_ == nullptr ? 0 : std::fread(to, 1, n, in_);
+}
+
+bool FileReader::Seek(std::uint64_t offset) {
+#ifdef _WIN32
+  return in_ != nullptr && ::_fseeki64(in_, static_cast<long long>(offset), SEEK_SET) == 0;
+#else
+  return in_ != nullptr && ::fseeko(in_, static_cast<off_t>(offset), SEEK_SET) == 0;
+#endif
+}
+
 std::string FileWrittenAt(const std::string& path) { return Utf8FromPath(FollowLinks(PathFromUtf8(path))); }
+
+WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, Overwrite mode) {
+  const std::span<const std::uint8_t> pieces[] = {bytes};
+  return WriteFileAtomically(path, pieces, mode);
+}
 
 #ifndef _WIN32
 
-WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, Overwrite mode) {
+WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::span<const std::uint8_t>> pieces,
+                                 Overwrite mode) {
   const fs::path target = FollowLinks(PathFromUtf8(path));
   fs::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
@@ -142,11 +180,13 @@ WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::u
     if (::fchmod(fd, old.st_mode & 07777) != 0) return fail(errno);
     if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) (void)!::fchown(fd, old.st_uid, old.st_gid);
   }
-  for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return fail(n < 0 ? errno : ENOSPC);
-    done += static_cast<std::size_t>(n);
+  for (const auto bytes : pieces) {
+    for (std::size_t done = 0; done < bytes.size();) {
+      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return fail(n < 0 ? errno : ENOSPC);
+      done += static_cast<std::size_t>(n);
+    }
   }
   if (::fsync(fd) != 0) return fail(errno);
   if (::close(fd) != 0) {
@@ -181,7 +221,8 @@ WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::u
 
 #else
 
-WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, Overwrite mode) {
+WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::span<const std::uint8_t>> pieces,
+                                 Overwrite mode) {
   const fs::path target = FollowLinks(PathFromUtf8(path));
   std::error_code ec;
   const fs::file_status status = fs::status(target, ec);
@@ -198,7 +239,8 @@ WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::u
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     if (!out) return Refused(Cause(fs::is_directory(folder, ec) ? EACCES : ENOENT));
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    for (const auto bytes : pieces)
+      out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) {
       fs::remove(temp, ec);

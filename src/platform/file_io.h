@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <span>
@@ -33,6 +34,10 @@ struct WriteOutcome {
 WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
                                  Overwrite mode = Overwrite::Replace);
 
+// The same for a file made of `pieces` one after the other, none of them copied.
+WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::span<const std::uint8_t>> pieces,
+                                 Overwrite mode = Overwrite::Replace);
+
 // A file's bytes in a buffer that was never zero-filled.
 struct FileBytes {
   std::unique_ptr<std::uint8_t[]> Data;
@@ -43,6 +48,27 @@ struct FileBytes {
 // Up to `maxBytes` bytes from the start of the regular file at `path`, read once; nothing when
 // it is missing, no regular file or cannot be read.
 std::optional<FileBytes> ReadWholeFile(const std::string& path, std::size_t maxBytes = SIZE_MAX);
+
+// A regular file read front to back in pieces, for inputs too large to hold twice.
+class FileReader {
+ public:
+  explicit FileReader(const std::string& path);
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+  ~FileReader();
+  // False when it is missing, no regular file or cannot be opened.
+  bool IsOpen() const { return in_ != nullptr; }
+  // Its size in bytes when it was opened.
+  std::uint64_t Size() const { return size_; }
+  // Reads up to `n` bytes from the current place; the number read (short at the end or on an error).
+  std::size_t Read(std::uint8_t* to, std::size_t n);
+  // Moves the current place to `offset` from the start; false when that fails.
+  bool Seek(std::uint64_t offset);
+
+ private:
+  std::FILE* in_ = nullptr;
+  std::uint64_t size_ = 0;
+};
 
 // The file a write to `path` replaces: `path` with its symbolic links followed.
 std::string FileWrittenAt(const std::string& path);

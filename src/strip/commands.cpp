@@ -82,6 +82,12 @@ bool SaveTelling(const std::string& output, const CBitMap& image, const Converte
   return outcome.Saved;
 }
 
+// The cause of a failed open on a line of its own, or "".
+std::string Why(const std::string& converterFailure, const std::string& detail) {
+  const std::string& why = converterFailure.empty() ? detail : converterFailure;
+  return why.empty() ? "" : "\r\n" + why;
+}
+
 // The converters report to a progress line named after the file they work on.
 ConverterSetup SetupWith(const Context& context, ConversionObserver& observer) {
   ConverterSetup setup = context.Converters;
@@ -100,8 +106,7 @@ std::unique_ptr<CBitMap> LoadStrip(const std::string& path, Context& context) {
   if (!loaded.Reason.empty()) ShowMessage(loaded.Reason);
   std::unique_ptr<CBitMap> image = std::move(loaded.Image);
   if (!image || !image->HasPixels()) {
-    ShowMessage(path + ": " + kMsgLoadFailed +
-                (loaded.ConverterFailure.empty() ? "" : "\r\n" + loaded.ConverterFailure));
+    ShowMessage(path + ": " + kMsgLoadFailed + Why(loaded.ConverterFailure, loaded.Detail));
     return nullptr;
   }
   return image;
@@ -211,26 +216,39 @@ int RunInfo(const std::vector<std::string>& textures, Context& context) {
 }
 
 int RunSplit(const SplitOptions& options, Context& context) {
-  const std::unique_ptr<CBitMap> image = LoadStrip(options.Texture, context);
-  if (!image) return kExitFailed;
-  if (image->Width() != kFrameSize) {
-    ShowMessage(options.Texture + ": " + kMsgWrongWidth);
-    return kExitFailed;
+  // The frames are cut while the texture is read; the strip is never held whole.
+  std::vector<std::unique_ptr<CBitMap>> frames;
+  {
+    if (DetectTextureKind(options.Texture) == TextureKind::Missing) {
+      ShowMessage(kMsgMissing + options.Texture);
+      return kExitFailed;
+    }
+    ConversionProgress progress(options.Texture, context.ShowProgress, context.Start);
+    FramesOutcome loaded = LoadFrames(options.Texture, SetupWith(context, progress));
+    if (!loaded.Reason.empty()) ShowMessage(loaded.Reason);
+    if (!loaded.Read) {
+      ShowMessage(options.Texture + ": " + kMsgLoadFailed + Why(loaded.ConverterFailure, loaded.Detail));
+      return kExitFailed;
+    }
+    if (loaded.Width != kFrameSize) {
+      ShowMessage(options.Texture + ": " + kMsgWrongWidth);
+      return kExitFailed;
+    }
+    frames = std::move(loaded.Frames);
   }
-  CFrames frames;
-  SliceStrip(frames, *image);
-  if (frames.Count() == 0) {
+  if (frames.empty()) {
     ShowMessage(options.Texture + ": " + kMsgNoFrames);
     return kExitFailed;
   }
+  const auto count = static_cast<std::int32_t>(frames.size());
 
   const std::string base = options.Base.empty()
                                ? PathWithoutExtension(FileNamePart(options.Texture))
                                : options.Base;
   std::vector<std::string> names;
-  names.reserve(static_cast<std::size_t>(frames.Count()));
+  names.reserve(frames.size());
   std::string clashes;
-  for (std::int32_t i = 1; i <= frames.Count(); ++i) {
+  for (std::int32_t i = 1; i <= count; ++i) {
     names.push_back(JoinPath(options.OutDir, FrameFileName(base, i)));
     if (!options.Force && Exists(names.back())) clashes += "\r\n" + names.back();
   }
@@ -244,15 +262,15 @@ int RunSplit(const SplitOptions& options, Context& context) {
     return kExitFailed;
   }
 
-  ProgressMeter meter(options.Texture, frames.Count(), context.ShowProgress, context.Start);
+  ProgressMeter meter(options.Texture, count, context.ShowProgress, context.Start);
   std::int64_t written = 0;
   std::vector<std::string> created;  // the frame files that were not there before this run
-  for (const FrameNode* node = frames.First(); node != nullptr; node = node->Next.get()) {
+  for (const std::unique_ptr<CBitMap>& frame : frames) {
     const std::string& name = names[static_cast<std::size_t>(written)];
     // Each frame whole or not at all; without --force a file that appeared since the check
     // is kept.
     const bool existed = Exists(name);
-    const WriteOutcome saved = SaveBmpFile(name, *node->Image, options.Force ? Overwrite::Replace : Overwrite::Never);
+    const WriteOutcome saved = SaveBmpFile(name, *frame, options.Force ? Overwrite::Replace : Overwrite::Never);
     if (!saved) {
       // All or nothing: the frames this run added go again.
       std::size_t removed = 0;
@@ -281,38 +299,45 @@ int RunJoin(const JoinOptions& options, Context& context) {
     return kExitFailed;
   }
 
-  std::vector<std::unique_ptr<CBitMap>> images;
-  images.reserve(options.Frames.size());
+  // Refusals that need no frame (extension, the surface's height limit, missing converters)
+  // come before anything is read.
+  if (const std::string refusal = SaveRefusal(options.Output, static_cast<std::int64_t>(options.Frames.size()),
+                                              context.Converters);
+      !refusal.empty()) {
+    ShowMessage(refusal);
+    return kExitFailed;
+  }
+
+  // Each frame goes into the strip as it is read, so frames and strip are never held together.
+  StripBuilder builder(static_cast<std::int32_t>(options.Frames.size()));
   bool allFit = true;
   {
     ProgressMeter meter(options.Output, static_cast<std::int64_t>(options.Frames.size()),
                         context.ShowProgress, context.Start);
-    std::int64_t read = 0;
+    std::int32_t done = 0;
     for (const std::string& name : options.Frames) {
       if (!IsFile(name)) {
         BreakProgressLine();
         ShowMessage(kMsgMissing + name);
         allFit = false;
       } else {
-        ReadOutcome read = ReadBmpFile(name);
+        const ReadOutcome read = ReadBmpFile(name);
         if (!read.Reason.empty()) ShowMessage(read.Reason);
-        std::unique_ptr<CBitMap> image = std::move(read.Image);
-        if (!image->HasPixels() || image->Width() != kFrameSize || image->Height() != kFrameSize) {
+        const CBitMap& image = *read.Image;
+        if (!image.HasPixels() || image.Width() != kFrameSize || image.Height() != kFrameSize) {
           BreakProgressLine();
-          ShowMessage(kMsgNotFrame + name + " (" + std::to_string(image->Width()) + "x" +
-                      std::to_string(image->Height()) + ")");
+          ShowMessage(kMsgNotFrame + name + " (" + std::to_string(image.Width()) + "x" +
+                      std::to_string(image.Height()) + ")");
           allFit = false;
         }
-        if (allFit) images.push_back(std::move(image));
+        if (allFit) builder.Put(done, image);
       }
-      meter.Update(++read);
+      meter.Update(++done);
     }
   }
   if (!allFit) return kExitFailed;
 
-  CFrames frames;
-  frames.Append(std::move(images));
-  const std::unique_ptr<CBitMap> strip = AssembleStrip(frames);
+  const std::unique_ptr<CBitMap> strip = builder.Take();
   ConversionProgress progress(options.Output, context.ShowProgress, context.Start);
   return SaveTelling(options.Output, *strip, SetupWith(context, progress), options.Force) ? kExitOk : kExitFailed;
 }

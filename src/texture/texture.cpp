@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <optional>
 
 #include "image/bmp_codec.h"
 #include "common/bytes.h"
 #include "common/paths.h"
 #include "common/text.h"
+#include "frames/strip.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "mmp_container.h"
@@ -169,7 +171,10 @@ ReadOutcome ReadBmpFile(const std::string& path) {
 
 WriteOutcome SaveBmpFile(const std::string& path, const CBitMap& image, Overwrite mode) {
   if (!image.HasPixels()) return {false, false, "Нет картинки для записи."};
-  return WriteFileAtomically(path, EncodeBmp(image), mode);
+  // The header and the image's own pixel block, without a copy of the whole file.
+  const auto header = EncodeBmpHeader(image);
+  const std::span<const std::uint8_t> pieces[] = {header, {image.Pixels(), image.PixelBytes()}};
+  return WriteFileAtomically(path, pieces, mode);
 }
 
 TextureKind DetectTextureKind(const std::string& path) {
@@ -240,70 +245,171 @@ ConverterResult RunConverter(const std::string& program, const std::vector<std::
   return WaitForOutput(converter, name, output, setup);
 }
 
-LoadOutcome LoadTexture(const std::string& path, const ConverterSetup& setup) {
-  LoadOutcome outcome;
-  const TextureKind kind = DetectTextureKind(path);
-  if (kind == TextureKind::Unknown || kind == TextureKind::Missing) return outcome;
-  if (kind == TextureKind::Bmp) {
-    ReadOutcome read = ReadBmpFile(path);
-    outcome.Image = std::move(read.Image);
-    outcome.Reason = std::move(read.Reason);
-    return Finish(std::move(outcome));
-  }
+namespace {
 
-  ScratchFolder scratch(setup.ScratchRoot);
-  if (!scratch.IsValid()) {
-    outcome.ConverterFailure = "Не удаётся создать временную папку (папка для временных файлов недоступна для записи или заполнена).";
-    return outcome;
+// The bitmap a texture comes down to: the user's file itself, or the converters' result in the
+// scratch folder, which must then be exactly the 24-bit bitmap of the source's size.
+struct BitmapSource {
+  bool Ok = false;
+  std::string Path;
+  std::string Name;  // the name the reader's messages use
+  bool Converted = false;
+  std::uint32_t Width = 0, Height = 0;  // of a converted one
+  std::uint64_t Size = 0;               // of a converted one
+  bool Transparent = false;
+  std::string Failure;
+};
+
+BitmapSource Failure(std::string reason) {
+  BitmapSource source;
+  source.Failure = std::move(reason);
+  return source;
+}
+
+// A bitmap is read where it lies; the others are converted in `scratch`, made here. Nothing
+// (Ok false, no failure) for a file of no known kind.
+BitmapSource BitmapOf(const std::string& path, std::optional<ScratchFolder>& scratch, const ConverterSetup& setup) {
+  const TextureKind kind = DetectTextureKind(path);
+  if (kind == TextureKind::Unknown || kind == TextureKind::Missing) return {};
+  if (kind == TextureKind::Bmp) {
+    BitmapSource source;
+    source.Ok = true;
+    source.Path = source.Name = path;
+    return source;
   }
-  const std::string dir = scratch.Path();
+  scratch.emplace(setup.ScratchRoot);
+  if (!scratch->IsValid())
+    return Failure("Не удаётся создать временную папку (папка для временных файлов недоступна для записи или заполнена).");
+  const std::string dir = scratch->Path();
   std::string current = dir + (kind == TextureKind::Mmp ? kWorkMmp : kWorkDds);
-  if (!CopyNewFile(path, current)) {
-    outcome.ConverterFailure = "Не удаётся скопировать файл в папку для временных файлов (она недоступна для записи или заполнена).";
-    return outcome;
-  }
-  const auto fail = [&outcome](std::string reason) {
-    outcome.ConverterFailure = std::move(reason);
-    return std::move(outcome);
-  };
+  if (!CopyNewFile(path, current))
+    return Failure("Не удаётся скопировать файл в папку для временных файлов (она недоступна для записи или заполнена).");
 
   // Without MMPS.exe the surface step runs on the game-format file itself.
   bool gameFormat = kind == TextureKind::Mmp;
   if (gameFormat && IsFile(setup.ToolDir + kMmps)) {
     const std::string dds = dir + kWorkDds;
     const auto size = FileSize(current).value_or(0);
-    if (auto run = RunConverter(setup.ToolDir + kMmps, {current}, dir, dds, setup); !run) return fail(run.Reason);
+    if (auto run = RunConverter(setup.ToolDir + kMmps, {current}, dir, dds, setup); !run) return Failure(run.Reason);
     // The surface holds the container's levels behind a longer header, nothing more.
     if (FileSize(dds).value_or(0) > size + dds::kHeaderBytes + dds::kDx10HeaderBytes)
-      return fail(Invalid(kMmps, "он больше, чем может получиться из исходного файла"));
+      return Failure(Invalid(kMmps, "он больше, чем может получиться из исходного файла"));
     current = dds;
     gameFormat = false;
   }
   if (!TexconvReady(setup)) {
-    return fail("Не найдена программа-конвертер " + std::string(IsFile(setup.ToolDir + kTexconv) ? kD3dRef : kTexconv) +
-                " в папке:\r\n" + (setup.ToolDir.empty() ? std::string(".") : setup.ToolDir));
+    return Failure("Не найдена программа-конвертер " + std::string(IsFile(setup.ToolDir + kTexconv) ? kD3dRef : kTexconv) +
+                   " в папке:\r\n" + (setup.ToolDir.empty() ? std::string(".") : setup.ToolDir));
   }
   // texconv.exe has its say on a source whose header we cannot read; its output is then not used.
-  std::uint32_t width = 0, height = 0;
+  BitmapSource source;
   std::uintmax_t sourceBytes = 0;
-  const ConverterResult source = SourceSize(current, gameFormat, width, height, sourceBytes);
-  if (source && !gameFormat) outcome.Transparent = SurfaceIsTransparent(current);
+  const ConverterResult sized = SourceSize(current, gameFormat, source.Width, source.Height, sourceBytes);
+  if (sized && !gameFormat) source.Transparent = SurfaceIsTransparent(current);
   const std::string bitmap = dir + kWorkBmp;
   if (auto run = RunConverter(setup.ToolDir + kTexconv, {"-f", "R8G8B8", "-ft", "BMP", current}, dir, bitmap, setup); !run)
-    return fail(run.Reason);
-  if (!source) return fail(source.Reason);
-  // A 24-bit bitmap of the source's size, and not one byte more.
-  const std::size_t stride = 3 * std::size_t(width) + width % 4;
-  FileBytes bytes;
-  if (auto read = ReadOutput(kTexconv, bitmap, kBmpHeaderSize + stride * height, bytes); !read) return fail(read.Reason);
+    return Failure(run.Reason);
+  if (!sized) return Failure(sized.Reason);
+  source.Ok = true;
+  source.Converted = true;
+  source.Path = bitmap;
   // The reader's messages name the bitmap the chain stands for beside the source.
-  ReadOutcome read = DecodeBmp(bytes.Span(), PathWithoutExtension(path) + ".bmp");
-  if (read.Image->HasPixels() &&
-      (read.Image->Width() != static_cast<std::int32_t>(width) || read.Image->Height() != static_cast<std::int32_t>(height)))
-    return fail(Invalid(kTexconv, "размер картинки не тот, что в исходном файле"));
+  source.Name = PathWithoutExtension(path) + ".bmp";
+  source.Size = kBmpHeaderSize + (3 * std::uint64_t{source.Width} + source.Width % 4) * source.Height;
+  return source;
+}
+
+// A converted bitmap must have the source's size.
+bool FitsSource(const BitmapSource& source, std::int32_t width, std::int32_t height) {
+  return !source.Converted ||
+         (width == static_cast<std::int32_t>(source.Width) && height == static_cast<std::int32_t>(source.Height));
+}
+
+constexpr char kWrongSize[] = "размер картинки не тот, что в исходном файле";
+
+}  // namespace
+
+LoadOutcome LoadTexture(const std::string& path, const ConverterSetup& setup) {
+  LoadOutcome outcome;
+  std::optional<ScratchFolder> scratch;  // lives while the converted bitmap is read
+  const BitmapSource source = BitmapOf(path, scratch, setup);
+  if (!source.Ok) {
+    outcome.ConverterFailure = source.Failure;
+    return outcome;
+  }
+  outcome.Transparent = source.Transparent;
+  FileBytes bytes;
+  if (source.Converted) {
+    // A 24-bit bitmap of the source's size, and not one byte more.
+    if (auto read = ReadOutput(kTexconv, source.Path, source.Size, bytes); !read) {
+      outcome.ConverterFailure = read.Reason;
+      return outcome;
+    }
+  } else if (auto read = ReadWholeFile(source.Path)) {
+    bytes = std::move(*read);
+  }
+  ReadOutcome read = DecodeBmp(bytes.Span(), source.Name);
+  if (read.Image->HasPixels() && !FitsSource(source, read.Image->Width(), read.Image->Height())) {
+    outcome.ConverterFailure = Invalid(kTexconv, kWrongSize);
+    return outcome;
+  }
   outcome.Image = std::move(read.Image);
   outcome.Reason = std::move(read.Reason);
+  outcome.Detail = std::move(read.Detail);
   return Finish(std::move(outcome));
+}
+
+FramesOutcome LoadFrames(const std::string& path, const ConverterSetup& setup) {
+  FramesOutcome outcome;
+  std::optional<ScratchFolder> scratch;  // lives while the converted bitmap is read
+  const BitmapSource source = BitmapOf(path, scratch, setup);
+  if (!source.Ok) {
+    outcome.ConverterFailure = source.Failure;
+    return outcome;
+  }
+  outcome.Transparent = source.Transparent;
+  FileReader file(source.Path);
+  if (!file.IsOpen()) return outcome;
+  if (source.Converted && file.Size() != source.Size) {
+    outcome.ConverterFailure = Invalid(kTexconv, file.Size() < source.Size ? "он обрезан" : "после данных лишние байты");
+    return outcome;
+  }
+  std::uint8_t head[kBmpHeaderSize];
+  const std::size_t got = file.Read(head, sizeof head);
+  const BmpLayout layout = ReadBmpLayout({head, got}, file.Size(), source.Name);
+  outcome.Width = layout.Width;
+  outcome.Height = layout.Height;
+  outcome.BitCount = layout.BitCount;
+  outcome.Reason = layout.Reason;
+  outcome.Detail = layout.Detail;
+  if (!layout.Readable) return outcome;
+  if (!FitsSource(source, layout.Width, layout.Height)) {
+    outcome.ConverterFailure = Invalid(kTexconv, kWrongSize);
+    return outcome;
+  }
+  outcome.LeftoverRows = layout.Height % kFrameRows;
+  outcome.Read = true;
+  if (layout.Width != kFrameRows) return outcome;  // no frames: the caller tells the width
+  // Rows go from a small buffer straight into their frames; the strip never exists whole.
+  if (!file.Seek(layout.PixelOffset)) {
+    outcome.Read = false;
+    return outcome;
+  }
+  StripCutter cutter(layout.Height);
+  constexpr std::size_t kRowsAtOnce = 1024;
+  const std::size_t stride = static_cast<std::size_t>(layout.Stride);
+  const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kRowsAtOnce * stride);
+  for (std::int64_t left = layout.Height; left > 0;) {
+    const std::size_t rows = static_cast<std::size_t>(std::min<std::int64_t>(left, kRowsAtOnce));
+    if (file.Read(buffer.get(), rows * stride) != rows * stride) {
+      outcome.Read = false;  // the file shrank under us
+      return outcome;
+    }
+    cutter.Feed(buffer.get(), static_cast<std::int64_t>(rows));
+    left -= static_cast<std::int64_t>(rows);
+  }
+  outcome.Frames = cutter.Take();
+  return outcome;
 }
 
 std::string SaveOutcome::Text() const { return Saved ? "Saved " + File : Reason; }

@@ -84,9 +84,26 @@ struct LoadOutcome {
   // Why no image came from the converters (which one, and how it failed); "" otherwise, and
   // when the user cancelled.
   std::string ConverterFailure;
+  // Why the bitmap reader refused the image when it has no message of its own (a header that
+  // claims more than the file holds, ...); for the command line.
+  std::string Detail;
   // Rows below the last whole frame (height mod 32), which the frames leave out.
   std::int32_t LeftoverRows = 0;
   // The source held alpha below 255, which the 24-bit frames do not keep.
+  bool Transparent = false;
+};
+
+// What opening a texture as frames gave: the strip is cut while it is read, never held whole.
+struct FramesOutcome {
+  std::vector<std::unique_ptr<CBitMap>> Frames;  // Height div 32 frames of a 32-wide strip
+  std::int32_t Width = 0;       // the strip's header values, as far as they were read
+  std::int32_t Height = 0;
+  std::uint16_t BitCount = 0;
+  bool Read = false;            // the bitmap was read (no frames unless it is 32 wide)
+  std::string Reason;           // the bitmap reader's message; "" when it said nothing
+  std::string ConverterFailure; // as in LoadOutcome
+  std::string Detail;           // as in LoadOutcome
+  std::int32_t LeftoverRows = 0;
   bool Transparent = false;
 };
 
@@ -102,6 +119,10 @@ struct SaveOutcome {
 
 // Loads `path`; converts a copy in a scratch folder, so nothing beside `path` changes.
 LoadOutcome LoadTexture(const std::string& path, const ConverterSetup& setup);
+
+// Loads `path` as LoadTexture does and cuts it into frames on the way: one read of the file,
+// each row copied once, straight into its frame.
+FramesOutcome LoadFrames(const std::string& path, const ConverterSetup& setup);
 
 // The file a save to `path` writes: `path` for a bitmap, else its extension in small letters.
 std::string FileWrittenBySave(const std::string& path);
