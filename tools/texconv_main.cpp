@@ -35,61 +35,69 @@ int UsageError(const std::string& problem) {
   return 1;
 }
 
-// The 24-bit bitmap of a surface's top level; alpha is dropped.
+// The 24-bit bitmap of a surface's top level; alpha is dropped. Each byte of the output is
+// written once, and the input is let go once decoded.
 bool SurfaceToBitmap(const std::string& input, std::vector<std::uint8_t>& out, std::string& reason) {
-  FileBytes file;
-  if (!tools::ReadInput(input, file, reason)) return false;
-  const std::span<const std::uint8_t> bytes = file.Span();
   dds::Image image;
-  if (!dds::DecodeTopLevel(bytes, image, reason)) return false;
-  CBitMap bitmap(static_cast<std::int32_t>(image.width), static_cast<std::int32_t>(image.height), {});
+  {
+    FileBytes file;
+    if (!tools::ReadInput(input, file, reason)) return false;
+    if (!dds::DecodeTopLevel(file.Span(), image, reason)) return false;
+  }
+  const auto width = static_cast<std::int32_t>(image.width);
+  const auto height = static_cast<std::int32_t>(image.height);
+  const auto header = EncodeBmpHeader(width, height);
+  const std::size_t padding = static_cast<std::size_t>(width % 4);
+  const std::size_t stride = 3 * static_cast<std::size_t>(width) + padding;
+  out.clear();
+  out.reserve(kBmpHeaderSize + stride * image.height);
+  out.insert(out.end(), header.begin(), header.end());
+  std::vector<std::uint8_t> row(stride, 0);
   const std::size_t w = image.width;
   for (std::uint32_t y = 0; y < image.height; ++y) {
     const std::uint8_t* src = image.bgra.data() + (image.height - 1 - y) * w * 4;
-    std::uint8_t* dst = bitmap.Pixels() + static_cast<std::size_t>(y) * bitmap.RowStride();
     for (std::size_t x = 0; x < w; ++x) {
-      dst[3 * x] = src[4 * x];
-      dst[3 * x + 1] = src[4 * x + 1];
-      dst[3 * x + 2] = src[4 * x + 2];
+      row[3 * x] = src[4 * x];
+      row[3 * x + 1] = src[4 * x + 1];
+      row[3 * x + 2] = src[4 * x + 2];
     }
+    out.insert(out.end(), row.begin(), row.end());
   }
-  out = EncodeBmp(bitmap);
   return true;
 }
 
-// The A8R8G8B8 surface of a 24-bit bitmap, every alpha 255.
+// The A8R8G8B8 surface of a 24-bit bitmap, every alpha 255, made straight from the file's rows.
 bool BitmapToSurface(const std::string& input, std::vector<std::uint8_t>& out, std::string& reason) {
   FileBytes file;
   if (!tools::ReadInput(input, file, reason)) return false;
-  const std::span<const std::uint8_t> bytes = file.Span();
-  const ReadOutcome read = DecodeBmp(bytes, input);
-  const CBitMap& bitmap = *read.Image;
-  if (!bitmap.HasPixels()) {
-    reason = read.Reason.empty() ? "точечный рисунок не прочитан: он обрезан, повреждён или записан сверху вниз" : read.Reason;
+  const BmpLayout layout = ReadBmpLayout(file.Span(), file.Size, input);
+  if (!layout.Readable) {
+    reason = layout.Reason.empty() ? "точечный рисунок не прочитан: он обрезан, повреждён или записан сверху вниз" : layout.Reason;
     return false;
   }
-  if (bitmap.Width() < 1 || bitmap.Height() < 1 || bitmap.Width() > static_cast<int>(dds::kMaxSide) ||
-      bitmap.Height() > static_cast<int>(dds::kMaxSide)) {
-    reason = "размер " + std::to_string(bitmap.Width()) + " x " + std::to_string(bitmap.Height()) +
+  if (layout.Width < 1 || layout.Height < 1 || layout.Width > static_cast<int>(dds::kMaxSide) ||
+      layout.Height > static_cast<int>(dds::kMaxSide)) {
+    reason = "размер " + std::to_string(layout.Width) + " x " + std::to_string(layout.Height) +
              " вне допустимого от 1 x 1 до 16384 x 16384";
     return false;
   }
-  dds::Image image;
-  image.width = static_cast<std::uint32_t>(bitmap.Width());
-  image.height = static_cast<std::uint32_t>(bitmap.Height());
-  image.bgra.resize(static_cast<std::size_t>(image.width) * image.height * 4);
-  const std::size_t w = image.width;
-  for (std::uint32_t y = 0; y < image.height; ++y) {
-    const std::uint8_t* src = bitmap.Pixels() + static_cast<std::size_t>(y) * bitmap.RowStride();
-    std::uint8_t* dst = image.bgra.data() + (image.height - 1 - y) * w * 4;
-    for (std::size_t x = 0; x < w; ++x) {
-      dst[4 * x] = src[3 * x];
-      dst[4 * x + 1] = src[3 * x + 1];
-      dst[4 * x + 2] = src[3 * x + 2];
-      dst[4 * x + 3] = 255;
+  const auto width = static_cast<std::uint32_t>(layout.Width);
+  const auto height = static_cast<std::uint32_t>(layout.Height);
+  out = dds::EncodeSurface(dds::Argb8888(), width, height, 1, {});  // the header alone
+  out.reserve(out.size() + std::size_t{width} * height * 4);
+  std::vector<std::uint8_t> row(std::size_t{width} * 4);
+  const std::uint8_t* pixels = file.Span().data() + layout.PixelOffset;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    // Surfaces run from the top, bitmaps from the bottom.
+    const std::uint8_t* src = pixels + static_cast<std::size_t>(height - 1 - y) * static_cast<std::size_t>(layout.Stride);
+    for (std::size_t x = 0; x < width; ++x) {
+      row[4 * x] = src[3 * x];
+      row[4 * x + 1] = src[3 * x + 1];
+      row[4 * x + 2] = src[3 * x + 2];
+      row[4 * x + 3] = 255;
     }
+    out.insert(out.end(), row.begin(), row.end());
   }
-  out = dds::EncodeArgbSurface(image);
   return true;
 }
 

@@ -82,7 +82,7 @@ bool ReadInput(const std::string& file, FileBytes& bytes, std::string& reason) {
     reason = "это не файл";
     return false;
   }
-  auto read = ReadWholeFile(file);
+  auto read = MapWholeFile(file);
   if (!read) {
     reason = "не удаётся прочитать файл";
     return false;

@@ -25,8 +25,14 @@ std::optional<std::uint16_t> Take16(std::span<const std::uint8_t> b, std::size_t
 }  // namespace
 
 std::array<std::uint8_t, kBmpHeaderSize> EncodeBmpHeader(const CBitMap& image) {
+  return EncodeBmpHeader(image.Width(), image.Height());
+}
+
+std::array<std::uint8_t, kBmpHeaderSize> EncodeBmpHeader(std::int32_t width, std::int32_t height) {
   std::array<std::uint8_t, kBmpHeaderSize> header{};
-  const std::size_t s = image.PixelBytes();
+  const std::uint64_t s = width <= 0 || height <= 0
+                              ? 0
+                              : (3 * static_cast<std::uint64_t>(width) + width % 4) * static_cast<std::uint64_t>(height);
   std::uint8_t* h = header.data();
   h[0] = 'B';
   h[1] = 'M';
@@ -34,8 +40,8 @@ std::array<std::uint8_t, kBmpHeaderSize> EncodeBmpHeader(const CBitMap& image) {
   StoreLe32(h + 6, 0);  // reserved
   StoreLe32(h + kBmpPixelOffsetAt, kBmpHeaderSize);
   StoreLe32(h + kBmpInfoSizeAt, kBmpInfoHeaderSize);
-  StoreLe32(h + kBmpWidthAt, static_cast<std::uint32_t>(image.Width()));
-  StoreLe32(h + kBmpHeightAt, static_cast<std::uint32_t>(image.Height()));
+  StoreLe32(h + kBmpWidthAt, static_cast<std::uint32_t>(width));
+  StoreLe32(h + kBmpHeightAt, static_cast<std::uint32_t>(height));
   StoreLe16(h + kBmpPlanesAt, 1);
   StoreLe16(h + kBmpBitCountAt, 24);
   StoreLe32(h + kBmpCompressionAt, 0);

@@ -70,6 +70,9 @@ BmpLayout ReadBmpLayout(std::span<const std::uint8_t> head, std::uint64_t fileSi
 // The 54-byte header of the bitmap file for `image`; its pixel block follows it unchanged.
 std::array<std::uint8_t, kBmpHeaderSize> EncodeBmpHeader(const CBitMap& image);
 
+// The same for a 24-bit image of `width` x `height` (both at least 0).
+std::array<std::uint8_t, kBmpHeaderSize> EncodeBmpHeader(std::int32_t width, std::int32_t height);
+
 // The whole file for `image` (header + pixel block); empty when it has no pixels.
 std::vector<std::uint8_t> EncodeBmp(const CBitMap& image);
 

@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <random>
 #include <system_error>
+#include <utility>
 
 #include "common/paths.h"
 
 #ifdef _WIN32
 #else
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -68,6 +70,47 @@ fs::path FollowLinks(fs::path path) {
 }
 
 }  // namespace
+
+FileBytes::FileBytes(FileBytes&& other) noexcept
+    : Data(std::move(other.Data)), Size(std::exchange(other.Size, 0)), Mapped(std::exchange(other.Mapped, nullptr)) {}
+
+FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
+  if (this != &other) {
+    FileBytes gone(std::move(*this));
+    Data = std::move(other.Data);
+    Size = std::exchange(other.Size, 0);
+    Mapped = std::exchange(other.Mapped, nullptr);
+  }
+  return *this;
+}
+
+FileBytes::~FileBytes() {
+#ifndef _WIN32
+  if (Mapped != nullptr && Size > 0) ::munmap(const_cast<std::uint8_t*>(Mapped), Size);
+#endif
+}
+
+std::optional<FileBytes> MapWholeFile(const std::string& path) {
+#ifndef _WIN32
+  const int fd = ::open(PathFromUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+      void* map = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+      ::close(fd);
+      if (map != MAP_FAILED) {
+        FileBytes bytes;
+        bytes.Mapped = static_cast<const std::uint8_t*>(map);
+        bytes.Size = static_cast<std::size_t>(st.st_size);
+        return bytes;
+      }
+    } else {
+      ::close(fd);
+    }
+  }
+#endif
+  return ReadWholeFile(path);
+}
 
 std::optional<FileBytes> ReadWholeFile(const std::string& path, std::size_t maxBytes) {
   const fs::path p = PathFromUtf8(path);

@@ -38,12 +38,22 @@ WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::u
 WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::span<const std::uint8_t>> pieces,
                                  Overwrite mode = Overwrite::Replace);
 
-// A file's bytes in a buffer that was never zero-filled.
+// A file's bytes: mapped read-only where the system can, else read into a buffer that was
+// never zero-filled.
 struct FileBytes {
-  std::unique_ptr<std::uint8_t[]> Data;
+  FileBytes() = default;
+  FileBytes(FileBytes&& other) noexcept;
+  FileBytes& operator=(FileBytes&& other) noexcept;
+  ~FileBytes();
+
+  std::unique_ptr<std::uint8_t[]> Data;  // the buffer when read
   std::size_t Size = 0;
-  std::span<const std::uint8_t> Span() const { return {Data.get(), Size}; }
+  const std::uint8_t* Mapped = nullptr;  // the mapping when mapped
+  std::span<const std::uint8_t> Span() const { return {Mapped != nullptr ? Mapped : Data.get(), Size}; }
 };
+
+// The whole regular file at `path`, mapped (read once, lazily, by the system) where possible.
+std::optional<FileBytes> MapWholeFile(const std::string& path);
 
 // Up to `maxBytes` bytes from the start of the regular file at `path`, read once; nothing when
 // it is missing, no regular file or cannot be read.
