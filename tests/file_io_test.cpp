@@ -188,6 +188,39 @@ bool RanAsAnotherUser() {
   return true;
 }
 
+TEST_F(FileIo, ABatchPlacesAllOrStopsBeforePlacingAny) {
+  std::vector<FileToWrite> files;
+  for (int i = 0; i < 50; ++i) files.push_back({Path("f" + std::to_string(i) + ".bmp"), {kNew, kOld}});
+  Write(Path("f7.bmp"), kOld);
+  fs::permissions(dir_ / "f7.bmp", fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+  const BatchOutcome all = WriteFilesAtomically(files);
+  EXPECT_TRUE(all.Failure.Ok);
+  EXPECT_EQ(all.Written, 50u);
+  Bytes both = kNew;
+  both.insert(both.end(), kOld.begin(), kOld.end());
+  for (const auto& f : files) EXPECT_EQ(Read(f.Path), both) << f.Path;
+  EXPECT_EQ(fs::status(dir_ / "f7.bmp").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(Entries().size(), 50u);
+
+  // A FIFO among the targets: refused before anything is placed, no temporary left.
+  for (const auto& f : files) fs::remove(f.Path);
+  ASSERT_EQ(::mkfifo(files[30].Path.c_str(), 0644), 0);
+  const BatchOutcome stopped = WriteFilesAtomically(files);
+  EXPECT_FALSE(stopped.Failure.Ok);
+  EXPECT_EQ(stopped.FailedAt, 30u);
+  EXPECT_EQ(stopped.Written, 0u);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"f30.bmp"});
+
+  // Never: a file that is there is kept, the ones before it are placed.
+  fs::remove(files[30].Path);
+  Write(files[40].Path, kOld);
+  const BatchOutcome kept = WriteFilesAtomically(files, Overwrite::Never);
+  EXPECT_FALSE(kept.Failure.Ok);
+  EXPECT_TRUE(kept.Failure.Existed);
+  EXPECT_EQ(kept.FailedAt, 40u);
+  EXPECT_EQ(Read(files[40].Path), kOld);
+}
+
 TEST_F(FileIo, AFolderWithoutWriteRightsSaysSoAndKeepsTheFile) {
   if (RanAsAnotherUser()) return;
   fs::create_directory(dir_ / "ro");

@@ -188,34 +188,44 @@ WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::u
 
 #ifndef _WIN32
 
-WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::span<const std::uint8_t>> pieces,
-                                 Overwrite mode) {
-  const fs::path target = FollowLinks(PathFromUtf8(path));
-  fs::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
+namespace {
+
+// One file on its way: checked, written to its temporary beside the target, not yet in place.
+struct Pending {
+  fs::path Target;
+  fs::path Temp;
+  fs::path Folder;
+};
+
+// Checks the target and writes the temporary (mode and owner of the file it replaces, data
+// written, closed); `flush` flushes the data first.
+WriteOutcome Prepare(const std::string& path, std::span<const std::span<const std::uint8_t>> pieces,
+                     Overwrite mode, bool flush, Pending& pending) {
+  pending.Target = FollowLinks(PathFromUtf8(path));
+  pending.Folder = pending.Target.parent_path();
+  if (pending.Folder.empty()) pending.Folder = ".";
 
   struct stat old {};
-  const bool exists = ::lstat(target.c_str(), &old) == 0;
+  const bool exists = ::lstat(pending.Target.c_str(), &old) == 0;
   if (exists) {
     if (!S_ISREG(old.st_mode)) return Refused("Это не обычный файл (папка, канал, устройство или сокет), он не заменяется.");
     if (mode == Overwrite::Never) return Refused(Cause(EEXIST), true);
     // Root could write anyway; a file without write bits is the user's word that it stays.
-    if ((old.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)
+    if ((old.st_mode & 0222) == 0 || ::access(pending.Target.c_str(), W_OK) != 0)
       return Refused("Файл доступен только для чтения, он не заменяется.");
   }
 
-  fs::path temp;
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    temp = folder / TempName();
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    pending.Temp = pending.Folder / TempName();
+    fd = ::open(pending.Temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) return Refused(Cause(errno));
   }
   if (fd < 0) return Refused(Cause(EEXIST));
 
   const auto fail = [&](int error) {
     ::close(fd);
-    ::unlink(temp.c_str());
+    ::unlink(pending.Temp.c_str());
     return Refused(Cause(error));
   };
   if (exists) {
@@ -231,35 +241,115 @@ WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::s
       done += static_cast<std::size_t>(n);
     }
   }
-  if (::fsync(fd) != 0) return fail(errno);
+  if (flush && ::fsync(fd) != 0) return fail(errno);
   if (::close(fd) != 0) {
     const int error = errno;
-    ::unlink(temp.c_str());
+    ::unlink(pending.Temp.c_str());
     return Refused(Cause(error));
   }
+  return {true, false, {}};
+}
 
+// Renames (or, never replacing, links) the temporary into place.
+WriteOutcome Place(const Pending& pending, Overwrite mode) {
   if (mode == Overwrite::Never) {
     // A link fails when the name was taken meanwhile, unlike a rename, which would replace it.
-    int error = ::link(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
+    int error = ::link(pending.Temp.c_str(), pending.Target.c_str()) == 0 ? 0 : errno;
 #ifdef __linux__
     // File systems without hard links still rename without replacing.
     if (error == EPERM || error == EOPNOTSUPP || error == EMLINK)
-      error = ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+      error = ::renameat2(AT_FDCWD, pending.Temp.c_str(), AT_FDCWD, pending.Target.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
 #endif
-    ::unlink(temp.c_str());  // after a rename the name is gone already
+    ::unlink(pending.Temp.c_str());  // after a rename the name is gone already
     if (error != 0) return Refused(Cause(error), error == EEXIST);
-  } else if (::rename(temp.c_str(), target.c_str()) != 0) {
+    return {true, false, {}};
+  }
+  if (::rename(pending.Temp.c_str(), pending.Target.c_str()) != 0) {
     const int error = errno;
-    ::unlink(temp.c_str());
+    ::unlink(pending.Temp.c_str());
     return Refused(Cause(error));
   }
-  // The rename itself is durable only once the folder is flushed.
+  return {true, false, {}};
+}
+
+// The renames are durable only once their folder is flushed.
+void FlushFolder(const fs::path& folder) {
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);
   }
+}
+
+}  // namespace
+
+WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::span<const std::uint8_t>> pieces,
+                                 Overwrite mode) {
+  Pending pending;
+  if (WriteOutcome prepared = Prepare(path, pieces, mode, true, pending); !prepared) return prepared;
+  if (WriteOutcome placed = Place(pending, mode); !placed) return placed;
+  FlushFolder(pending.Folder);
   return {true, false, {}};
+}
+
+BatchOutcome WriteFilesAtomically(std::span<const FileToWrite> files, Overwrite mode) {
+  BatchOutcome outcome;
+  std::vector<Pending> pending(files.size());
+  const auto abandon = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) ::unlink(pending[i].Temp.c_str());
+  };
+  // Every temporary first, unflushed; then one flush of the file system holding them.
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (WriteOutcome prepared = Prepare(files[i].Path, files[i].Pieces, mode, false, pending[i]); !prepared) {
+      abandon(0, i);
+      outcome.FailedAt = i;
+      outcome.Failure = std::move(prepared);
+      return outcome;
+    }
+  }
+  bool flushed = true;
+#ifdef __linux__
+  std::vector<fs::path> folders;
+  for (const Pending& p : pending)
+    if (std::find(folders.begin(), folders.end(), p.Folder) == folders.end()) folders.push_back(p.Folder);
+  for (const fs::path& folder : folders) {
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0 || ::syncfs(dir) != 0) flushed = false;
+    if (dir >= 0) ::close(dir);
+  }
+#else
+  flushed = false;
+#endif
+  for (std::size_t i = 0; !flushed && i < pending.size(); ++i) {
+    // Without a file-system flush each temporary is flushed by itself.
+    const int fd = ::open(pending[i].Temp.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+      const int error = errno;
+      if (fd >= 0) ::close(fd);
+      abandon(0, pending.size());
+      outcome.FailedAt = i;
+      outcome.Failure = Refused(Cause(error));
+      return outcome;
+    }
+    ::close(fd);
+  }
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    if (WriteOutcome placed = Place(pending[i], mode); !placed) {
+      abandon(i + 1, pending.size());
+      outcome.FailedAt = i;
+      outcome.Failure = std::move(placed);
+      for (std::size_t j = 0; j < i; ++j) FlushFolder(pending[j].Folder);
+      return outcome;
+    }
+    ++outcome.Written;
+  }
+#ifdef __linux__
+  for (const fs::path& folder : folders) FlushFolder(folder);
+#else
+  for (const Pending& p : pending) FlushFolder(p.Folder);
+#endif
+  outcome.Failure = {true, false, {}};
+  return outcome;
 }
 
 #else
@@ -304,6 +394,21 @@ WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::s
     return Refused(Cause(EACCES));
   }
   return {true, false, {}};
+}
+
+BatchOutcome WriteFilesAtomically(std::span<const FileToWrite> files, Overwrite mode) {
+  BatchOutcome outcome;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    WriteOutcome written = WriteFileAtomically(files[i].Path, files[i].Pieces, mode);
+    if (!written) {
+      outcome.FailedAt = i;
+      outcome.Failure = std::move(written);
+      return outcome;
+    }
+    ++outcome.Written;
+  }
+  outcome.Failure = {true, false, {}};
+  return outcome;
 }
 
 #endif

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace kesmar {
 
@@ -37,6 +38,24 @@ WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::u
 // The same for a file made of `pieces` one after the other, none of them copied.
 WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::span<const std::uint8_t>> pieces,
                                  Overwrite mode = Overwrite::Replace);
+
+// One file of a batch: its path and its content in pieces (lent, not copied).
+struct FileToWrite {
+  std::string Path;
+  std::vector<std::span<const std::uint8_t>> Pieces;
+};
+
+// What a batch did: the first Written files are in place; Failure.Ok when all are.
+struct BatchOutcome {
+  std::size_t Written = 0;
+  std::size_t FailedAt = 0;  // the file that failed, when one did
+  WriteOutcome Failure;
+};
+
+// Writes each file as WriteFileAtomically does, with the same promise for each, but flushes the
+// file system once for all temporaries and each folder once, instead of twice per file. Stops at
+// the first failure; the temporaries not yet placed are removed, the files placed stay.
+BatchOutcome WriteFilesAtomically(std::span<const FileToWrite> files, Overwrite mode = Overwrite::Replace);
 
 // A file's bytes: mapped read-only where the system can, else read into a buffer that was
 // never zero-filled.

@@ -262,26 +262,27 @@ int RunSplit(const SplitOptions& options, Context& context) {
     return kExitFailed;
   }
 
-  ProgressMeter meter(options.Texture, count, context.ShowProgress, context.Start);
-  std::int64_t written = 0;
-  std::vector<std::string> created;  // the frame files that were not there before this run
-  for (const std::unique_ptr<CBitMap>& frame : frames) {
-    const std::string& name = names[static_cast<std::size_t>(written)];
-    // Each frame whole or not at all; without --force a file that appeared since the check
-    // is kept.
-    const bool existed = Exists(name);
-    const WriteOutcome saved = SaveBmpFile(name, *frame, options.Force ? Overwrite::Replace : Overwrite::Never);
-    if (!saved) {
-      // All or nothing: the frames this run added go again.
-      std::size_t removed = 0;
-      for (const std::string& added : created) removed += RemoveFile(added) ? 1 : 0;
-      BreakProgressLine();
-      ShowMessage(kMsgWriteFailed + name + "\r\n" + saved.Reason + "\r\n" + kMsgSplitUndone +
-                  std::to_string(removed) + (options.Force && written > std::int64_t(created.size()) ? kMsgSplitReplaced : ""));
-      return kExitFailed;
+  // Every frame goes to a temporary first and all are flushed at once; only then are they put
+  // in place. Without --force a file that appeared since the check is kept.
+  std::vector<bool> existed(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) existed[i] = Exists(names[i]);
+  std::vector<const CBitMap*> images;
+  images.reserve(frames.size());
+  for (const auto& frame : frames) images.push_back(frame.get());
+  const BatchOutcome saved = SaveBmpFiles(names, images, options.Force ? Overwrite::Replace : Overwrite::Never);
+  const std::size_t written = saved.Written;
+  if (!saved.Failure) {
+    // All or nothing: the frames this run added go again.
+    std::size_t removed = 0;
+    bool replaced = false;
+    for (std::size_t i = 0; i < written; ++i) {
+      if (existed[i]) replaced = true;
+      else removed += RemoveFile(names[i]) ? 1 : 0;
     }
-    if (!existed) created.push_back(name);
-    meter.Update(++written);
+    BreakProgressLine();
+    ShowMessage(kMsgWriteFailed + names[saved.FailedAt] + "\r\n" + saved.Failure.Reason + "\r\n" + kMsgSplitUndone +
+                std::to_string(removed) + (replaced ? kMsgSplitReplaced : ""));
+    return kExitFailed;
   }
   BreakProgressLine();
   ShowMessage(kMsgExportedFirst + std::to_string(written) + kMsgExportedSecond);

@@ -177,6 +177,18 @@ WriteOutcome SaveBmpFile(const std::string& path, const CBitMap& image, Overwrit
   return WriteFileAtomically(path, pieces, mode);
 }
 
+BatchOutcome SaveBmpFiles(const std::vector<std::string>& paths, const std::vector<const CBitMap*>& images,
+                          Overwrite mode) {
+  const std::size_t n = std::min(paths.size(), images.size());
+  std::vector<std::array<std::uint8_t, kBmpHeaderSize>> headers(n);
+  std::vector<FileToWrite> files(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    headers[i] = EncodeBmpHeader(*images[i]);
+    files[i] = {paths[i], {headers[i], {images[i]->Pixels(), images[i]->PixelBytes()}}};
+  }
+  return WriteFilesAtomically(files, mode);
+}
+
 TextureKind DetectTextureKind(const std::string& path) {
   const auto bytes = ReadFileBytes(path, 3);
   if (!bytes) return TextureKind::Missing;

@@ -68,6 +68,11 @@ ReadOutcome ReadBmpFile(const std::string& path);
 // Writes `image` as a 24-bit bitmap file through WriteFileAtomically; refused without pixels.
 WriteOutcome SaveBmpFile(const std::string& path, const CBitMap& image, Overwrite mode = Overwrite::Replace);
 
+// Writes `images[i]` as the bitmap file `paths[i]`, each whole or not at all, flushing once for
+// all (WriteFilesAtomically); the images must have pixels.
+BatchOutcome SaveBmpFiles(const std::vector<std::string>& paths, const std::vector<const CBitMap*>& images,
+                          Overwrite mode = Overwrite::Replace);
+
 // Kind of the file at `path` from its first three bytes (Missing for no file or a folder).
 TextureKind DetectTextureKind(const std::string& path);
 
