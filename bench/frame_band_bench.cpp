@@ -15,19 +15,18 @@ namespace {
 using namespace kesmar;
 
 void Load(TKesmar* w, int count, int position) {
-  w->Frames->Clear();
   std::vector<std::unique_ptr<CBitMap>> frames;
   for (int i = 1; i <= count; ++i) {
     frames.push_back(std::make_unique<CBitMap>(32, 32, PixelColor{std::uint8_t(i), std::uint8_t(i >> 8), 100}));
   }
-  w->Frames->Append(std::move(frames));
-  w->Track->SetMin(1);
-  w->Track->SetMax(count);
-  w->Track->SetPosition(position);
+  CFrames list;
+  list.Append(std::move(frames));
+  w->Cursor().Load(std::move(list), w->Cursor().Name());
+  w->Cursor().SetPosition(position);
 }
 
 void RefreshBand(benchmark::State& state) {
-  FormPtr<TKesmar> form = CreateForm(Kesmar);
+  FormPtr<TKesmar> form = CreateForm<TKesmar>();
   form->Show();
   Load(form.get(), static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   for (auto _ : state) {
@@ -35,14 +34,13 @@ void RefreshBand(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   form.reset();
-  Kesmar = nullptr;
 }
 BENCHMARK(RefreshBand)->ArgNames({"frames", "p"})->Args({20, 10})->Args({20, 15})->Args({10000, 5000})
     ->Unit(benchmark::kMicrosecond);
 
 // One step of a drag: the slider moves by one and the band follows through TrackChange.
 void SliderStep(benchmark::State& state) {
-  FormPtr<TKesmar> form = CreateForm(Kesmar);
+  FormPtr<TKesmar> form = CreateForm<TKesmar>();
   form->Show();
   const int count = static_cast<int>(state.range(0));
   Load(form.get(), count, count / 2);
@@ -52,7 +50,6 @@ void SliderStep(benchmark::State& state) {
     step = -step;
   }
   form.reset();
-  Kesmar = nullptr;
 }
 BENCHMARK(SliderStep)->ArgName("frames")->Arg(20)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

@@ -44,7 +44,7 @@ void BM_SliceStrip(benchmark::State& state) {
   for (auto _ : state) {
     CFrames frames;
     kesmar::SliceStrip(frames, *strip);
-    benchmark::DoNotOptimize(frames.First());
+    benchmark::DoNotOptimize(frames.Find(1));
   }
   PerFrame(state, n);
 }
@@ -90,7 +90,7 @@ void BM_ReadAndSlice(benchmark::State& state) {
     const auto bytes = kesmar::ReadWholeFile(file.string());
     const CBitMap strip(bytes->Span(), file.string());
     kesmar::SliceStrip(frames, strip);
-    benchmark::DoNotOptimize(frames.First());
+    benchmark::DoNotOptimize(frames.Find(1));
   }
   PerFrame(state, n);
   std::filesystem::remove(file);

@@ -5,6 +5,7 @@
 
 #include "bmp_fixture.h"
 #include "byte_edits.h"
+#include "read_only_mount.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -164,13 +165,15 @@ TEST_F(Save, ReadOnlyFolderKeepsTheOldFileByteForByte) {
   const std::string path = Path("ro/cursor.bmp");
   Write(path, old);
   fs::permissions(dir_ / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+  std::optional<test::ReadOnlyMount> mount;
   {
-    // Root and some file systems write anyway; then there is no failure to look at.
+    // Root writes anyway; a read-only mount stops it too.
     std::ofstream probe(dir_ / "ro" / "probe");
     if (probe) {
       probe.close();
       fs::remove(dir_ / "ro" / "probe");
-      GTEST_SKIP() << "this user can write into a read-only folder";
+      mount.emplace(dir_ / "ro");
+      if (!mount->Active()) GTEST_SKIP() << "this user can write into a read-only folder and make no mount";
     }
   }
   const CBitMap image(2, 2, PixelColor{1, 2, 3});

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <optional>
 #include <random>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,7 @@ struct ReadCase {
   std::int32_t width, height, rowPadding;
   std::uint16_t bitCount;
   Message shown;
+  friend void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 };
 
 std::vector<ReadCase> ReadCases() {

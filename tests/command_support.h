@@ -5,6 +5,7 @@
 
 #define KESMAR_WITH_EDITOR
 #include "gui_support.h"
+#include "image_magick.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -28,19 +29,6 @@ namespace kesmar::test {
 // The messages of the commands, as the user reads them.
 inline const std::string kLoadFailed = "Загрузка нифига не удалась. Предположительно, @#рня с картинкой.";
 inline const std::string kWrongWidth = "Загрузка не удалась! Ширина картинки должна быть 32 пикселя.";
-
-// ImageMagick, never the stand-in in /usr/local/bin: magick, else convert-im6.q16, else convert.
-// Looked up once, before any test changes the PATH.
-inline QString ImageMagick() {
-  static const QString found = [] {
-    for (const char* name : {"magick", "convert-im6.q16", "convert"}) {
-      const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
-      if (!path.isEmpty() && path != QStringLiteral("/usr/local/bin/convert")) return path;
-    }
-    return QString();
-  }();
-  return found;
-}
 
 // Runs `program` to its end (at most 30 s); its standard output, or nothing on failure.
 inline std::optional<QByteArray> RunProgram(const QString& program, const QStringList& args,
@@ -100,9 +88,10 @@ inline std::vector<Picture> FramesOfStrip(const Picture& strip) {
 class CommandTest : public WindowTest {
  protected:
   void SetUp() override {
+    // The window first: a failed check below must leave TearDown a window to close.
+    WindowTest::SetUp();
     ASSERT_TRUE(dir_.isValid());
     ASSERT_FALSE(ImageMagick().isEmpty()) << "ImageMagick is needed for these tests";
-    WindowTest::SetUp();
   }
 
  public:  // for the tables of cases
@@ -112,7 +101,6 @@ class CommandTest : public WindowTest {
   // A new window in its start state, in place of the one there was.
   virtual void Restart() {
     form_.reset();
-    Kesmar = nullptr;
     WindowTest::SetUp();
   }
 
@@ -167,15 +155,17 @@ class CommandTest : public WindowTest {
   // The window's frames, upright.
   std::vector<Picture> WindowFrames() const {
     std::vector<Picture> frames;
-    for (const FrameNode* n = w->Frames->First(); n != nullptr; n = n->Next.get()) frames.push_back(Upright(*n->Image));
+    const CFrames& list = w->Cursor().Frames();
+    for (std::int32_t p = 1; p <= list.Count(); ++p) frames.push_back(Upright(*list.Find(p)));
     return frames;
   }
 
   // The number FrameColour gave each frame, in order (-1 for a frame of another colour).
   std::vector<int> FrameNumbers() const {
     std::vector<int> numbers;
-    for (const FrameNode* n = w->Frames->First(); n != nullptr; n = n->Next.get()) {
-      const PixelColor c = n->Image->GetPixel(0, 0);
+    const CFrames& list = w->Cursor().Frames();
+    for (std::int32_t p = 1; p <= list.Count(); ++p) {
+      const PixelColor c = list.Find(p)->GetPixel(0, 0);
       numbers.push_back(c.B == 100 && FrameColour(c.R | (c.G << 8)) == c ? c.R | (c.G << 8) : -1);
     }
     return numbers;

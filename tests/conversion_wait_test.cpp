@@ -1,6 +1,7 @@
 // The window while a converter runs: busy cursor, no input, repainting, and after a second
 // a modal progress window whose Cancel ends the converter as if it had delivered nothing.
 #include "command_support.h"
+#include "fake_converter.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -36,18 +37,15 @@ struct Seen {
 class ConversionWaitTest : public CommandTest {
  protected:
   void SetUp() override {
-#ifdef _WIN32
-    GTEST_SKIP() << "the fake converter is a shell script";
-#endif
     CommandTest::SetUp();
     tools_ = Path("tools") + "/";
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(tools_)));
     WriteBytes(tools_ + "d3dref9.dll", "stand-in");
     // Never ends by itself; tells us who it is, so we can see that it was ended.
-    WriteBytes(tools_ + "texconv.exe",
-               QByteArray::fromStdString("#!/bin/sh\necho $$ > '" + Path("pid") + "'\nexec /bin/sleep 600\n"));
-    QFile::setPermissions(QString::fromStdString(tools_ + "texconv.exe"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    test::FakeOrders hang;
+    hang.Mode = "hang";
+    hang.Pids = Path("pid");
+    test::InstallFake(tools_ + "texconv.exe", hang);
   }
 
   // Runs `command` with a watcher that tries the user's input early on and presses Cancel as
@@ -113,7 +111,7 @@ TEST_F(ConversionWaitTest, CancelEndsTheConverterAsIfItDeliveredNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Restart();
-    w->ExeDir = tools_;
+    w->SetExeDir(tools_);
     Load(3, 2);
     messages_.Clear();
     QElapsedTimer total;
@@ -143,10 +141,10 @@ TEST_F(ConversionWaitTest, CancelEndsTheConverterAsIfItDeliveredNothing) {
 // The real converters are done long before a second: no progress window, the cursor back.
 TEST_F(ConversionWaitTest, ShortConversionShowsNoProgressWindow) {
   const std::string dds = SurfaceOf(MagickBitmap("quick.bmp", 32, 64));
-  w->ExeDir = KESMAR_BIN_DIR "/";
+  w->SetExeDir(KESMAR_BIN_DIR "/");
   const Seen seen = RunAndCancel([&] { OpenThroughShortcut(dds); });
   EXPECT_EQ(seen.progressAfter, -1);
-  EXPECT_EQ(w->Frames->Count(), 2);
+  EXPECT_EQ(w->Cursor().Frames().Count(), 2);
   EXPECT_TRUE(messages_.Messages().empty());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "byte_edits.h"
+#include "image_magick.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -49,14 +51,7 @@ Result RunProgram(const QString& program, const QStringList& args) {
   return r;
 }
 
-// The real ImageMagick: "magick", else the Debian name of version 6, else "convert".
-QString ImageMagick() {
-  for (const char* name : {"magick", "convert-im6.q16", "convert"}) {
-    const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
-    if (!path.isEmpty()) return path;
-  }
-  return {};
-}
+using test::ImageMagick;
 
 void Magick(const QStringList& args) {
   static const QString magick = ImageMagick();
@@ -137,6 +132,7 @@ struct PeerCase {
   bool mipmaps;
   bool alpha;
   int tolerance;  // largest difference allowed per channel
+  friend void PrintTo(const PeerCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PeerSurfaces : public Converters, public ::testing::WithParamInterface<PeerCase> {};
@@ -204,6 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct SizeCase {
   int width, height;
+  friend void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.width << "x" << c.height; }
 };
 
 class Sizes : public Converters, public ::testing::WithParamInterface<SizeCase> {};
@@ -299,6 +296,7 @@ struct BadInput {
   const char* file;
   Bytes content;       // none: the file does not exist
   const char* reason;
+  friend void PrintTo(const BadInput& c, std::ostream* os) { *os << c.name; }
 };
 
 Bytes BitmapBytes(int w, int h) {
@@ -358,6 +356,7 @@ struct UsageCase {
   const char* name;
   bool mmps;
   QStringList args;
+  friend void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Usage : public Converters, public ::testing::WithParamInterface<UsageCase> {};

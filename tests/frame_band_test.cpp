@@ -4,6 +4,7 @@
 #include "gui_support.h"
 
 #include <QSlider>
+#include <ostream>
 #include <set>
 
 namespace kesmar {
@@ -41,6 +42,7 @@ struct BandCase {
   int count, position;
   int firstShown;  // frame number in slot 0
   int outline;
+  friend void PrintTo(const BandCase& c, std::ostream* os) { *os << c.position << " of " << c.count; }
 };
 
 class BandLayout : public WindowTest, public testing::WithParamInterface<BandCase> {};
@@ -50,7 +52,7 @@ TEST_P(BandLayout, ShowsElevenFramesAroundTheCurrentOne) {
   Load(c.count, c.position);
   ASSERT_EQ(w->Track->Position(), c.position);
   EXPECT_EQ(w->CurCadr->Caption(), StatusFor(c.position, c.count));
-  EXPECT_EQ(w->SelectedSlot, c.outline);
+  EXPECT_EQ(w->SelectedSlot(), c.outline);
   EXPECT_TRUE(BandShows(w, c.count, c.firstShown, c.outline));
   // What the window shows is the surface, already repainted.
   const QImage shown = w->MainImage->Widget()->grab().toImage();
@@ -72,12 +74,12 @@ INSTANTIATE_TEST_SUITE_P(Frames, BandLayout,
 TEST_F(WindowTest, EmptyListWithPositionAboveOne) {
   Load(15, 1);
   w->Track->SetPosition(13);
-  w->Frames->Clear();  // as an Open that yielded no frames leaves it: Max stays 15
+  w->Cursor().Load(CFrames(), w->Cursor().Name());  // as an Open that yielded no frames: Max stays 15
   const struct { int p, outline; } cases[] = {{2, 1}, {10, 9}, {11, 21}, {13, 23}};
   for (const auto& c : cases) {
     w->Track->SetPosition(c.p);
     w->RefreshBand();
-    EXPECT_EQ(w->SelectedSlot, c.outline) << c.p;
+    EXPECT_EQ(w->SelectedSlot(), c.outline) << c.p;
     EXPECT_TRUE(BandShows(w, 0, 1, c.outline)) << c.p;
   }
 }
@@ -88,6 +90,7 @@ struct ClickCase {
   int x;
   Qt::MouseButton button;
   int wantPosition, wantFirstShown, wantOutline;
+  friend void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class BandClick : public WindowTest, public testing::WithParamInterface<ClickCase> {};
@@ -100,7 +103,7 @@ TEST_P(BandClick, SelectsTheFrameShownInTheClickedSlot) {
   const bool moves = c.wantPosition != w->Track->Position();
   QTest::mouseClick(w->MainImage->Widget(), c.button, {}, QPoint(c.x, 16));
   EXPECT_EQ(w->Track->Position(), c.wantPosition);
-  EXPECT_EQ(w->SelectedSlot, c.wantOutline);
+  EXPECT_EQ(w->SelectedSlot(), c.wantOutline);
   if (moves) {
     EXPECT_TRUE(BandShows(w, c.count, c.wantFirstShown, c.wantOutline));
     EXPECT_EQ(w->CurCadr->Caption(), StatusFor(c.wantPosition, c.count));
@@ -119,6 +122,25 @@ INSTANTIATE_TEST_SUITE_P(
                     ClickCase{"AtStartClampsToOne", 0, 0, 200, Qt::LeftButton, 1, 1, 0}),
     [](const testing::TestParamInfo<ClickCase>& info) { return std::string(info.param.name); });
 
+// A change made to the model from outside the window's commands (another window, a file
+// watch) shows in the band and the status at once.
+TEST_F(WindowTest, ChangesFromOutsideShowAtOnce) {
+  Load(20, 15);
+  w->CurCadr->SetCaption("marked");
+  w->Cursor().DeleteCurrent();
+  EXPECT_EQ(w->CurCadr->Caption(), StatusFor(14, 19));
+  EXPECT_EQ(w->MainImage->Pixel(5 * 32 + 16, 16), ColourRef(FrameColour(14)));
+  EXPECT_EQ(w->MainImage->Pixel(6 * 32 + 16, 16), ColourRef(FrameColour(16)));
+  std::vector<std::unique_ptr<CBitMap>> images;
+  images.push_back(test::SolidFrame(FrameColour(15)));
+  w->Cursor().InsertAfter(14, std::move(images));
+  EXPECT_EQ(w->CurCadr->Caption(), StatusFor(15, 20));
+  EXPECT_TRUE(BandShows(w, 20, 10, 5));
+  w->Cursor().Undo();
+  EXPECT_EQ(w->Track->Position(), 14);
+  EXPECT_EQ(w->CurCadr->Caption(), StatusFor(14, 19));
+}
+
 // A frame is drawn upright and unscaled, in exactly its colours.
 TEST_F(WindowTest, FrameIsDrawnUprightInExactColours) {
   Load(3, 1);
@@ -126,8 +148,7 @@ TEST_F(WindowTest, FrameIsDrawnUprightInExactColours) {
   for (int x = 0; x < 32; ++x) frame->SetPixel(x, 31, PixelColor{0, 0, 255});  // stored row 31: the top
   frame->SetPixel(0, 15, PixelColor{0, 255, 0});                                // left column, row 16 from the top
   frame->SetPixel(5, 28, PixelColor{1, 2, 3});                                   // row 3 from the top
-  w->Frames->DeleteAt(2);
-  w->Frames->InsertAfter(1, std::move(frame));
+  ASSERT_TRUE(w->Cursor().ReplaceImage(w->Cursor().Frames().IdAt(2), std::move(frame)));
   w->RefreshBand();
   for (int r = 0; r < 32; ++r) {
     for (int x = 0; x < 32; ++x) {
@@ -142,10 +163,13 @@ TEST_F(WindowTest, FrameIsDrawnUprightInExactColours) {
 
 // A frame that is not 32 wide, or has no whole rows, is read pixel by pixel: black outside it.
 TEST_F(WindowTest, FrameOfAnotherSizeIsClippedAndPaddedBlack) {
-  Load(2, 1);
   auto odd = std::make_unique<CBitMap>(17, 40, PixelColor{9, 8, 7});
   odd->SetPixel(16, 39, PixelColor{200, 0, 0});  // top-right pixel of the picture
-  w->Frames->InsertAfter(2, std::move(odd));
+  std::vector<std::unique_ptr<CBitMap>> frames;
+  frames.push_back(test::SolidFrame(FrameColour(1)));
+  frames.push_back(test::SolidFrame(FrameColour(2)));
+  frames.push_back(std::move(odd));
+  LoadFrames(std::move(frames), 1);
   w->RefreshBand();
   EXPECT_EQ(w->MainImage->Pixel(64 + 16, 0), 200u);
   EXPECT_EQ(w->MainImage->Pixel(64 + 3, 20), 0x070809u);
@@ -161,7 +185,7 @@ TEST_F(WindowTest, BandFollowsTheSliderStepByStep) {
   for (int p = 2; p <= 4; ++p) {
     QTest::keyClick(slider, Qt::Key_Right);
     EXPECT_EQ(w->CurCadr->Caption(), StatusFor(p, 20));
-    EXPECT_EQ(w->SelectedSlot, p - 1);
+    EXPECT_EQ(w->SelectedSlot(), p - 1);
   }
   const QPoint handle = test::SliderHandleCentre(*slider);
   QTest::mousePress(slider, Qt::LeftButton, {}, handle);

@@ -10,6 +10,8 @@ namespace {
 using test::CommandTest;
 using test::FrameColour;
 
+const char kNotInserted[] = "Не вставлены файлы (кадр - это битмап 24 бита размером 32x32):";
+
 class EditingTest : public CommandTest {
  protected:
   void SetUp() override {
@@ -77,7 +79,7 @@ TEST_F(EditingTest, MovingRightAfterStart) {
   EXPECT_EQ(w->Track->Position(), 1);
   EXPECT_EQ(changes_, 1);
   EXPECT_EQ(w->CurCadr->Caption(), "Текущий кадр: 1\r\nВсего кадров: 0");
-  EXPECT_EQ(w->Frames->Count(), 0);
+  EXPECT_EQ(w->Cursor().Frames().Count(), 0);
 }
 
 // The example of the add command: A B C with B current, files x and y give A B x y C, y current.
@@ -122,7 +124,7 @@ TEST_F(EditingTest, InsertingIntoAnEmptyList) {
     SCOPED_TRACE(c.name);
     Restart();
     c.before(*this);
-    ASSERT_EQ(w->Frames->Count(), 0);
+    ASSERT_EQ(w->Cursor().Frames().Count(), 0);
     changes_ = 0;
     dialogs_.Choose(FrameFile(7));
     Click(w->btnAdd);
@@ -135,30 +137,26 @@ TEST_F(EditingTest, InsertingIntoAnEmptyList) {
   }
 }
 
-// Only 32 x 32 bitmaps go in; the size is all that is looked at.
+// Only readable 32 x 32 bitmaps go in; the others are named in one message at the end, and
+// a refused one no longer goes in as a black frame.
 TEST_F(EditingTest, FilesOfOtherSizesAndContentsAreSkipped) {
   struct Case {
     const char* name;
     std::function<std::string(EditingTest&)> make;
-    bool inserted;
-    bool black;  // inserted without pixels
-    std::function<std::vector<std::string>(const std::string& path)> messages;
+    const char* cause;
   };
-  const auto none = [](const std::string&) { return std::vector<std::string>{}; };
+  const char* unreadable = "не читается как битмап 24 бита";
   const Case cases[] = {
-      {"32 x 64", [](EditingTest& t) { return t.MagickBitmap("tall.bmp", 32, 64); }, false, false, none},
-      {"64 x 32", [](EditingTest& t) { return t.MagickBitmap("wide.bmp", 64, 32); }, false, false, none},
+      {"32 x 64", [](EditingTest& t) { return t.MagickBitmap("tall.bmp", 32, 64); }, "32x64"},
+      {"64 x 32", [](EditingTest& t) { return t.MagickBitmap("wide.bmp", 64, 32); }, "64x32"},
       {"32 x 32 of 8 bits", [](EditingTest& t) { return t.MagickBitmap("palette.bmp", 32, 32, "Palette"); },
-       true, true,
-       [](const std::string& p) { return std::vector<std::string>{std::string(kMsgNot24First) + p + kMsgNot24Second}; }},
+       unreadable},
       {"no BM", [](EditingTest& t) {
          const std::string p = t.Path("text.bmp");
          t.WriteBytes(p, "XY this is no bitmap at all, but long enough for a header of one");
          return p;
-       }, false, false,
-       [](const std::string& p) { return std::vector<std::string>{std::string(kMsgNotBmpFirst) + p + kMsgNotBmpSecond}; }},
-      {"a surface", [](EditingTest& t) { return t.SurfaceOf(t.MagickBitmap("surface.bmp", 32, 32)); }, false, false,
-       [](const std::string& p) { return std::vector<std::string>{std::string(kMsgNotBmpFirst) + p + kMsgNotBmpSecond}; }},
+       }, unreadable},
+      {"a surface", [](EditingTest& t) { return t.SurfaceOf(t.MagickBitmap("surface.bmp", 32, 32)); }, unreadable},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -168,17 +166,30 @@ TEST_F(EditingTest, FilesOfOtherSizesAndContentsAreSkipped) {
     // Between two good files, so that the others are seen to go on.
     dialogs_.ChooseMany({FrameFile(20), path, FrameFile(21)});
     Click(w->btnAdd);
-    EXPECT_EQ(messages_.Messages(), c.messages(path));
-    ASSERT_EQ(w->Frames->Count(), c.inserted ? 5 : 4);
-    if (c.inserted) {
-      EXPECT_EQ(FrameNumbers(), (std::vector<int>{1, 20, -1, 21, 2}));
-      EXPECT_EQ(w->Frames->Find(3)->HasPixels(), !c.black);
-      EXPECT_EQ(w->Frames->Find(3)->GetPixel(4, 4), PixelColor{});
-    } else {
-      EXPECT_EQ(FrameNumbers(), (std::vector<int>{1, 20, 21, 2}));
-    }
-    EXPECT_EQ(w->Track->Position(), c.inserted ? 4 : 3);
+    EXPECT_EQ(messages_.Messages(),
+              std::vector<std::string>{std::string(kNotInserted) + "\r\n" + path + ": " + c.cause});
+    EXPECT_EQ(FrameNumbers(), (std::vector<int>{1, 20, 21, 2}));
+    EXPECT_EQ(w->Track->Position(), 3);
+    EXPECT_EQ(w->Cursor().UndoCount(), 1u);  // both good files in one step
   }
+}
+
+// One refused file alone: the reader's own message, and nothing goes in.
+TEST_F(EditingTest, ARefusedFileAloneInsertsNothing) {
+  Load(2, 1);
+  const std::string path = MagickBitmap("palette.bmp", 32, 32, "Palette");
+  dialogs_.Choose(path);
+  Click(w->btnAdd);
+  EXPECT_EQ(messages_.Messages(), std::vector<std::string>{std::string(kMsgNot24First) + path + kMsgNot24Second});
+  EXPECT_EQ(FrameNumbers(), (std::vector<int>{1, 2}));
+  EXPECT_FALSE(w->Cursor().Modified());
+  // A wrong size alone is told too.
+  messages_.Clear();
+  const std::string wide = MagickBitmap("wide.bmp", 64, 32);
+  dialogs_.Choose(wide);
+  Click(w->btnAdd);
+  EXPECT_EQ(messages_.Messages(), std::vector<std::string>{std::string(kNotInserted) + "\r\n" + wide + ": 64x32"});
+  EXPECT_EQ(FrameNumbers(), (std::vector<int>{1, 2}));
 }
 
 TEST_F(EditingTest, DeleteTable) {
@@ -201,6 +212,7 @@ TEST_F(EditingTest, DeleteTable) {
       {"no frames, Position 3 of Max 5", [](EditingTest& t) {
          t.Load(5, 2);
          t.OpenThroughShortcut(t.MagickBitmap("short.bmp", 32, 20));  // empties, keeps Max 5
+         t.messages_.Clear();
          t.w->Track->SetPosition(3);
        }, {}, 2, 5, 1},
   };

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,13 +20,14 @@ void Fill(CFrames& frames, const std::vector<int>& ids) {
   for (int id : ids) frames.InsertAfter(frames.Count(), Frame(id));
 }
 
-// The ids in list order, walking First/Next; checks Count against the nodes reached.
+// The ids in list order, -1 for a frame without image; nothing is found past Count.
 std::vector<int> Ids(const CFrames& frames) {
   std::vector<int> ids;
-  for (const FrameNode* node = frames.First(); node != nullptr; node = node->Next.get())
-    ids.push_back(node->Image ? node->Image->GetPixel(0, 0).R : -1);
-  EXPECT_EQ(frames.Count(), static_cast<std::int32_t>(ids.size()));
-  EXPECT_EQ(frames.First() == nullptr, frames.Count() == 0);
+  for (std::int32_t p = 1; p <= frames.Count(); ++p) {
+    const CBitMap* image = frames.Find(p);
+    ids.push_back(image ? image->GetPixel(0, 0).R : -1);
+  }
+  EXPECT_EQ(frames.Find(frames.Count() + 1), nullptr);
   return ids;
 }
 
@@ -33,6 +36,7 @@ struct OperationCase {
   std::vector<int> before;
   std::function<void(CFrames&)> operation;
   std::vector<int> after;
+  friend void PrintTo(const OperationCase& c, std::ostream* os) { *os << c.what; }
 };
 
 const int kNew = 9;
@@ -47,6 +51,18 @@ auto SwapBack(std::int32_t p) {
 }
 auto SwapOn(std::int32_t p) {
   return [p](CFrames& f) { f.SwapWithNext(p); };
+}
+
+auto MoveTo(std::int32_t from, std::int32_t to) {
+  return [from, to](CFrames& f) { f.Move(from, to); };
+}
+auto TakeOut(std::int32_t p, std::int32_t n) {
+  return [p, n](CFrames& f) { f.Take(p, n); };
+}
+std::vector<std::unique_ptr<CBitMap>> Images(std::vector<int> ids) {
+  std::vector<std::unique_ptr<CBitMap>> images;
+  for (int id : ids) images.push_back(Frame(id));
+  return images;
 }
 
 const std::vector<int> kNone;
@@ -88,6 +104,23 @@ std::vector<OperationCase> OperationCases() {
       {"SwapWithNext(2)", kAbc, SwapOn(2), {1, 3, 2}},
       {"SwapWithNext(1) of one frame", {1}, SwapOn(1), {1}},
 
+      {"Move(1, 3)", kAbc, MoveTo(1, 3), {2, 3, 1}},
+      {"Move(3, 1)", kAbc, MoveTo(3, 1), {3, 1, 2}},
+      {"Move(2, 2)", kAbc, MoveTo(2, 2), kAbc},
+      {"Move(0, 2)", kAbc, MoveTo(0, 2), kAbc},
+      {"Move(2, 4)", kAbc, MoveTo(2, 4), kAbc},
+
+      {"Take(2, 2)", {1, 2, 3, 4}, TakeOut(2, 2), {1, 4}},
+      {"Take(3, 2) past the end", kAbc, TakeOut(3, 2), kAbc},
+      {"Take(0, 1)", kAbc, TakeOut(0, 1), kAbc},
+      {"Take(1, 0)", kAbc, TakeOut(1, 0), kAbc},
+      {"several InsertAfter(1)", kAbc, [](CFrames& f) { f.InsertAfter(1, Images({7, 8})); }, {1, 7, 8, 2, 3}},
+      {"several InsertAfter(-3)", kAbc, [](CFrames& f) { f.InsertAfter(-3, Images({7, 8})); }, {7, 8, 1, 2, 3}},
+      {"several InsertAfter(9)", kAbc, [](CFrames& f) { f.InsertAfter(9, Images({7, 8})); }, {1, 2, 3, 7, 8}},
+      {"ReplaceImage(2)", kAbc, [](CFrames& f) { EXPECT_EQ(f.ReplaceImage(2, Frame(7))->GetPixel(0, 0).R, 2); },
+       {1, 7, 3}},
+      {"ReplaceImage(4)", kAbc, [](CFrames& f) { EXPECT_EQ(f.ReplaceImage(4, Frame(7))->GetPixel(0, 0).R, 7); }, kAbc},
+
       {"Clear", kAbc, [](CFrames& f) { f.Clear(); }, kNone},
       {"Clear on empty", kNone, [](CFrames& f) { f.Clear(); }, kNone},
   };
@@ -114,7 +147,6 @@ INSTANTIATE_TEST_SUITE_P(Table, FrameOperation, testing::ValuesIn(OperationCases
 TEST(FrameList, NewListIsEmpty) {
   const CFrames frames;
   EXPECT_EQ(frames.Count(), 0);
-  EXPECT_EQ(frames.First(), nullptr);
   EXPECT_EQ(frames.Find(1), nullptr);
 }
 
@@ -132,6 +164,33 @@ TEST(FrameList, FindLendsTheImageHandedIn) {
   frames.SwapWithNext(1);
   EXPECT_EQ(frames.Find(1), handedIn[1]);
   EXPECT_EQ(frames.Find(2), handedIn[0]);
+}
+
+// Ids stay with their frames through swaps, moves, replacements and a trip out and back.
+TEST(FrameList, IdsFollowTheirFrames) {
+  CFrames frames;
+  Fill(frames, {1, 2, 3, 4});
+  std::vector<FrameId> ids;
+  for (std::int32_t p = 1; p <= 4; ++p) ids.push_back(frames.IdAt(p));
+  EXPECT_EQ(std::set<FrameId>(ids.begin(), ids.end()).size(), 4u);
+  EXPECT_EQ(frames.IdAt(0), 0u);
+  EXPECT_EQ(frames.IdAt(5), 0u);
+  EXPECT_EQ(frames.IndexOf(0), 0);
+  frames.SwapWithNext(1);
+  frames.Move(4, 1);
+  frames.ReplaceImage(3, Frame(9));
+  EXPECT_EQ(Ids(frames), (std::vector<int>{4, 2, 9, 3}));
+  EXPECT_EQ(frames.IndexOf(ids[0]), 3);
+  EXPECT_EQ(frames.IndexOf(ids[3]), 1);
+  std::vector<FrameEntry> out = frames.Take(2, 2);
+  const CBitMap* image = out[0].Image.get();
+  EXPECT_EQ(frames.IndexOf(ids[0]), 0);
+  frames.InsertAfter(2, Frame(5));
+  frames.PutAfter(0, std::move(out));
+  EXPECT_EQ(Ids(frames), (std::vector<int>{2, 9, 4, 3, 5}));
+  EXPECT_EQ(frames.IndexOf(ids[0]), 2);
+  EXPECT_EQ(frames.Find(1), image);
+  EXPECT_EQ(std::set<FrameId>({frames.IdAt(1), frames.IdAt(2), frames.IdAt(3), frames.IdAt(4), frames.IdAt(5)}).size(), 5u);
 }
 
 TEST(FrameList, FramesWithoutPixelsOrImageAreFreedCleanly) {
@@ -158,12 +217,12 @@ TEST(FrameList, MillionFramesClearAndDestroyWithoutDeepRecursion) {
   constexpr std::int32_t kMany = 1'000'000;
   auto frames = std::make_unique<CFrames>();
   for (int round = 0; round < 2; ++round) {
-    for (std::int32_t i = 0; i < kMany; ++i) frames->InsertAfter(0, Frame(i));
+    for (std::int32_t i = 0; i < kMany; ++i) frames->InsertAfter(frames->Count(), Frame(i));
     ASSERT_EQ(frames->Count(), kMany);
     if (round == 0) {
       frames->Clear();
       EXPECT_EQ(frames->Count(), 0);
-      EXPECT_EQ(frames->First(), nullptr);
+      EXPECT_EQ(frames->Find(1), nullptr);
     }
   }
   frames.reset();  // destruction of a full list

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QPoint>
+#include <QSettings>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -17,6 +19,10 @@
 #include "toolkit/application.h"
 
 namespace kesmar::test {
+
+// Where the tests' user settings go: nowhere, a folder inside the test program's own file, so
+// that no test reads or changes the real ones and a window one test moved never moves the next.
+inline QString NoSettingsFolder() { return QCoreApplication::applicationFilePath() + "/settings"; }
 
 // A 32 x 32 frame of one colour.
 inline std::unique_ptr<CBitMap> SolidFrame(PixelColor c) { return std::make_unique<CBitMap>(32, 32, c); }
@@ -44,6 +50,7 @@ int main(int argc, char** argv) {
   // Test discovery runs the program outside ctest's environment.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   kesmar::TApplication app(argc, argv);
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, kesmar::test::NoSettingsFolder());
   app.SetTitle("Kesmar");
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
@@ -54,6 +61,7 @@ int main(int argc, char** argv) {
 #include <QTest>
 
 #include "editor/kesmar.h"
+#include "toolkit/messages.h"
 
 namespace kesmar::test {
 
@@ -61,32 +69,37 @@ namespace kesmar::test {
 class WindowTest : public testing::Test {
  protected:
   void SetUp() override {
-    form_ = CreateForm(Kesmar);
+    form_ = CreateForm<TKesmar>();
     w = form_.get();
     form_->Show();
     form_->Window()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form_->Window()));
   }
-  void TearDown() override {
-    form_.reset();
-    Kesmar = nullptr;
-  }
+  void TearDown() override { form_.reset(); }
 
-  // Replaces the frames with `count` frames of FrameColour(1..count) and sets Track as
-  // Open does, then moves to `position`.
+  // Replaces the frames with `count` frames of FrameColour(1..count) as Open does (the name
+  // stays), then moves to `position`.
   void Load(int count, int position) {
-    w->Frames->Clear();
     std::vector<std::unique_ptr<CBitMap>> frames;
     for (int i = 1; i <= count; ++i) frames.push_back(SolidFrame(FrameColour(i)));
-    w->Frames->Append(std::move(frames));
-    w->Track->SetMin(1);
-    w->Track->SetMax(count);
-    w->Track->SetPosition(1);
+    LoadFrames(std::move(frames), position);
+  }
+  // Gives the cursor `name` as typed, then takes that state as saved (nothing to ask about).
+  void NameAsSaved(const std::string& name) {
+    w->CurName->SetText(name);
+    w->Cursor().MarkSaved();
+  }
+  void LoadFrames(std::vector<std::unique_ptr<CBitMap>> images, int position) {
+    CFrames frames;
+    frames.Append(std::move(images));
+    w->Cursor().Load(std::move(frames), w->Cursor().Name());
     w->Track->SetPosition(position);
     w->RefreshBand();
   }
 
   TKesmar* w = nullptr;
+  // No question ever waits for a person; one that no test scripted is cancelled.
+  ScriptedQuestions questions_;
   FormPtr<TKesmar> form_;
 };
 

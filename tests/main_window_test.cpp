@@ -4,6 +4,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,7 +19,9 @@
 #include <QStyleOptionButton>
 #include <QTimer>
 #include <functional>
+#include <ostream>
 #include <sstream>
+#include <utility>
 
 #include "toolkit/messages.h"
 
@@ -135,6 +140,9 @@ TEST_F(WindowTest, MenuTreeHasCaptionsShortcutsAndGlyphs) {
       {w->mnuOpen, w->mnuFile, "Открыть", 16463, 32},
       {w->mnuSave, w->mnuFile, "Сохранить", 16467, 32},
       {w->mnuExit, w->mnuFile, "Выход", 32776, 0},
+      {w->mnuCorrect, nullptr, "Правка", 0, 0},
+      {w->mnuUndo, w->mnuCorrect, "Отменить", scCtrl | 'Z', 0},
+      {w->mnuRedo, w->mnuCorrect, "Повторить", scCtrl | 'Y', 0},
       {w->mnuToolz, nullptr, "Инструменты", 0, 0},
       {w->mnuEdit, w->mnuToolz, "Редактровать кадр", 0, 0},
       {w->mnuTest, w->mnuToolz, "Тездовая Кнобга", 0, 16},
@@ -174,11 +182,11 @@ TEST_F(WindowTest, DialogsHaveTheirFiltersOptionsAndTitles) {
       "Формат текстур Тарвен (*.mmp)|*.mmp|Direct Draw Surface (*.dds)|*.dds|Битмап Виндоус (*.bmp)|*.bmp";
   const struct { TFileDialog* dialog; TFileDialog::Kind kind; std::string filter; TOpenOptions options; std::string title; } dialogs[] = {
       {w->OpenDialog, TFileDialog::Kind::Open, texture,
-       ofHideReadOnly | ofPathMustExist | ofFileMustExist | ofEnableSizing, "Открываем курсор! =)"},
+       0, "Открываем курсор! =)"},
       {w->SaveDialog, TFileDialog::Kind::Save, texture,
-       ofHideReadOnly | ofOverwritePrompt | ofPathMustExist | ofEnableSizing, ""},
+       ofOverwritePrompt, ""},
       {w->OpenFrame, TFileDialog::Kind::Open, "\"Битмап размера 32x32 (*.bmp)|*.bmp\"",
-       ofHideReadOnly | ofAllowMultiSelect | ofFileMustExist | ofEnableSizing, ""},
+       ofAllowMultiSelect, ""},
   };
   for (const auto& d : dialogs) {
     SCOPED_TRACE(d.dialog->Name);
@@ -195,14 +203,14 @@ TEST_F(WindowTest, StartState) {
   EXPECT_EQ(w->Track->Min(), 0);
   EXPECT_EQ(w->Track->Max(), 1);
   EXPECT_EQ(w->Track->Position(), 0);
-  ASSERT_NE(w->Frames, nullptr);
-  EXPECT_EQ(w->Frames->Count(), 0);
-  EXPECT_EQ(w->SelectedSlot, -1);
+  EXPECT_EQ(w->Cursor().Frames().Count(), 0);
+  EXPECT_EQ(w->SelectedSlot(), -1);
   EXPECT_TRUE(BandIsWhite(w));
-  EXPECT_EQ(w->ExeDir, std::string(KESMAR_BIN_DIR) + "/");
-  EXPECT_EQ(w->TextureFilter,
+  // The system's own spelling of the folder, with its separator ("Z:\\...\\bin\\" under wine).
+  const QString bin = QDir::toNativeSeparators(QFileInfo(QStringLiteral(KESMAR_BIN_DIR)).absoluteFilePath());
+  EXPECT_EQ(w->ExeDir(), (bin + QDir::separator()).toStdString());
+  EXPECT_EQ(w->TextureFilter(),
             "Формат текстур Тарвен (*.mmp)|*.mmp|Direct Draw Surface (*.dds)|*.dds|Битмап Виндоус (*.bmp)|*.bmp");
-  EXPECT_EQ(Kesmar, w);
 }
 
 TEST_F(WindowTest, NewRightAfterStartOutlinesTheFirstSlot) {
@@ -211,7 +219,7 @@ TEST_F(WindowTest, NewRightAfterStartOutlinesTheFirstSlot) {
   EXPECT_EQ(w->Track->Max(), 1);
   EXPECT_EQ(w->Track->Position(), 1);
   EXPECT_EQ(Status(w), "Текущий кадр: 1\r\nВсего кадров: 0");
-  EXPECT_EQ(w->SelectedSlot, 0);
+  EXPECT_EQ(w->SelectedSlot(), 0);
   EXPECT_TRUE(OutlineOnlyAt(w, 0));
   EXPECT_EQ(w->MainImage->Pixel(16, 16), clWhite);
 }
@@ -222,8 +230,10 @@ TEST_F(WindowTest, NewWithTwentyFramesEmptiesAndPutsTheNameBack) {
   edit->selectAll();
   QTest::keyClicks(edit, "walk");
   ASSERT_EQ(w->CurName->Text(), "walk");
+  questions_.Answer(TAnswer::No);  // the typed name is a change: asked about, not saved
   QTest::keyClick(w->Window(), Qt::Key_N, Qt::ControlModifier);  // the real shortcut
-  EXPECT_EQ(w->Frames->Count(), 0);
+  EXPECT_EQ(questions_.Questions(), std::vector<std::string>{"Сохранить изменения в курсоре «walk»?"});
+  EXPECT_EQ(w->Cursor().Frames().Count(), 0);
   EXPECT_EQ(w->Track->Min(), 1);
   EXPECT_EQ(w->Track->Max(), 1);
   EXPECT_EQ(w->Track->Position(), 1);
@@ -241,7 +251,7 @@ TEST_F(WindowTest, AboutAndTestShowTheirTextsAndChangeNothing) {
     i.item->Click();
     ASSERT_EQ(recorder.Messages().size(), 1u) << i.item->Name;
     EXPECT_EQ(CountLines(recorder.Messages()[0]), i.lines) << i.item->Name;
-    EXPECT_EQ(w->Frames->Count(), 3);
+    EXPECT_EQ(w->Cursor().Frames().Count(), 3);
     EXPECT_EQ(w->Track->Position(), 2);
     EXPECT_EQ(w->CurName->Text(), "cursor_attack");
     EXPECT_EQ(Status(w), "Текущий кадр: 2\r\nВсего кадров: 3");
@@ -278,6 +288,11 @@ TEST_F(WindowTest, EnterOnAnotherButtonClicksThatButton) {
 
 // Every caption is readable whole inside its control at the designed size.
 TEST_F(WindowTest, CaptionsFitTheirControls) {
+#ifdef _WIN32
+  // Windows has the designed face; wine has not, and falls back to a much wider serif one.
+  if (!QFontInfo(w->btnAdd->Widget()->font()).exactMatch())
+    GTEST_SKIP() << "the window's font is not installed (wine has no Microsoft Sans Serif)";
+#endif
   for (TButton* b : {w->btnLeft, w->btnRight, w->btnAdd, w->btnDel, w->btnExport, w->btnExit}) {
     QWidget* q = b->Widget();
     QStyleOptionButton opt;
@@ -312,10 +327,13 @@ TEST_F(WindowTest, CaptionsFitTheirControls) {
 class ExitTest : public testing::TestWithParam<std::pair<const char*, std::function<void(TKesmar*)>>> {};
 
 TEST_P(ExitTest, EndsTheProgramWithZero) {
-  auto form = CreateForm(Kesmar);
+  auto form = CreateForm<TKesmar>();
   TKesmar* w = form.get();
-  for (int i = 0; i < 5; ++i) w->Frames->InsertAfter(i, test::SolidFrame(test::FrameColour(i)));
+  CFrames frames;
+  for (int i = 0; i < 5; ++i) frames.InsertAfter(i, test::SolidFrame(test::FrameColour(i)));
+  w->Cursor().Load(std::move(frames), w->Cursor().Name());
   MessageRecorder recorder;
+  ScriptedQuestions questions;
   QTimer guard;  // a way that fails would leave the loop running
   guard.setSingleShot(true);
   QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
@@ -328,9 +346,14 @@ TEST_P(ExitTest, EndsTheProgramWithZero) {
   EXPECT_EQ(Application->Run(*form), 0);
   EXPECT_FALSE(w->Visible());
   EXPECT_TRUE(recorder.Messages().empty());
+  EXPECT_TRUE(questions.Questions().empty());
   form.reset();
-  Kesmar = nullptr;
 }
+
+}  // namespace
+// A way prints as its name (found through the function's argument type, so not in the unnamed namespace).
+void PrintTo(const std::pair<const char*, std::function<void(TKesmar*)>>& way, std::ostream* os) { *os << way.first; }
+namespace {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, ExitTest,
@@ -341,9 +364,6 @@ INSTANTIATE_TEST_SUITE_P(
         std::make_pair("ExitMenuItem", std::function<void(TKesmar*)>([](TKesmar* w) { w->mnuExit->Click(); })),
         std::make_pair("AltBackspaceInName", std::function<void(TKesmar*)>([](TKesmar* w) {
                          QTest::keyClick(w->CurName->Widget(), Qt::Key_Backspace, Qt::AltModifier);
-                       })),
-        std::make_pair("EnterInName", std::function<void(TKesmar*)>([](TKesmar* w) {
-                         QTest::keyClick(w->CurName->Widget(), Qt::Key_Return);
                        })),
         std::make_pair("EnterOnTrack", std::function<void(TKesmar*)>([](TKesmar* w) {
                          w->Track->Widget()->setFocus();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,7 @@ struct BadContainer {
   const char* name;
   std::function<void(Bytes&)> change;
   const char* reason;
+  friend void PrintTo(const BadContainer& c, std::ostream* os) { *os << c.name; }
 };
 
 class ContainerRefusals : public ::testing::TestWithParam<BadContainer> {};

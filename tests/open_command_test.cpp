@@ -31,7 +31,7 @@ class OpenTest : public CommandTest {
 
 TEST_F(OpenTest, CancelChangesNothing) {
   Load(3, 2);
-  w->CurName->SetText("walk");
+  NameAsSaved("walk");
   const State before = Snapshot();
   dialogs_.Cancel();
   QTest::keyClick(w->Window(), Qt::Key_O, Qt::ControlModifier);
@@ -39,7 +39,7 @@ TEST_F(OpenTest, CancelChangesNothing) {
   ASSERT_EQ(dialogs_.Requests().size(), 1u);
   const auto& asked = dialogs_.Requests()[0];
   EXPECT_EQ(asked.DialogName, "OpenDialog");
-  EXPECT_EQ(asked.Filter, w->TextureFilter);
+  EXPECT_EQ(asked.Filter, w->TextureFilter());
   EXPECT_EQ(asked.FileName, "walk.mmp");
   EXPECT_EQ(asked.Title, "Открываем курсор! =)");
   EXPECT_EQ(Snapshot(), before);
@@ -87,9 +87,15 @@ TEST_F(OpenTest, StripsOfEveryKindReplaceTheFrames) {
     EXPECT_EQ(w->Track->Position(), 1);
     EXPECT_EQ(w->CurName->Text(), c.cursorName);
     EXPECT_EQ(Status(), "Текущий кадр: 1\r\nВсего кадров: " + std::to_string(n));
-    EXPECT_EQ(w->SelectedSlot, 0);
+    EXPECT_EQ(w->SelectedSlot(), 0);
     EXPECT_EQ(w->MainImage->Pixel(0, 0), clRed);
-    EXPECT_TRUE(messages_.Messages().empty());
+    // Rows below the last whole frame are not dropped in silence.
+    std::vector<std::string> told;
+    if (c.height % 32 != 0) {
+      told.push_back("Высота картинки (" + std::to_string(c.height) + ") не кратна 32: нижние " +
+                     std::to_string(c.height % 32) + " строк не вошли ни в один кадр.");
+    }
+    EXPECT_EQ(messages_.Messages(), told);
     EXPECT_EQ(dialogs_.Pending(), 0u);
   }
 }
@@ -99,10 +105,10 @@ TEST_F(OpenTest, NewFramesShowWhenPositionStaysOne) {
   Load(2, 1);
   const std::string path = MagickBitmap("three.bmp", 32, 96);
   OpenThroughShortcut(path);
-  ASSERT_EQ(w->Frames->Count(), 3);
+  ASSERT_EQ(w->Cursor().Frames().Count(), 3);
   EXPECT_EQ(Status(), "Текущий кадр: 1\r\nВсего кадров: 3");
   // Slot 1 shows frame 2: its pixel (5, 5) from the top is stored row 26.
-  const PixelColor c = w->Frames->Find(2)->GetPixel(5, 26);
+  const PixelColor c = w->Cursor().Frames().Find(2)->GetPixel(5, 26);
   EXPECT_EQ(w->MainImage->Pixel(32 + 5, 5), TColor(c.R | (c.G << 8) | (c.B << 16)));
 }
 
@@ -138,7 +144,7 @@ TEST_F(OpenTest, RefusedFilesLeaveTheEditorAsItWas) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Load(3, 2);
-    w->CurName->SetText("kept");
+    NameAsSaved("kept");
     const State before = Snapshot();
     messages_.Clear();
     OpenThroughShortcut(c.make(*this));
@@ -150,7 +156,7 @@ TEST_F(OpenTest, RefusedFilesLeaveTheEditorAsItWas) {
 TEST_F(OpenTest, StripShorterThanOneFrameEmptiesTheEditor) {
   Load(5, 4);
   OpenThroughShortcut(MagickBitmap("short.bmp", 32, 20));
-  EXPECT_EQ(w->Frames->Count(), 0);
+  EXPECT_EQ(w->Cursor().Frames().Count(), 0);
   EXPECT_EQ(w->Track->Min(), 1);
   EXPECT_EQ(w->Track->Max(), 5);  // 0 is below Min: ignored
   EXPECT_EQ(w->Track->Position(), 1);
@@ -163,18 +169,20 @@ TEST_F(OpenTest, StripShorterThanOneFrameEmptiesTheEditor) {
     }
   }
   EXPECT_EQ(w->MainImage->Pixel(0, 16), clRed);
-  EXPECT_TRUE(messages_.Messages().empty());
+  EXPECT_EQ(messages_.Messages(),
+            std::vector<std::string>{"Высота картинки (20) не кратна 32: нижние 20 строк не вошли ни в один кадр."});
 }
 
-TEST_F(OpenTest, EightBitStripGivesBlackFramesAfterTheReadersMessage) {
+// A strip the reader refuses no longer replaces the cursor with black frames.
+TEST_F(OpenTest, EightBitStripKeepsTheCursorAfterTheReadersMessage) {
   const std::string path = MagickBitmap("palette.bmp", 32, 64, "Palette");
   Load(1, 1);
+  const State before = Snapshot();
   OpenThroughShortcut(path);
-  EXPECT_EQ(messages_.Messages(), std::vector<std::string>{std::string(kMsgNot24First) + path + kMsgNot24Second});
-  ASSERT_EQ(w->Frames->Count(), 2);
-  for (const Picture& frame : WindowFrames()) EXPECT_EQ(frame, (Picture{32, 32, std::vector<std::uint8_t>(32 * 32 * 3, 0)}));
-  EXPECT_EQ(w->Track->Max(), 2);
-  EXPECT_EQ(w->CurName->Text(), "palette");
+  EXPECT_EQ(messages_.Messages(),
+            (std::vector<std::string>{std::string(kMsgNot24First) + path + kMsgNot24Second, kLoadFailed}));
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_FALSE(w->Cursor().Modified());
 }
 
 // A 54-byte header of an 8-bit bitmap that claims 2^31 - 1 rows: refused after the reader's
@@ -208,6 +216,7 @@ TEST_F(OpenTest, DefaultNameFollowsTheCursorNameOfTheMoment) {
   ASSERT_NE(edit, nullptr);
   edit->selectAll();
   QTest::keyClicks(edit, "my_cursor");
+  w->Cursor().MarkSaved();
   // A multi-selection left in the options by anyone is switched off again.
   w->OpenDialog->Options |= ofAllowMultiSelect;
   dialogs_.Cancel();

@@ -1,6 +1,7 @@
 // The output commands: Save through the converters, Export frame, Export all and Edit in
 // the paint program, with their dialogs, files and messages.
 #include "command_support.h"
+#include "fake_converter.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -27,15 +28,18 @@ class OutputTest : public CommandTest {
   // Three frames that differ in every pixel row, opened from a strip made by ImageMagick.
   std::vector<Picture> OpenThreeFrames() {
     OpenThroughShortcut(MagickBitmap("source.bmp", 32, 96));
-    EXPECT_EQ(w->Frames->Count(), 3);
+    EXPECT_EQ(w->Cursor().Frames().Count(), 3);
     messages_.Clear();
     return WindowFrames();
   }
 
-  // Adds a 32 x 32 frame without pixels after the current one (an 8-bit file the reader refuses).
+  // A frame without pixels (a refused 8-bit bitmap) after the current one; no command puts
+  // one in any more, but the output commands must still cope with it.
   void AddBlackFrame() {
-    dialogs_.Choose(MagickBitmap("palette.bmp", 32, 32, "Palette"));
-    Click(w->btnAdd);
+    std::vector<std::unique_ptr<CBitMap>> refused;
+    refused.push_back(ReadBmpFile(MagickBitmap("palette.bmp", 32, 32, "Palette")).Image);
+    ASSERT_FALSE(refused.back()->HasPixels());
+    w->Cursor().InsertAfterCurrent(std::move(refused));
     messages_.Clear();
   }
 
@@ -61,13 +65,13 @@ TEST_F(OutputTest, SaveWithoutFramesSaysSoWithoutADialog) {
 
 TEST_F(OutputTest, SaveCancelledWritesNothing) {
   Load(3, 1);
-  w->CurName->SetText("walk");
+  NameAsSaved("walk");
   const QStringList before = Files();
   dialogs_.Cancel();
   QTest::keyClick(w->Window(), Qt::Key_S, Qt::ControlModifier);
   ASSERT_EQ(dialogs_.Requests().size(), 1u);
   EXPECT_EQ(dialogs_.Requests()[0].DialogName, "SaveDialog");
-  EXPECT_EQ(dialogs_.Requests()[0].Filter, w->TextureFilter);
+  EXPECT_EQ(dialogs_.Requests()[0].Filter, w->TextureFilter());
   EXPECT_EQ(dialogs_.Requests()[0].FileName, "walk.mmp");
   EXPECT_TRUE(messages_.Messages().empty());
   EXPECT_EQ(Files(), before);
@@ -85,7 +89,7 @@ TEST_F(OutputTest, SavedCursorsReopenWithTheSameFrames) {
       {"saved.dds", "saved.dds", TextureKind::Dds},
       {"saved.mmp", "saved.mmp", TextureKind::Mmp},
       {"Mixed.Dds", "Mixed.dds", TextureKind::Dds},
-      {"saved.png", "", TextureKind::Missing},  // not one of the three: silently nothing
+      {"saved.png", "", TextureKind::Missing},  // not one of the three: said, nothing written
   };
   const std::vector<Picture> frames = OpenThreeFrames();
   for (const Case& c : cases) {
@@ -96,7 +100,9 @@ TEST_F(OutputTest, SavedCursorsReopenWithTheSameFrames) {
     dialogs_.Choose(Path(c.name));
     QTest::keyClick(w->Window(), Qt::Key_S, Qt::ControlModifier);
     if (c.produced[0] == '\0') {
-      EXPECT_TRUE(messages_.Messages().empty());
+      EXPECT_EQ(messages_.Messages(),
+                std::vector<std::string>{"Не удалось сохранить файл:\r\n" + Path(c.name) +
+                                         "\r\nРасширение «.png» не поддерживается. Сохранить можно в файлы .mmp, .dds и .bmp."});
       EXPECT_FALSE(Exists(Path(c.name)));
       continue;
     }
@@ -128,7 +134,7 @@ TEST_F(OutputTest, ExportFrameOffersTheNumberedName) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.offered);
     Load(c.count, c.position);
-    w->CurName->SetText(c.cursor);
+    NameAsSaved(c.cursor);
     dialogs_.Cancel();
     Click(w->btnExport);
     ASSERT_FALSE(dialogs_.Requests().empty());
@@ -197,10 +203,24 @@ TEST_F(OutputTest, ExportAllNumbersTheFilesAfterTheConfirmedName) {
     QDir out(dir_.filePath(QString::fromLatin1(c.confirmed).replace('.', '_')));
     ASSERT_TRUE(out.mkpath("."));
     const std::string folder = out.path().toStdString() + "/";
-    // An earlier export is replaced without a question.
+    // An earlier export: asked about once, and kept when the answer is «Нет».
     WriteBytes(folder + c.stem + "002.bmp", "older");
+    WriteBytes(folder + c.stem + "003.bmp", "old");
+    const std::string question = "Уже есть файлов с этими именами: 2, первый из них:\r\n" + folder + c.stem +
+                                 "002.bmp\r\nЗаменить их?";
+    questions_.Clear();
+    questions_.Answer(TAnswer::No);
     dialogs_.Choose(folder + c.confirmed);
     w->mnuExportAll->Click();
+    EXPECT_EQ(questions_.Questions(), std::vector<std::string>{question});
+    EXPECT_TRUE(messages_.Messages().empty());
+    EXPECT_EQ(Bytes(folder + c.stem + "002.bmp"), QByteArray("older"));
+    EXPECT_EQ(out.entryList(QDir::Files).size(), 2);
+
+    questions_.Answer(TAnswer::Yes);
+    dialogs_.Choose(folder + c.confirmed);
+    w->mnuExportAll->Click();
+    EXPECT_EQ(questions_.Questions(), (std::vector<std::string>{question, question}));
 
     EXPECT_EQ(messages_.Messages(), std::vector<std::string>{"Экспортировано 3 кадров %)"});
     const QString stem = QString::fromLatin1(c.stem);
@@ -241,7 +261,7 @@ TEST_F(OutputTest, EachDialogGetsItsOwnFilterAgain) {
   std::vector<std::string> filters;
   for (const auto& r : dialogs_.Requests()) filters.push_back(r.Filter);
   const std::string all = "Битмапы 32x32 - 2 штук|*.bmp";
-  EXPECT_EQ(filters, (std::vector<std::string>{w->TextureFilter, kFrameFilter, all, w->TextureFilter,
+  EXPECT_EQ(filters, (std::vector<std::string>{w->TextureFilter(), kFrameFilter, all, w->TextureFilter(),
                                                kFrameFilter, all}));
 }
 
@@ -250,9 +270,6 @@ TEST_F(OutputTest, EachDialogGetsItsOwnFilterAgain) {
 class EditTest : public OutputTest {
  protected:
   void SetUp() override {
-#ifdef _WIN32
-    GTEST_SKIP() << "the fake paint programs are shell scripts";
-#endif
     OutputTest::SetUp();
     oldPath_ = qgetenv("PATH");
     oldData_ = qgetenv("XDG_DATA_HOME");
@@ -260,7 +277,7 @@ class EditTest : public OutputTest {
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path("tool folder"))));
     qputenv("PATH", QByteArray::fromStdString(Path("programs")));
     qputenv("XDG_DATA_HOME", QByteArray::fromStdString(Path("data")));
-    w->ExeDir = Path("tool folder") + "/";
+    w->SetExeDir(Path("tool folder") + "/");
   }
   void TearDown() override {
     qputenv("PATH", oldPath_);
@@ -274,12 +291,10 @@ class EditTest : public OutputTest {
 
   // A fake program that writes its name and every argument, one a line, to its log.
   void AddPaintProgram(const std::string& name) {
-    const std::string path = Path("programs/" + name);
-    const std::string log = Path("logs/" + name);
-    WriteBytes(path, QByteArray::fromStdString("#!/bin/sh\nfor a in \"$0\" \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
-                                               log + ".part'\n/bin/mv '" + log + ".part' '" + log + "'\n"));
-    QFile::setPermissions(QString::fromStdString(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                            QFileDevice::ExeOwner);
+    test::FakeOrders orders;
+    orders.Mode = "exit";
+    orders.Log = Path("logs/" + name);
+    test::InstallFake(Path("programs/" + name), orders);
   }
   // The lines the fake `name` logged, once it has run.
   QStringList LogOf(const std::string& name) {
@@ -287,6 +302,8 @@ class EditTest : public OutputTest {
     if (!QTest::qWaitFor([&] { return QFile::exists(log); }, 10'000)) return {};
     QStringList lines = QString::fromUtf8(Bytes(log.toStdString())).split('\n');
     lines.removeLast();
+    // The fake marks the name it was started by.
+    if (!lines.isEmpty() && lines[0].startsWith('@')) lines[0].remove(0, 1);
     return lines;
   }
 
@@ -301,7 +318,7 @@ TEST_F(EditTest, WithoutAFrameNothingHappens) {
     w->mnuEdit->Click();
   }
   EXPECT_TRUE(messages_.Messages().empty());
-  EXPECT_FALSE(Exists(w->ExeDir + "Temp.bmp"));
+  EXPECT_FALSE(Exists(w->ExeDir() + "Temp.bmp"));
   QTest::qWait(100);
   EXPECT_TRUE(QDir(QString::fromStdString(Path("logs"))).isEmpty());
 }
@@ -331,7 +348,7 @@ TEST_F(EditTest, TheFrameGoesToThePaintProgramFoundFirst) {
     w->mnuEdit->Click();
     // The message at once, while the paint program may still be starting.
     EXPECT_EQ(messages_.Messages(), std::vector<std::string>{kEditHint});
-    const std::string temp = w->ExeDir + "Temp.bmp";
+    const std::string temp = w->ExeDir() + "Temp.bmp";
     EXPECT_EQ(test::DecodedByMagick(temp, 32, 32), frames[2]);
     // The path with its blank arrives as one argument.
     EXPECT_EQ(LogOf(c.started), (QStringList{QString::fromStdString(Path("programs/" + c.started)),
@@ -374,7 +391,7 @@ TEST_F(EditTest, UnwritableToolFolderUsesThePrivateFolder) {
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path("logs"))));
   // A file where the folder should be: not writable even with every right.
   WriteBytes(Path("blocked"), "a file");
-  w->ExeDir = Path("blocked") + "/";
+  w->SetExeDir(Path("blocked") + "/");
   Load(2, 2);
   w->mnuEdit->Click();
   EXPECT_EQ(messages_.Messages(), std::vector<std::string>{kEditHint});
@@ -382,7 +399,7 @@ TEST_F(EditTest, UnwritableToolFolderUsesThePrivateFolder) {
   ASSERT_EQ(log.size(), 2);
   EXPECT_TRUE(log[1].startsWith(QString::fromStdString(Path("data/")))) << log[1].toStdString();
   EXPECT_TRUE(log[1].endsWith("/Temp.bmp"));
-  EXPECT_EQ(test::DecodedByMagick(log[1].toStdString(), 32, 32), test::Upright(*w->Frames->Find(2)));
+  EXPECT_EQ(test::DecodedByMagick(log[1].toStdString(), 32, 32), test::Upright(*w->Cursor().Frames().Find(2)));
 }
 
 }  // namespace

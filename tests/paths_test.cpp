@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
 #include <string>
 
 namespace kesmar {
@@ -12,6 +14,7 @@ struct PathCase {
   const char* withoutExtension;
   const char* directory;
   const char* fileName;
+  friend void PrintTo(const PathCase& c, std::ostream* os) { *os << '"' << c.path << '"'; }
 };
 
 // Cases that read the same on every platform: "/" and "\" never both appear.
@@ -32,7 +35,10 @@ const PathCase kPlatformCases[] = {
     {"C:\\dir\\.bmp", "C:\\dir\\", "C:\\dir\\", ".bmp"},
     {"C:name.mmp", "C:name", "C:", "name.mmp"},
     {"C:\\dir\\", "C:\\dir\\", "C:\\dir\\", ""},
-    {"a/b.c/d", "a/b", "", "a/b.c/d"},  // "/" is no separator here
+    {"a/b.c/d", "a/b.c/d", "a/b.c/", "d"},  // Windows takes "/" as well as "\"
+    {"C:\\dir.v2/file 2.bmp", "C:\\dir.v2/file 2", "C:\\dir.v2/", "file 2.bmp"},
+    {"in.dir/name.old.bmp", "in.dir/name.old", "in.dir/", "name.old.bmp"},
+    {"a\\b/c.d\\e", "a\\b/c.d\\e", "a\\b/c.d\\", "e"},
 };
 #else
 const PathCase kPlatformCases[] = {
@@ -56,8 +62,15 @@ TEST_P(PathHelpers, SplitThePath) {
   EXPECT_EQ(DirectoryPart(c.path) + FileNamePart(c.path), c.path);
 }
 
-INSTANTIATE_TEST_SUITE_P(Common, PathHelpers, testing::ValuesIn(kCommonCases));
-INSTANTIATE_TEST_SUITE_P(Platform, PathHelpers, testing::ValuesIn(kPlatformCases));
+// Named by the path, its other characters as "_", after the case's number (the names must differ).
+std::string CaseName(const testing::TestParamInfo<PathCase>& info) {
+  std::string name = std::to_string(info.index) + "_";
+  for (const char* c = info.param.path; *c != 0; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Common, PathHelpers, testing::ValuesIn(kCommonCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Platform, PathHelpers, testing::ValuesIn(kPlatformCases), CaseName);
 
 TEST(PathFromUtf8, KeepsCyrillicNamesIntact) {
   const std::string name = "Курсоры/стрелка.bmp";

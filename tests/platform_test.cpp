@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fake_converter.h"
 #include "process_support.h"
 
 #include <QByteArray>
@@ -40,17 +41,30 @@ using test::ProcessGone;
 class PlatformTest : public ::testing::Test {
  protected:
   void SetUp() override {
-#ifdef _WIN32
-    GTEST_SKIP() << "the test programs are shell scripts";
-#endif
     ASSERT_TRUE(root_.IsValid());
     dir_ = root_.Path();
   }
 
-  // A shell script at `path` running `body`.
-  void AddScript(const std::string& path, const std::string& body) {
-    WriteText(path, "#!/bin/sh\n" + body + "\n");
-    fs::permissions(PathFromUtf8(path), fs::perms::owner_all, fs::perm_options::replace);
+  // The fake converter at `path`, in `mode`, logging its arguments and its process ids.
+  test::FakeOrders AddFake(const std::string& path, const std::string& mode, const std::string& child = {}) {
+    test::FakeOrders orders;
+    orders.Mode = mode;
+    orders.Child = child;
+    orders.Log = dir_ + "log";
+    orders.Pids = dir_ + "pids";
+    orders.Cwd = dir_ + "cwd";
+    test::InstallFake(path, orders);
+    return orders;
+  }
+
+  // The arguments the fake logged, after the name it was started by.
+  std::vector<std::string> LoggedArguments() const {
+    std::vector<std::string> args;
+    std::istringstream log(ReadText(dir_ + "log"));
+    std::string line;
+    std::getline(log, line);
+    while (std::getline(log, line)) args.push_back(line);
+    return args;
   }
 
   ScratchFolder root_;
@@ -144,8 +158,7 @@ TEST_F(PlatformTest, EveryArgumentReachesTheProgramWhole) {
       "-leading", "--", "Курсор ёЁ", "*", "", "back\\slash", "tab\there", "a|b&c>d"};
   // The program's own path is odd too.
   const std::string program = dir_ + "odd $(x) 'prog';-";
-  AddScript(program, "for a; do printf '[%s]\\n' \"$a\"; done > \"$OUT\"; pwd >> \"$OUT\"");
-  qputenv("OUT", QByteArray::fromStdString(dir_ + "out"));
+  AddFake(program, "exit");
   fs::create_directory(PathFromUtf8(dir_ + "work dir"));
   ChildProcess process;
   ASSERT_TRUE(process.Start(program, args, dir_ + "work dir"));
@@ -153,24 +166,25 @@ TEST_F(PlatformTest, EveryArgumentReachesTheProgramWhole) {
   }
   EXPECT_TRUE(process.ExitedNormally());
   EXPECT_EQ(process.ExitCode(), 0);
-  std::string expected;
-  for (const auto& a : args) expected += "[" + a + "]\n";
-  expected += fs::canonical(PathFromUtf8(dir_ + "work dir")).string() + "\n";
-  EXPECT_EQ(ReadText(dir_ + "out"), expected);
+  EXPECT_EQ(LoggedArguments(), args);
+  EXPECT_EQ(ReadText(dir_ + "cwd"), Utf8FromPath(fs::canonical(PathFromUtf8(dir_ + "work dir"))) + "\n");
   EXPECT_FALSE(fs::exists("pwned"));
   EXPECT_FALSE(fs::exists(PathFromUtf8(dir_ + "work dir/pwned")));
 }
 
 TEST_F(PlatformTest, ExitsAreTold) {
   struct Case {
-    std::string body;
-    bool normal;
+    std::string mode;
     int code;
+    bool normal;
   };
-  const Case cases[] = {{"exit 0", true, 0}, {"exit 7", true, 7}, {"kill -SEGV $$", false, -1}};
+  const Case cases[] = {{"exit", 0, true}, {"exit", 7, true}, {"crash", -1, false}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.body);
-    AddScript(dir_ + "prog", c.body);
+    SCOPED_TRACE(c.mode + " " + std::to_string(c.code));
+    test::FakeOrders orders;
+    orders.Mode = c.mode;
+    orders.Code = c.code;
+    test::InstallFake(dir_ + "prog", orders);
     ChildProcess process;
     ASSERT_TRUE(process.Start(dir_ + "prog", {}));
     while (!process.WaitForEnd(1s)) {
@@ -183,7 +197,7 @@ TEST_F(PlatformTest, ExitsAreTold) {
 }
 
 TEST_F(PlatformTest, ProgramsThatCannotStartFailAtOnce) {
-  WriteText(dir_ + "not executable", "#!/bin/sh\nexit 0\n");
+  WriteText(dir_ + "not executable", "not a program\n");
   fs::create_directory(PathFromUtf8(dir_ + "folder"));
   for (const std::string& program : {dir_ + "absent.exe", dir_ + "not executable", dir_ + "folder"}) {
     ChildProcess process;
@@ -194,16 +208,15 @@ TEST_F(PlatformTest, ProgramsThatCannotStartFailAtOnce) {
 }
 
 TEST_F(PlatformTest, KillEndsTheProgramAndWhatItStarted) {
-  // A program that leaves a child behind, and one that waits for its child.
+  // A program that leaves a child behind, one whose child left its group and session, and
+  // one that ignores the polite request to end.
+  const std::pair<const char*, const char*> kinds[] = {{"hang", "plain"}, {"hang", "setsid"},
+                                                       {"hang-ignore-term", ""}, {"hang", ""}};
   const std::string pids = dir_ + "pids";
-  const std::string bodies[] = {
-      "echo $$ >> '" + pids + "'; sleep 600 & echo $! >> '" + pids + "'; wait",
-      "echo $$ >> '" + pids + "'; exec sleep 600",
-  };
-  for (const auto& body : bodies) {
-    SCOPED_TRACE(body);
+  for (const auto& [mode, child] : kinds) {
+    SCOPED_TRACE(std::string(mode) + " " + child);
     fs::remove(PathFromUtf8(pids));
-    AddScript(dir_ + "prog", body);
+    AddFake(dir_ + "prog", mode, child);
     {
       ChildProcess process;
       ASSERT_TRUE(process.Start(dir_ + "prog", {}));
@@ -215,25 +228,26 @@ TEST_F(PlatformTest, KillEndsTheProgramAndWhatItStarted) {
     std::ifstream in(pids);
     int seen = 0;
     for (std::string pid; in >> pid; ++seen) EXPECT_TRUE(EndsSoon(pid)) << pid;
-    EXPECT_GE(seen, 1);
+    EXPECT_GE(seen, *child ? 2 : 1);
   }
   // Ending the object ends the program too.
   fs::remove(PathFromUtf8(pids));
-  AddScript(dir_ + "prog", bodies[0]);
+  AddFake(dir_ + "prog", "hang", "plain");
   {
     ChildProcess process;
     ASSERT_TRUE(process.Start(dir_ + "prog", {}));
-    while (!IsFile(pids)) std::this_thread::sleep_for(10ms);
+    while (ReadText(pids).find('\n') == ReadText(pids).rfind('\n')) std::this_thread::sleep_for(10ms);
   }
   std::ifstream in(pids);
   for (std::string pid; in >> pid;) EXPECT_TRUE(EndsSoon(pid)) << pid;
 }
 
 TEST_F(PlatformTest, DetachedProgramRunsOnItsOwn) {
-  AddScript(dir_ + "detached prog", "echo \"$1\" > \"$2\"");
+  AddFake(dir_ + "detached prog", "exit");
   ASSERT_TRUE(StartDetached(dir_ + "detached prog", {"Курсор $(x)", dir_ + "out"}, WindowMode::Minimised));
-  for (int i = 0; i < 500 && ReadText(dir_ + "out") != "Курсор $(x)\n"; ++i) std::this_thread::sleep_for(10ms);
-  EXPECT_EQ(ReadText(dir_ + "out"), "Курсор $(x)\n");
+  const std::vector<std::string> expected = {"Курсор $(x)", dir_ + "out"};
+  for (int i = 0; i < 500 && LoggedArguments() != expected; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(LoggedArguments(), expected);
   EXPECT_FALSE(StartDetached(dir_ + "absent", {}));
 }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "common/message_sink.h"
+#include "image_magick.h"
 #include "frames/strip.h"
 #include "image/bitmap.h"
 #include "strip/commands.h"
@@ -85,14 +86,30 @@ testing::AssertionResult IsTopOf(const CBitMap& a, const CBitMap& b) {
   return testing::AssertionSuccess();
 }
 
-// The real ImageMagick, never a stand-in: magick, else convert-im6.q16, else convert.
-QString ImageMagick() {
-  for (const char* name : {"magick", "convert-im6.q16", "convert"}) {
-    const QString found = QStandardPaths::findExecutable(name);
-    if (!found.isEmpty() && !found.startsWith("/usr/local/")) return found;
+using test::ImageMagick;
+
+// Text from the program with "\n" line ends: on Windows it writes "\r\n", and every line
+// must end so there.
+std::string UnixLines(const std::string& text) {
+#ifdef _WIN32
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n') EXPECT_TRUE(i > 0 && text[i - 1] == '\r') << "a bare line feed in " << text;
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i];
   }
-  return {};
+  return out;
+#else
+  return text;
+#endif
 }
+
+// The folder of a frame written into the current one, as the program names it.
+#ifdef _WIN32
+constexpr const char* kHere = ".\\";
+#else
+constexpr const char* kHere = "./";
+#endif
 
 struct Outcome {
   int Code = -1;
@@ -139,8 +156,8 @@ class StripToolTest : public testing::Test {
     Outcome outcome;
     if (!process.waitForFinished(60'000) || process.exitStatus() != QProcess::NormalExit) return outcome;
     outcome.Code = process.exitCode();
-    outcome.Out = process.readAllStandardOutput().toStdString();
-    outcome.Err = process.readAllStandardError().toStdString();
+    outcome.Out = UnixLines(process.readAllStandardOutput().toStdString());
+    outcome.Err = UnixLines(process.readAllStandardError().toStdString());
     return outcome;
   }
 
@@ -266,6 +283,154 @@ TEST_F(StripToolTest, ImageMagickFramesJoinIntoAStripImageMagickReads) {
 }
 
 // ---------------------------------------------------------------------------------------
+// Sprite sheets through the program itself: what it writes ImageMagick reads, and what
+// ImageMagick writes it reads.
+
+class SheetToolTest : public StripToolTest {
+ protected:
+  void SetUp() override {
+    StripToolTest::SetUp();
+    magick_ = ImageMagick();
+    ASSERT_FALSE(magick_.isEmpty()) << "ImageMagick is needed for these tests";
+  }
+  QByteArray Magick(const QStringList& args) {
+    QProcess process;
+    process.start(magick_, args);
+    EXPECT_TRUE(process.waitForFinished(60'000) && process.exitCode() == 0) << args.join(' ').toStdString();
+    return process.readAllStandardOutput();
+  }
+  QString Q(const std::string& name) const { return QString::fromStdString(Path(name)); }
+  // Cell `k` of a sheet as ImageMagick crops it, rows from the top.
+  QByteArray Cell(const std::string& sheet, int k, bool vertical) {
+    const QString crop = vertical ? QString("32x32+0+%1").arg(32 * k) : QString("32x32+%1+0").arg(32 * k);
+    return Magick({Q(sheet), "-crop", crop, "+repage", "-depth", "8", "rgb:-"});
+  }
+  static QByteArray Rgb(const CBitMap& frame) {
+    QByteArray rgb;
+    for (int t = 0; t < frame.Height(); ++t)
+      for (int x = 0; x < frame.Width(); ++x) {
+        const PixelColor c = TopDown(frame, x, t);
+        rgb.append(char(c.R)).append(char(c.G)).append(char(c.B));
+      }
+    return rgb;
+  }
+  QString magick_;
+};
+
+TEST_F(SheetToolTest, TexturesBecomeSheetsAndGifsImageMagickReads) {
+  CFrames frames;
+  SliceStrip(frames, *NoiseImage(32, 4 * 32, 21));
+  ASSERT_TRUE(SaveBmpFile(Path("walk.bmp"), *AssembleStrip(frames)));
+  struct Case {
+    QStringList options;
+    std::string sheet;
+    bool vertical;
+  };
+  const Case cases[] = {
+      {{}, "v.png", true},
+      {{"--layout", "vertical"}, "v.bmp", true},
+      {{"--layout=horizontal"}, "h.png", false},
+      {{"--layout", "horizontal"}, "H.BMP", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sheet);
+    const Outcome outcome = RunProgram(QStringList{"sheet", "walk.bmp", QString::fromStdString(c.sheet)} + c.options);
+    ASSERT_EQ(outcome.Code, 0) << outcome.Err;
+    EXPECT_NE(outcome.Err.find("Записан лист кадров: " + c.sheet + " (4)"), std::string::npos) << outcome.Err;
+    EXPECT_EQ(Magick({Q(c.sheet), "-format", "%wx%h", "info:"}), c.vertical ? "32x128" : "128x32");
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(Cell(c.sheet, k, c.vertical), Rgb(*frames.Find(k + 1))) << "frame " << k + 1;
+  }
+  const Outcome gif = RunProgram({"sheet", "walk.bmp", "walk.gif", "--fps", "5"});
+  ASSERT_EQ(gif.Code, 0) << gif.Err;
+  EXPECT_EQ(Magick({Q("walk.gif"), "-format", "%T %wx%h,", "info:"}), "20 32x32,20 32x32,20 32x32,20 32x32,");
+}
+
+TEST_F(SheetToolTest, SheetsImageMagickWritesBecomeTextures) {
+  // Six cells that ImageMagick cuts from one plasma and lays out three ways.
+  Magick({"-size", "32x192", "-seed", "5", "plasma:", "-alpha", "off", "PNG24:" + Q("six.png")});
+  QStringList cells;
+  for (int k = 0; k < 6; ++k) {
+    cells << Q("cell" + std::to_string(k) + ".png");
+    Magick({Q("six.png"), "-crop", QString("32x32+0+%1").arg(32 * k), "+repage", "PNG24:" + cells.back()});
+  }
+  Magick(cells + QStringList{"+append", "PNG24:" + Q("row.png")});
+  Magick(QStringList{cells[0], cells[1], cells[2], "+append", "(", cells[3], cells[4], cells[5], "+append", ")",
+                     "-append", "-type", "TrueColor", "BMP3:" + Q("grid.bmp")});
+  struct Case {
+    QStringList args;
+    std::vector<int> cells;  // which of the six each frame shows
+  };
+  const Case cases[] = {
+      {{"unsheet", "six.png", "a.bmp"}, {0, 1, 2, 3, 4, 5}},
+      {{"unsheet", "row.png", "b.dds"}, {0, 1, 2, 3, 4, 5}},
+      {{"unsheet", "grid.bmp", "c.mmp"}, {0, 1, 2, 3, 4, 5}},
+      {{"unsheet", "grid.bmp", "d.bmp", "--layout", "vertical"}, {0, 3}},
+      {{"unsheet", "grid.bmp", "e.bmp", "--layout=horizontal", "--frames", "2"}, {0, 1}},
+      {{"unsheet", "row.png", "f.bmp", "--frames=9"}, {0, 1, 2, 3, 4, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    if (!c.args[2].endsWith(".bmp") && !ConvertersBuilt()) continue;
+    const Outcome outcome = RunProgram(c.args);
+    ASSERT_EQ(outcome.Code, 0) << outcome.Err;
+    const auto texture = Load(c.args[2].toStdString());
+    ASSERT_TRUE(texture && texture->HasPixels());
+    CFrames frames;
+    SliceStrip(frames, *texture);
+    ASSERT_EQ(frames.Count(), std::int32_t(c.cells.size()));
+    for (std::size_t k = 0; k < c.cells.size(); ++k) {
+      EXPECT_EQ(Rgb(*frames.Find(std::int32_t(k) + 1)), Magick({cells[c.cells[k]], "-depth", "8", "rgb:-"})) << k;
+    }
+  }
+}
+
+TEST_F(SheetToolTest, ErrorsExitCodesAndNothingWrittenOnFailure) {
+  WriteBitmap(*NoiseImage(32, 64, 2), "strip2.bmp");
+  WriteBitmap(*NoiseImage(31, 64, 2), "narrow.bmp");
+  WriteBytes("taken.png", "the user's own picture");
+  WriteBytes("taken.bmp", "the user's own texture");
+  WriteBytes("junk.png", "not a picture");
+  struct Case {
+    QStringList args;
+    int code;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"sheet", "strip2.bmp", "taken.png"}, 1, "Файл уже существует (заменить: --force): taken.png"},
+      {{"sheet", "gone.bmp", "out.png"}, 1, "Файл не найден: gone.bmp"},
+      {{"sheet", "narrow.bmp", "out.png"}, 1, "Ширина картинки должна быть 32 пикселя."},
+      {{"sheet", "strip2.bmp", "out.jpg"}, 2, "на .png, .bmp или .gif: out.jpg"},
+      {{"sheet", "strip2.bmp", "out.png", "--layout", "grid"}, 2, "неизвестное расположение grid"},
+      {{"sheet", "strip2.bmp", "out.png", "--layout", "diagonal"}, 2, "неизвестное расположение diagonal"},
+      {{"sheet", "strip2.bmp", "out.gif", "--fps", "0"}, 2, "--fps"},
+      {{"sheet", "strip2.bmp", "out.gif", "--fps", "fast"}, 2, "--fps"},
+      {{"sheet", "strip2.bmp", "out.png", "--frames", "2"}, 2, "неизвестный ключ --frames"},
+      {{"sheet", "strip2.bmp"}, 2, "нужны текстура и имя листа"},
+      {{"unsheet", "strip2.bmp", "taken.bmp"}, 1, "Файл уже существует (заменить: --force): taken.bmp"},
+      {{"unsheet", "gone.png", "out.bmp"}, 1, "Файл не найден: gone.png"},
+      {{"unsheet", "junk.png", "out.bmp"}, 1, "Не удалось прочитать рисунок: junk.png"},
+      {{"unsheet", "narrow.bmp", "out.bmp", "--layout", "horizontal"}, 1, "нет ни одной клетки 32x32: narrow.bmp"},
+      {{"unsheet", "strip2.bmp", "out.png"}, 2, ".mmp, .dds или .bmp: out.png"},
+      {{"unsheet", "strip2.bmp", "out.bmp", "--frames", "0"}, 2, "--frames"},
+      {{"unsheet", "strip2.bmp", "out.bmp", "--fps", "3"}, 2, "неизвестный ключ --fps"},
+      {{"unsheet", "strip2.bmp", "out.bmp", "--layout"}, 2, "после --layout нужно значение"},
+  };
+  const auto before = Snapshot();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    const Outcome outcome = RunProgram(c.args);
+    EXPECT_EQ(outcome.Code, c.code) << outcome.Err;
+    EXPECT_NE(outcome.Err.find(c.err), std::string::npos) << outcome.Err;
+    EXPECT_EQ(Snapshot(), before);
+  }
+  // With --force the output is replaced, whole.
+  EXPECT_EQ(RunProgram({"sheet", "strip2.bmp", "taken.png", "--force"}).Code, 0);
+  EXPECT_EQ(Magick({Q("taken.png"), "-format", "%m %wx%h", "info:"}), "PNG 32x64");
+  EXPECT_EQ(RunProgram({"unsheet", "taken.png", "taken.bmp", "-f"}).Code, 0);
+  EXPECT_EQ(Load("taken.bmp")->Height(), 64);
+}
+
+// ---------------------------------------------------------------------------------------
 // Errors and exit codes, through the program itself. A failing run writes nothing at all.
 
 TEST_F(StripToolTest, ErrorsExitCodesAndNothingWrittenOnFailure) {
@@ -309,7 +474,7 @@ TEST_F(StripToolTest, ErrorsExitCodesAndNothingWrittenOnFailure) {
       {{"join", "out.bmp", "f1.bmp", "junk.txt"}, 1, "32x32: junk.txt (0x0)", ""},
       {{"split", "eight.bmp"}, 1, "24-битным точечным рисунком:\neight.bmp\n", ""},
       {{"join", "out.bmp", "eight.bmp"}, 1, "битмапом 32x32: eight.bmp (32x32)", ""},
-      {{"split", "strip3.bmp", "--name", "clash"}, 1, "ничего не записано:\n./clash002.bmp\n", ""},
+      {{"split", "strip3.bmp", "--name", "clash"}, 1, "ничего не записано:\n" + std::string(kHere) + "clash002.bmp\n", ""},
       {{"split", "strip3.bmp", "-o", "f1.bmp/sub"}, 1, "Не удалось создать папку: f1.bmp/sub", ""},
       {{"join", "existing.bmp", "f1.bmp"}, 1, "(заменить: --force): existing.bmp", ""},
       {{}, 2, "не задана команда", ""},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ struct PixelCase {
   SurfaceHeader header;  // two pixels wide, one high
   Bytes data;
   Bytes bgra;            // the two decoded pixels
+  friend void PrintTo(const PixelCase& c, std::ostream* os) { *os << c.name; }
 };
 
 SurfaceHeader WithFlags(SurfaceHeader h, std::uint32_t pfFlags) {
@@ -145,6 +147,7 @@ struct BlockCase {
   SurfaceHeader header;  // 4 x 4, one block
   Bytes block;
   Bytes firstRow;        // B, G, R, A of the four pixels of the top row
+  friend void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class BlockPixels : public ::testing::TestWithParam<BlockCase> {};
@@ -233,6 +236,7 @@ struct RefusalCase {
   const char* name;
   std::function<Bytes()> file;
   const char* reason;  // a part of the reason given
+  friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 };
 
 Bytes Argb2x2() { return SurfaceFile(Rgb(2, 2, 32, 0xff0000, 0xff00, 0xff, 0xff000000), Bytes(16)); }

@@ -1,11 +1,14 @@
-// Loading and saving through converters. Fake converters (small shell scripts) stand in for
+// Loading and saving through converters. Fake converters (tests/fake_converter.cpp) stand in for
 // the real ones to show every way a converter can fail; the real ones from this build are
 // run end to end when they are there.
 #include "texture/texture.h"
 
 #include <gtest/gtest.h>
 
+#include "fake_converter.h"
+#include "image_magick.h"
 #include "process_support.h"
+#include "read_only_mount.h"
 
 #include <QFile>
 
@@ -14,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -117,21 +121,25 @@ enum class Fake {
   WritesAndStays,   // writes its whole output, then keeps running
   ErrorAfterWrite,  // writes its whole output, then exits with an error code
   NotABitmap,       // writes an output of the right size whose first bytes are no signature
+  Huge,             // writes 64 MB of zeros
 };
 
-const char* FakeBody(Fake fake) {
+// The fake converter's mode for each behaviour.
+test::FakeOrders OrdersFor(Fake fake) {
+  test::FakeOrders orders;
   switch (fake) {
-    case Fake::Copy: return "exec \"$real$(basename \"$0\")\" \"$@\"";
-    case Fake::Payload: return "cp \"$payload\" \"$out\"";
-    case Fake::NeverEnds: return "sleep 600 & echo $! >> \"$pids\"; wait";
-    case Fake::EndsWithout: return "exit 0";
-    case Fake::Crashes: return "head -c 30 \"$payload\" > \"$out\"; kill -SEGV $$";
-    case Fake::Garbage: return "printf 'no image here' > \"$out\"";
-    case Fake::WritesAndStays: return "cp \"$payload\" \"$out\"; exec sleep 600";
-    case Fake::ErrorAfterWrite: return "cp \"$payload\" \"$out\"; exit 3";
-    case Fake::NotABitmap: return "cp \"$payload\" \"$out\"; printf XX | dd of=\"$out\" conv=notrunc 2>/dev/null";
+    case Fake::Copy: orders.Mode = "real"; break;
+    case Fake::Payload: orders.Mode = "payload"; break;
+    case Fake::NeverEnds: orders.Mode = "hang"; orders.Child = "plain"; break;
+    case Fake::EndsWithout: orders.Mode = "exit-without"; break;
+    case Fake::Crashes: orders.Mode = "crash"; break;
+    case Fake::Garbage: orders.Mode = "garbage"; break;
+    case Fake::WritesAndStays: orders.Mode = "write-and-stay"; break;
+    case Fake::ErrorAfterWrite: orders.Mode = "error-after-write"; orders.Code = 3; break;
+    case Fake::NotABitmap: orders.Mode = "payload-marred"; break;
+    case Fake::Huge: orders.Mode = "huge"; orders.Size = 64 << 20; break;
   }
-  return "";
+  return orders;
 }
 
 const char* FakeName(Fake fake) {
@@ -145,6 +153,7 @@ const char* FakeName(Fake fake) {
     case Fake::WritesAndStays: return "WritesAndStays";
     case Fake::ErrorAfterWrite: return "ErrorAfterWrite";
     case Fake::NotABitmap: return "NotABitmap";
+    case Fake::Huge: return "Huge";
   }
   return "";
 }
@@ -160,9 +169,6 @@ struct Call {
 class TextureTest : public ::testing::Test {
  protected:
   void SetUp() override {
-#ifdef _WIN32
-    GTEST_SKIP() << "the fake converters are shell scripts";
-#endif
     ASSERT_TRUE(root_.IsValid());
     tools_ = root_.Path() + "tools/";
     user_ = root_.Path() + "user/";
@@ -192,23 +198,19 @@ class TextureTest : public ::testing::Test {
     for (std::string pid; pids >> pid;) EXPECT_TRUE(EndsSoon(pid)) << "process " << pid << " still runs";
   }
 
-  // Puts a fake converter `name` into `dir` (the tool folder unless given).
+  // Puts a fake converter `name` into `dir` (the tool folder unless given). Its output name
+  // follows the real converters: the input's base with the new extension.
   void AddFake(const std::string& name, Fake fake, std::string dir = {}) {
     if (dir.empty()) dir = tools_;
-    const std::string path = dir + name;
-    // The output name follows the real converters: the input's base with the new extension.
-    std::ostringstream script;
-    script << "#!/bin/sh\n"
-           << "log='" << state_ << "log'; pids='" << state_ << "pids'; payload='" << payload_ << "'\n"
-           << "echo $$ >> \"$pids\"\n"
-           << "printf '%s\\n' '@" << name << "' \"$@\" >> \"$log\"\n"
-           << "for a; do in=$a; done\n"
-           << "case \"$*\" in *'-ft BMP'*) ext=bmp;; *'-ft DDS'*) ext=dds;;\n"
-           << "  *) case \"$in\" in *.mmp) ext=dds;; *) ext=mmp;; esac;; esac\n"
-           << "out=\"${in%.*}.$ext\"; payload=\"${payload%.*}.$ext\"; real='" << std::string(KESMAR_BIN_DIR) << "/'\n"
-           << FakeBody(fake) << "\n";
-    WriteText(path, script.str());
-    fs::permissions(PathFromUtf8(path), fs::perms::owner_all, fs::perm_options::replace);
+    test::FakeOrders orders = OrdersFor(fake);
+    // The payload of the output's kind: payload.bmp, .dds or .mmp; "real" runs the converter
+    // of the same name from the build.
+    orders.Payload = payload_;
+    orders.PayloadByKind = true;
+    orders.Real = std::string(KESMAR_BIN_DIR) + "/";
+    orders.Log = state_ + "log";
+    orders.Pids = state_ + "pids";
+    test::InstallFake(dir + name, orders);
   }
 
   // Loads as a front end does: the reader's message is shown, the image kept.
@@ -238,7 +240,7 @@ class TextureTest : public ::testing::Test {
     std::vector<Call> calls;
     std::ifstream log(PathFromUtf8(state_ + "log"));
     for (std::string line; std::getline(log, line);) {
-      if (!line.empty() && line[0] == '@') calls.push_back({line.substr(1), {}});
+      if (!line.empty() && line[0] == '@') calls.push_back({FileNamePart(line.substr(1)), {}});
       else if (!calls.empty()) calls.back().args.push_back(line);
     }
     return calls;
@@ -595,10 +597,9 @@ TEST_F(TextureTest, LoadTellsTransparencyAndWhyAConverterGaveNothing) {
 
 TEST_F(TextureTest, AHugeConverterOutputIsNotReadPastWhatItsSourceCanGive) {
   // 64 MB of zeros where a bitmap of 32 x 64 belongs: refused after reading one byte more.
-  AddFake("texconv.exe", Fake::Payload);
+  AddFake("texconv.exe", Fake::Huge);
   AddDll();
-  WriteText(state_ + "payload.bmp", "");
-  fs::resize_file(PathFromUtf8(state_ + "payload.bmp"), 64 << 20);
+  setup_.Timeout = 30s;
   const LoadOutcome loaded = LoadTexture(MakeSource("c.dds", ddsContent_), setup_);
   EXPECT_EQ(loaded.Image, nullptr);
   EXPECT_EQ(loaded.ConverterFailure, "Конвертер texconv.exe записал негодный файл: после данных лишние байты.");
@@ -915,34 +916,33 @@ TEST_F(TextureTest, ReadOnlyTargetFolderKeepsItsFiles) {
   fs::create_directories(PathFromUtf8(locked));
   WriteText(locked + "c.mmp", "earlier save");
   fs::permissions(PathFromUtf8(locked), fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
-  // A privileged user writes into it all the same; then this case shows nothing.
+  // A privileged user writes into it all the same; a read-only mount stops root too.
+  std::optional<test::ReadOnlyMount> mount;
   const bool writable = QFile(QString::fromStdString(locked + "probe")).open(QIODevice::WriteOnly);
   if (writable) {
     fs::remove(PathFromUtf8(locked + "probe"));
-    fs::permissions(PathFromUtf8(locked), fs::perms::owner_all, fs::perm_options::replace);
-    GTEST_SKIP() << "running with rights that ignore folder permissions (root); other unwritable targets "
-                    "are covered by TargetThatCannotBeWrittenIsNamedInTheMessage";
+    mount.emplace(PathFromUtf8(locked));
+    if (!mount->Active()) {
+      fs::permissions(PathFromUtf8(locked), fs::perms::owner_all, fs::perm_options::replace);
+      GTEST_SKIP() << "running with rights that ignore folder permissions (root) and no mount allowed; other "
+                      "unwritable targets are covered by TargetThatCannotBeWrittenIsNamedInTheMessage";
+    }
   }
   const Snapshot before = TakeSnapshot(user_);
   for (const std::string name : {"c.bmp", "c.dds", "c.mmp"}) {
     EXPECT_FALSE(Save(locked + name, *MakeStrip(1)));
-    EXPECT_EQ(messages_.back(), kSaveFailed + locked + name);
+    // The file, then the cause: no rights, or a read-only file system.
+    EXPECT_EQ(messages_.back().rfind(kSaveFailed + locked + name + "\r\n", 0), 0u) << messages_.back();
   }
   EXPECT_EQ(Differences(before, TakeSnapshot(user_)), "");
+  mount.reset();
   fs::permissions(PathFromUtf8(locked), fs::perms::owner_all, fs::perm_options::replace);
 }
 
 // --- The real converters of this build -------------------------------------------------------
 
-// ImageMagick, for files made by another program: magick, else convert-im6.q16, else convert.
-std::string ImageMagick() {
-  for (const char* name : {"magick", "convert-im6.q16", "convert"}) {
-    const std::string path = FindProgram(name);
-    // /usr/local/bin/convert on the build machine is a stand-in, not ImageMagick.
-    if (!path.empty() && path != "/usr/local/bin/convert") return path;
-  }
-  return {};
-}
+// ImageMagick, for files made by another program.
+std::string ImageMagick() { return test::ImageMagick().toStdString(); }
 
 bool RunToEnd(const std::string& program, const std::vector<std::string>& args) {
   ChildProcess process;

@@ -46,7 +46,8 @@ class Sample : public TForm {
 class ToolkitTest : public testing::Test {
  protected:
   void SetUp() override {
-    form_ = CreateForm(sample_);
+    form_ = CreateForm<Sample>();
+    sample_ = form_.get();
     form_->Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form_->Window()));
   }
@@ -82,6 +83,38 @@ TEST_F(ToolkitTest, TrackBarFiresOnRealChangesOnlyAndSliderMirrors) {
     EXPECT_EQ(slider->value(), s.pos) << s.step;
   }
   EXPECT_EQ(seen, (std::vector<std::int32_t>{7, 6}));
+}
+
+// Ticks every Frequency steps while they stay 4 pixels apart; sparser (a multiple of it) beyond.
+TEST_F(ToolkitTest, TrackBarTicksStayFourPixelsApart) {
+  TTrackBar& t = *sample_->Track;
+  auto* slider = static_cast<QSlider*>(t.Widget());
+  const int span = slider->width() - 20;  // generous room for the handle
+  const struct { std::int32_t max; int frequency; } cases[] = {
+      {10, 1}, {10, 3}, {30, 1}, {1000, 1}, {10'000, 1}, {10'000, 7}, {INT32_MAX, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.max << " by " << c.frequency);
+    t.SetMin(0);
+    t.SetMax(c.max);
+    t.SetFrequency(c.frequency);
+    const std::int64_t interval = t.TickInterval();
+    EXPECT_EQ(interval % c.frequency, 0);
+    EXPECT_EQ(slider->tickInterval(), interval);
+    EXPECT_LE(std::int64_t{c.max} / interval * 4, slider->width());
+    if (std::int64_t{c.max} * 4 <= span) {
+      EXPECT_EQ(interval, c.frequency);
+    }
+  }
+  // Following a range places them again.
+  t.SetFrequency(7);
+  t.SetMax(10'000);
+  EXPECT_GT(t.TickInterval(), 7);
+  TrackRange small;
+  small.SetMax(10);
+  t.Follow(small);
+  EXPECT_EQ(t.TickInterval(), 7);
+  t.SetFrequency(1);
+  EXPECT_EQ(t.TickInterval(), 1);
 }
 
 TEST_F(ToolkitTest, TrackBarFollowsKeysAndDragsStepByStep) {
@@ -197,10 +230,8 @@ struct DerivedProbe : Probe {
 
 TEST(ToolkitEvents, CreateRunsAfterConstructionAndDestroyBeforeDestruction) {
   g_log.clear();
-  DerivedProbe* global = nullptr;
   {
-    FormPtr<DerivedProbe> form = CreateForm(global);
-    EXPECT_EQ(global, form.get());
+    FormPtr<DerivedProbe> form = CreateForm<DerivedProbe>();
   }
   EXPECT_EQ(g_log, (std::vector<std::string>{"create after ctor", "destroy before dtor", "dtor"}));
 }
@@ -231,7 +262,7 @@ TEST(FileDialogs, FiltersBecomeQtNameFilters) {
 
 TEST(FileDialogs, ScriptedAnswersAreTakenInOrderAndRequestsRecorded) {
   TOpenDialog dialog(nullptr, "OpenFrame");
-  dialog.Options = ofAllowMultiSelect | ofFileMustExist;
+  dialog.Options = ofAllowMultiSelect;
   dialog.Filter = "Битмап|*.bmp";
   dialog.FileName = "start.bmp";
   ScriptedDialogs script;
@@ -246,7 +277,7 @@ TEST(FileDialogs, ScriptedAnswersAreTakenInOrderAndRequestsRecorded) {
   EXPECT_FALSE(dialog.Execute());  // cancel keeps what the last run chose
   EXPECT_EQ(dialog.FileName, "/x/a.bmp");
 
-  dialog.Options = ofFileMustExist;  // single selection takes only the first name
+  dialog.Options = 0;  // single selection takes only the first name
   script.ChooseMany({"/x/d.bmp", "/x/e.bmp"});
   ASSERT_TRUE(dialog.Execute());
   EXPECT_EQ(dialog.Files, (std::vector<std::string>{"/x/c.bmp"}));
@@ -258,7 +289,7 @@ TEST(FileDialogs, ScriptedAnswersAreTakenInOrderAndRequestsRecorded) {
   EXPECT_EQ(script.Requests()[0].DialogName, "OpenFrame");
   EXPECT_EQ(script.Requests()[0].FileName, "start.bmp");
   EXPECT_EQ(script.Requests()[0].Filter, "Битмап|*.bmp");
-  EXPECT_EQ(script.Requests()[0].Options, ofAllowMultiSelect | ofFileMustExist);
+  EXPECT_EQ(script.Requests()[0].Options, ofAllowMultiSelect);
   EXPECT_EQ(script.Requests()[3].FileName, "/x/c.bmp");
 }
 
@@ -280,13 +311,13 @@ TEST(FileDialogs, RealDialogIsSetUpFromTheProperties) {
     QFileDialog::FileMode wantMode;
     bool wantConfirm;
   } cases[] = {
-      {"open one", TFileDialog::Kind::Open, ofFileMustExist, "b.bmp", QFileDialog::AcceptOpen,
+      {"open one", TFileDialog::Kind::Open, 0, "b.bmp", QFileDialog::AcceptOpen,
        QFileDialog::ExistingFile, true},
-      {"open many", TFileDialog::Kind::Open, ofAllowMultiSelect | ofFileMustExist, "b.bmp",
+      {"open many", TFileDialog::Kind::Open, ofAllowMultiSelect, "b.bmp",
        QFileDialog::AcceptOpen, QFileDialog::ExistingFiles, true},
       {"save asking", TFileDialog::Kind::Save, ofOverwritePrompt, "new.dds", QFileDialog::AcceptSave,
        QFileDialog::AnyFile, true},
-      {"save silent", TFileDialog::Kind::Save, ofPathMustExist, "", QFileDialog::AcceptSave,
+      {"save silent", TFileDialog::Kind::Save, 0, "", QFileDialog::AcceptSave,
        QFileDialog::AnyFile, false},
   };
   for (const auto& c : cases) {

@@ -1,9 +1,10 @@
-#include "toolkit/track_range.h"
+#include "document/track_range.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <climits>
+#include <ostream>
 #include <string>
 
 namespace kesmar {
@@ -18,6 +19,7 @@ struct RangeCase {
   std::int32_t value;
   std::int32_t wantMin, wantMax, wantPosition;
   bool wantChanged;
+  friend void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 TrackRange Make(std::int32_t min, std::int32_t max, std::int32_t position) {

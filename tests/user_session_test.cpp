@@ -65,7 +65,7 @@ TEST_F(UserSessionTest, OpenReorderInsertDeleteSaveReopen) {
   for (const char* extension : {".bmp", ".dds", ".mmp"}) {
     SCOPED_TRACE(extension);
     QTest::keyClick(w->Window(), Qt::Key_N, Qt::ControlModifier);
-    ASSERT_EQ(w->Frames->Count(), 0);
+    ASSERT_EQ(w->Cursor().Frames().Count(), 0);
     OpenThroughShortcut(Path(std::string("walk_edited") + extension));
     EXPECT_EQ(WindowFrames(), expected);
     EXPECT_EQ(w->CurName->Text(), "walk_edited");

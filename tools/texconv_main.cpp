@@ -104,6 +104,7 @@ bool BitmapToSurface(const std::string& input, std::vector<std::uint8_t>& out, s
 }  // namespace
 
 int main(int argc, char** argv) {
+  tools::UseUtf8Console();
   tools::Arguments args;
   std::string problem;
   if (!tools::ParseArguments(argc, argv, {"-f", "-ft", "-o"},

@@ -4,7 +4,7 @@ namespace kesmar {
 
 bool IsDirSeparator(char c) {
 #ifdef _WIN32
-  return c == '\\' || c == ':';
+  return c == '\\' || c == '/' || c == ':';
 #else
   return c == '/';
 #endif

@@ -1,5 +1,6 @@
-// Path helpers. Directory separators are those of the platform: "\" and ":" on Windows,
-// "/" elsewhere (there "\" and ":" are ordinary file-name characters).
+// Path helpers. Directory separators are those of the platform: "\", "/" and ":" on Windows
+// (its file functions take both slashes), "/" elsewhere (there "\" and ":" are ordinary
+// file-name characters).
 #pragma once
 
 #include <filesystem>

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "editor/kesmar.h"
+#include "editor/preview.h"
 
 namespace kesmar {
 
@@ -13,8 +14,9 @@ constexpr std::int32_t kSlotSize = 32;
 }  // namespace
 
 void TKesmar::RefreshBand() {
-  const std::int32_t p = Track->Position();
-  const std::int32_t n = Frames->Count();
+  const CFrames& frames = cursor_.Frames();
+  const std::int32_t p = cursor_.Position();
+  const std::int32_t n = frames.Count();
   CurCadr->SetCaption("Текущий кадр: " + std::to_string(p) + "\r\nВсего кадров: " + std::to_string(n));
   ClearBand();
 
@@ -27,33 +29,27 @@ void TKesmar::RefreshBand() {
     outline = p - n + 10;
   }
 
-  // Slot k shows frame p - outline + k. One walk along the list finds all eleven, where a
-  // lookup per slot would walk it eleven times.
+  // Slot k shows frame p - outline + k.
   const std::int64_t firstShown = std::int64_t{p} - outline;
-  const FrameNode* node = Frames->First();
-  for (std::int64_t number = 1; node != nullptr && number < firstShown; ++number) {
-    node = node->Next.get();
-  }
   for (std::int32_t k = 0; k < kSlots; ++k) {
-    const CBitMap* frame = nullptr;
-    if (firstShown + k >= 1 && node != nullptr) {
-      frame = node->Image.get();
-      node = node->Next.get();
-    }
-    DrawFrameSlot(frame, k);
+    const std::int64_t number = firstShown + k;
+    DrawFrameSlot(number >= 1 && number <= n ? frames.Find(static_cast<std::int32_t>(number)) : nullptr, k);
   }
 
   DrawSelectionBorder(outline);
   MainImage->Repaint();
+  if (Preview) Preview->FramesChanged();
 }
 
-void TKesmar::TrackChange(TComponent*) { RefreshBand(); }
+void TKesmar::TrackChange(TComponent*) {
+  cursor_.SetPosition(Track->Position());
+  RefreshBand();
+}
 
 void TKesmar::MainImageMouseDown(TComponent*, TMouseButton, TShiftState, int X, int Y) {
   (void)Y;  // any button, any row: the column alone picks the slot
-  const std::int64_t wanted = std::int64_t{Track->Position()} + X / kSlotSize - SelectedSlot;
-  Track->SetPosition(static_cast<std::int32_t>(
-      std::clamp<std::int64_t>(wanted, INT32_MIN, INT32_MAX)));
+  const std::int64_t wanted = std::int64_t{cursor_.Position()} + X / kSlotSize - selectedSlot_;
+  cursor_.SetPosition(static_cast<std::int32_t>(std::clamp<std::int64_t>(wanted, INT32_MIN, INT32_MAX)));
 }
 
 void TKesmar::DrawFrameSlot(const CBitMap* frame, std::int32_t slot) {
@@ -85,7 +81,7 @@ void TKesmar::DrawFrameSlot(const CBitMap* frame, std::int32_t slot) {
 }
 
 void TKesmar::DrawSelectionBorder(std::int32_t slot) {
-  SelectedSlot = slot;
+  selectedSlot_ = slot;
   MainImage->EnsureSurface();
   // Far-off slots are clamped just outside the band, where nothing is painted.
   const int left = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{slot} * kSlotSize, -kSlotSize,

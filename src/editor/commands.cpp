@@ -1,6 +1,7 @@
 // The file and frame commands; their controls are laid out and bound in kesmar.cpp.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/paths.h"
 #include "common/text.h"
@@ -28,22 +29,26 @@ constexpr char kEditHint[] =
 }  // namespace
 
 namespace {
-// A refused bitmap keeps the size its header claims, and a header can claim far more rows than
-// its file holds: cutting them all into black frames would exhaust memory. An uncompressed
-// bitmap needs at least 4 bytes a row of 32 pixels (1 bit a pixel), 128 bytes a frame.
-std::int64_t BlackFramesTheFileCouldHold(const std::string& path) {
-  return static_cast<std::int64_t>(FileSize(path).value_or(0) / 128);
+constexpr char kNotInserted[] = "Не вставлены файлы (кадр - это битмап 24 бита размером 32x32):";
+constexpr char kUnreadable[] = "не читается как битмап 24 бита";
+
+std::string ReplaceQuestion(const std::string& file) {
+  return "Файл «" + file + "» уже существует.\r\nЗаменить его?";
 }
 }  // namespace
 
 void TKesmar::mnuOpenClick(TComponent*) {
-  OpenDialog->Filter = TextureFilter;
-  OpenDialog->FileName = CurName->Text() + ".mmp";
+  if (!MayDiscardChanges()) return;
+  OpenDialog->Filter = textureFilter_;
+  OpenDialog->FileName = cursor_.Name() + ".mmp";
   OpenDialog->Options &= ~ofAllowMultiSelect;
   if (!OpenDialog->Execute()) return;
+  OpenTexture(OpenDialog->FileName);
+}
 
-  ConversionProgress progress(*this);
-  LoadOutcome loaded = LoadTexture(OpenDialog->FileName, progress.Setup(ExeDir));
+void TKesmar::OpenTexture(const std::string& path) {
+  EditorConversionProgress progress(*this);
+  LoadOutcome loaded = LoadTexture(path, progress.Setup(exeDir_));
   if (!loaded.Reason.empty()) MessageBox(loaded.Reason);
   std::unique_ptr<CBitMap> image = std::move(loaded.Image);
   if (!image) {
@@ -54,31 +59,38 @@ void TKesmar::mnuOpenClick(TComponent*) {
     MessageBox(kMsgWrongWidth);
     return;
   }
-  if (!image->HasPixels() && image->Height() / kFrameSize > BlackFramesTheFileCouldHold(OpenDialog->FileName)) {
+  // A file the reader refused changes nothing (its header's size says nothing of its pixels).
+  if (!image->HasPixels()) {
     MessageBox(kMsgLoadFailed);
     return;
   }
-  Frames->Clear();
-  SliceStrip(*Frames, *image);
-  const std::int32_t cut = image->Height() / kFrameSize;
+  const std::int32_t height = image->Height();
+  CFrames frames;
+  SliceStrip(frames, *image);
   image.reset();
-  Track->SetMin(1);
-  Track->SetMax(cut);
-  Track->SetPosition(1);
-  CurName->SetText(PathWithoutExtension(FileNamePart(OpenDialog->FileName)));
-  RefreshBand();
+  {
+    const CommandScope command(*this);
+    // The name as the edit can hold it, so that showing it changes nothing.
+    cursor_.Load(std::move(frames), CurName->Fitted(PathWithoutExtension(FileNamePart(path))));
+    RefreshBand();
+  }
+  if (loaded.LeftoverRows > 0) {
+    MessageBox("Высота картинки (" + std::to_string(height) + ") не кратна 32: нижние " +
+               std::to_string(loaded.LeftoverRows) + " строк не вошли ни в один кадр.");
+  }
+  if (loaded.Transparent) {
+    MessageBox("В текстуре есть прозрачность: при сохранении она будет записана непрозрачной.");
+  }
 }
 
 void TKesmar::btnLeftClick(TComponent*) {
-  const std::int32_t p = Track->Position();
-  Frames->SwapWithPrevious(p);
-  Track->SetPosition(p - 1);
+  const CommandScope command(*this);
+  cursor_.MoveLeft();
 }
 
 void TKesmar::btnRightClick(TComponent*) {
-  const std::int32_t p = Track->Position();
-  Frames->SwapWithNext(p);
-  Track->SetPosition(p + 1);
+  const CommandScope command(*this);
+  cursor_.MoveRight();
 }
 
 void TKesmar::btnAddClick(TComponent*) {
@@ -86,77 +98,129 @@ void TKesmar::btnAddClick(TComponent*) {
   if (!OpenFrame->Execute()) return;
   // A copy: a file's handling must not be able to change the list being walked.
   const std::vector<std::string> files = OpenFrame->Files;
-  for (const std::string& file : files) AddFrameFromFile(file);
-}
-
-void TKesmar::AddFrameFromFile(const std::string& path) {
-  ReadOutcome read = ReadBmpFile(path);
-  if (!read.Reason.empty()) MessageBox(read.Reason);
-  std::unique_ptr<CBitMap> image = std::move(read.Image);
-  if (image->Width() != kFrameSize || image->Height() != kFrameSize) return;
-  Frames->InsertAfter(Track->Position(), std::move(image));
-  Track->SetMin(1);
-  Track->SetMax(Frames->Count());
-  Track->SetPosition(Track->Position() + 1);
-  RefreshBand();
+  // Only readable 32 x 32 bitmaps go in, all of one choice in one step; what is left out is
+  // told once at the end (a single refused file by the reader's own message).
+  std::vector<std::unique_ptr<CBitMap>> images;
+  std::string skipped;
+  for (const std::string& file : files) {
+    ReadOutcome read = ReadBmpFile(file);
+    std::unique_ptr<CBitMap> image = std::move(read.Image);
+    if (!image->HasPixels()) {
+      if (files.size() == 1 && !read.Reason.empty()) {
+        MessageBox(read.Reason);
+        return;
+      }
+      skipped += "\r\n" + file + ": " + kUnreadable;
+    } else if (image->Width() != kFrameSize || image->Height() != kFrameSize) {
+      skipped += "\r\n" + file + ": " + std::to_string(image->Width()) + "x" + std::to_string(image->Height());
+    } else {
+      if (file == tempPath_) tempPath_.clear();  // the edited frame came back
+      images.push_back(std::move(image));
+    }
+  }
+  if (!images.empty()) {
+    const CommandScope command(*this);
+    cursor_.InsertAfterCurrent(std::move(images));
+    RefreshBand();
+  }
+  if (!skipped.empty()) MessageBox(kNotInserted + skipped);
 }
 
 void TKesmar::btnDelClick(TComponent*) {
-  Frames->DeleteAt(Track->Position());
-  Track->SetMin(1);
-  Track->SetMax(Frames->Count());
-  Track->SetPosition(Track->Position() - 1);
+  const CommandScope command(*this);
+  cursor_.DeleteCurrent();
   RefreshBand();
 }
 
-void TKesmar::mnuSaveClick(TComponent*) {
-  SaveDialog->Filter = TextureFilter;
-  SaveDialog->FileName = CurName->Text() + ".mmp";
-  if (Frames->Count() <= 0) {
+void TKesmar::mnuSaveClick(TComponent*) { SaveCursor(); }
+
+bool TKesmar::SaveCursor() {
+  SaveDialog->Filter = textureFilter_;
+  SaveDialog->FileName = cursor_.Name() + ".mmp";
+  if (cursor_.Frames().Count() <= 0) {
     MessageBox(kNothingToSave);
-    return;
+    return false;
   }
-  if (!SaveDialog->Execute()) return;
-  const std::unique_ptr<CBitMap> strip = AssembleStrip(*Frames);
-  ConversionProgress progress(*this);
-  const SaveOutcome saved = SaveTexture(SaveDialog->FileName, *strip, progress.Setup(ExeDir));
+  if (!SaveDialog->Execute()) return false;
+  const std::string chosen = SaveDialog->FileName;
+  EditorConversionProgress progress(*this);
+  const ConverterSetup setup = progress.Setup(exeDir_);
+  const std::string refusal = SaveRefusal(chosen, cursor_.Frames().Count(), setup);
+  if (!refusal.empty()) {
+    MessageBox(refusal);
+    return false;
+  }
+  // The dialog asked about the name typed; the file really replaced may differ in its case.
+  const std::string written = FileWrittenBySave(chosen);
+  if (written != chosen && IsFile(written) && AskQuestion(ReplaceQuestion(written), false) != TAnswer::Yes) {
+    return false;
+  }
+  const std::unique_ptr<CBitMap> strip = AssembleStrip(cursor_.Frames());
+  const SaveOutcome saved = SaveTexture(chosen, *strip, setup);
   if (!saved.Text().empty()) MessageBox(saved.Text());
+  if (saved.Saved) cursor_.MarkSaved();
+  return saved.Saved;
 }
 
 void TKesmar::btnExportClick(TComponent*) {
   SaveDialog->Filter = kFrameFilter;
-  SaveDialog->FileName = CurName->Text() + ZeroPad(Track->Position(), 3) + ".bmp";
-  if (Frames->Count() <= 0) return;
+  SaveDialog->FileName = cursor_.Name() + ZeroPad(cursor_.Position(), 3) + ".bmp";
+  if (cursor_.Frames().Count() <= 0) return;
   if (!SaveDialog->Execute()) return;
-  const CBitMap* frame = Frames->Find(Track->Position());
+  const CBitMap* frame = cursor_.Current();
   if (frame == nullptr) return;
   const std::string& name = SaveDialog->FileName;
   MessageBox(SaveBmpFile(name, *frame) ? std::string(kFrameExported) : kFrameNotExported + name);
 }
 
+bool TKesmar::MayReplaceTempFrame() {
+  if (tempPath_.empty() || !IsFile(tempPath_)) return true;
+  const auto now = ReadFileBytes(tempPath_);
+  if (now && *now == tempBytes_) return true;
+  return AskQuestion("Кадр в файле «" + tempPath_ +
+                         "» изменён после передачи в редактор и ещё не вставлен обратно.\r\n"
+                         "Заменить его текущим кадром?",
+                     false) == TAnswer::Yes;
+}
+
 void TKesmar::mnuEditClick(TComponent*) {
-  const CBitMap* frame = Frames->Find(Track->Position());
+  const CBitMap* frame = cursor_.Current();
   if (frame == nullptr) return;
-  const std::string temp = WriteTempFrame(*frame, ExeDir);
+  if (!MayReplaceTempFrame()) return;
+  const std::string temp = WriteTempFrame(*frame, exeDir_);
+  tempPath_ = temp;
+  tempBytes_ = ReadFileBytes(temp).value_or(std::vector<std::uint8_t>());
   // Not waited for and not watched: the user brings the frame back by hand.
   StartDetached(PaintProgram(), {temp}, WindowMode::Minimised);
   MessageBox(kEditHint);
 }
 
 void TKesmar::mnuExportAllClick(TComponent*) {
-  const std::int32_t count = Frames->Count();
+  const CFrames& frames = cursor_.Frames();
+  const std::int32_t count = frames.Count();
   SaveDialog->Filter = "Битмапы 32x32 - " + std::to_string(count) + " штук|*.bmp";
-  SaveDialog->FileName = CurName->Text() + ".bmp";
+  SaveDialog->FileName = cursor_.Name() + ".bmp";
   if (count <= 0) return;
   if (!SaveDialog->Execute()) return;
   const std::string& chosen = SaveDialog->FileName;
   const std::string base = DirectoryPart(chosen) + PathWithoutExtension(FileNamePart(chosen));
+  std::int32_t existing = 0;
+  std::string firstExisting;
+  for (std::int32_t i = 1; i <= count; ++i) {
+    const std::string name = base + ZeroPad(i, 3) + ".bmp";
+    if (IsFile(name) && existing++ == 0) firstExisting = name;
+  }
+  if (existing > 0 && AskQuestion("Уже есть файлов с этими именами: " + std::to_string(existing) +
+                                      ", первый из них:\r\n" + firstExisting + "\r\nЗаменить их?",
+                                  false) != TAnswer::Yes) {
+    return;
+  }
 
   std::int32_t written = 0;
   std::int32_t failed = 0;
   std::string firstFailed;
   for (std::int32_t i = 1; i <= count; ++i) {
-    const CBitMap* frame = Frames->Find(i);
+    const CBitMap* frame = frames.Find(i);
     if (frame == nullptr) continue;
     const std::string name = base + ZeroPad(i, 3) + ".bmp";
     if (SaveBmpFile(name, *frame)) {

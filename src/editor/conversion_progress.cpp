@@ -4,12 +4,12 @@
 
 namespace kesmar {
 
-ConversionProgress::ConversionProgress(TForm& window)
+EditorConversionProgress::EditorConversionProgress(TForm& window)
     : window_(window), start_(std::chrono::steady_clock::now()) {}
 
-ConversionProgress::~ConversionProgress() = default;
+EditorConversionProgress::~EditorConversionProgress() = default;
 
-bool ConversionProgress::OnWaiting(std::chrono::milliseconds elapsed) {
+bool EditorConversionProgress::OnWaiting(std::chrono::milliseconds elapsed) {
   if (!wait_) wait_ = std::make_unique<TBusyWait>(window_);
   const auto sinceStart =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_);
@@ -17,9 +17,9 @@ bool ConversionProgress::OnWaiting(std::chrono::milliseconds elapsed) {
   return cancelled_;
 }
 
-void ConversionProgress::OnFinished() { wait_.reset(); }
+void EditorConversionProgress::OnFinished() { wait_.reset(); }
 
-ConverterSetup ConversionProgress::Setup(const std::string& toolDir) {
+ConverterSetup EditorConversionProgress::Setup(const std::string& toolDir) {
   ConverterSetup setup;
   setup.ToolDir = toolDir;
   setup.Observer = this;

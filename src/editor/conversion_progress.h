@@ -15,10 +15,10 @@ class TForm;
 // One per command. The busy state lasts from a converter's first report to its end, so that
 // messages shown after a conversion take input again; the delay of the progress window counts
 // from the command's start, so the second converter of a chain does not start it over.
-class ConversionProgress : public ConversionObserver {
+class EditorConversionProgress : public ConversionObserver {
  public:
-  explicit ConversionProgress(TForm& window);
-  ~ConversionProgress() override;
+  explicit EditorConversionProgress(TForm& window);
+  ~EditorConversionProgress() override;
 
   // Keeps the window painted; true (end the converter) once the user has pressed Cancel.
   bool OnWaiting(std::chrono::milliseconds elapsed) override;

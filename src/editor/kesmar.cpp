@@ -1,16 +1,18 @@
 #include "editor/kesmar.h"
 
 #include "platform/process.h"
+#include "platform/settings.h"
 #include "editor/glyphs.h"
+#include "editor/preview.h"
 #include "toolkit/messages.h"
 
 namespace kesmar {
 
-TKesmar* Kesmar = nullptr;
-
 namespace {
 
 const TFont kWindowFont{"Microsoft Sans Serif", -11, false};
+constexpr const char* kUndo = "Отменить";
+constexpr const char* kRedo = "Повторить";
 
 constexpr const char* kAboutText =
     "Kesmar: редактор курсоров. Автор: проект Kesmar\r\n"
@@ -27,14 +29,22 @@ constexpr const char* kTestText =
 
 }  // namespace
 
-TKesmar::TKesmar() : TForm("Kesmar") {
+TKesmar::TKesmar() : TForm("Kesmar"), settings_(std::make_unique<Settings>()) {
   SetCaption(kTitle);
   SetFont(kWindowFont);
   SetClientSize(398, 231);
   SetPosition(192, 107);
   SetIcon(KesmarIcon());
+  CreateControls();
+  CreateMenu();
+  CreateDialogs();
+  BindEvents();
+}
 
-  // Controls, in the layout's order of creation.
+TKesmar::~TKesmar() = default;
+
+// The controls, in the layout's order of creation.
+void TKesmar::CreateControls() {
   MainImage = Add<TImage>("MainImage");
   MainImage->SetBounds(24, 64, 352, 32);
 
@@ -44,17 +54,16 @@ TKesmar::TKesmar() : TForm("Kesmar") {
 
   CurName = Add<TLabeledEdit>("CurName");
   CurName->SetBounds(8, 24, 185, 21);
-  CurName->SetText("cursor_attack");
+  CurName->SetText(cursor_.Name());
   CurName->SetMaxLength(64);
   CurName->EditLabel().SetCaption("Название курсора:");
   CurName->PlaceLabel();
   CurName->SetTabOrder(0);
+  CurName->SetTakesEnter(true);  // Enter accepts the name; it does not close the window
 
   Track = Add<TTrackBar>("Track");
   Track->SetBounds(8, 104, 385, 25);
-  Track->SetMax(1);
-  Track->SetMin(0);
-  Track->SetPosition(0);
+  Track->Follow(cursor_.Range());
   Track->SetFrequency(1);
   Track->SetTabOrder(1);
 
@@ -83,8 +92,9 @@ TKesmar::TKesmar() : TForm("Kesmar") {
   TFont bold = kWindowFont;
   bold.Bold = true;
   btnExit->SetFont(bold);
+}
 
-  // The menu bar.
+void TKesmar::CreateMenu() {
   MainMenu = Add<TMainMenu>("MainMenu");
   mnuFile = MainMenu->AddSubmenu("mnuFile", "Файл");
   mnuNew = MainMenu->AddItem(mnuFile, "mnuNew", "Новый");
@@ -98,33 +108,47 @@ TKesmar::TKesmar() : TForm("Kesmar") {
   mnuSave->SetGlyph(SaveGlyph());
   mnuExit = MainMenu->AddItem(mnuFile, "mnuExit", "Выход");
   mnuExit->SetShortCut(scAlt | 0x08);  // 32776: Alt+Backspace
+  mnuCorrect = MainMenu->AddSubmenu("mnuCorrect", "Правка");
+  mnuUndo = MainMenu->AddItem(mnuCorrect, "mnuUndo", kUndo);
+  mnuUndo->SetShortCut(scCtrl | 'Z');
+  mnuRedo = MainMenu->AddItem(mnuCorrect, "mnuRedo", kRedo);
+  mnuRedo->SetShortCut(scCtrl | 'Y');
+  mnuRedo->AddShortCut(scCtrl | scShift | 'Z');
   mnuToolz = MainMenu->AddSubmenu("mnuToolz", "Инструменты");
   mnuEdit = MainMenu->AddItem(mnuToolz, "mnuEdit", "Редактровать кадр");
   mnuTest = MainMenu->AddItem(mnuToolz, "mnuTest", "Тездовая Кнобга");
   mnuTest->SetGlyph(TestGlyph());
   mnuExportAll = MainMenu->AddItem(mnuToolz, "mnuExportAll", "Экспортировать все кадры");
+  mnuPreview = MainMenu->AddItem(mnuToolz, "mnuPreview", "Просмотр анимации");
+  mnuPreview->SetShortCut(0x76);  // F7
   mnuAbout = MainMenu->AddItem(nullptr, "mnuAbout", "О программе");
   SetMenu(MainMenu);
+}
 
-  // The dialogs; none adds an extension of its own.
+// The dialogs; none adds an extension of its own.
+void TKesmar::CreateDialogs() {
   OpenDialog = Add<TOpenDialog>("OpenDialog");
   OpenDialog->Filter = kTextureFilter;
-  OpenDialog->Options = ofHideReadOnly | ofPathMustExist | ofFileMustExist | ofEnableSizing;
   OpenDialog->Title = "Открываем курсор! =)";
   SaveDialog = Add<TSaveDialog>("SaveDialog");
   SaveDialog->Filter = kTextureFilter;
-  SaveDialog->Options = ofHideReadOnly | ofOverwritePrompt | ofPathMustExist | ofEnableSizing;
+  SaveDialog->Options = ofOverwritePrompt;
   OpenFrame = Add<TOpenDialog>("OpenFrame");
   OpenFrame->Filter = std::string("\"") + kFrameFilter + "\"";  // the add command sets it clean
-  OpenFrame->Options = ofHideReadOnly | ofAllowMultiSelect | ofFileMustExist | ofEnableSizing;
+  OpenFrame->Options = ofAllowMultiSelect;
+}
 
-  // Events, bound after the layout values so that none fires during construction.
+// Events, bound after the layout values so that none fires during construction.
+void TKesmar::BindEvents() {
   OnCreate = [this](TComponent* s) { FormCreate(s); };
   OnDestroy = [this](TComponent* s) { FormDestroy(s); };
+  OnCloseQuery = [this](TComponent*) { return MayDiscardChanges(); };
   MainImage->OnMouseDown = [this](TComponent* s, TMouseButton b, TShiftState sh, int x, int y) {
     MainImageMouseDown(s, b, sh, x, y);
   };
   Track->OnChange = [this](TComponent* s) { TrackChange(s); };
+  CurName->OnChange = [this](TComponent* s) { CurNameChange(s); };
+  CurName->OnEditingFinished = [this](TComponent*) { cursor_.FinishRename(); };
   btnLeft->OnClick = [this](TComponent* s) { btnLeftClick(s); };
   btnRight->OnClick = [this](TComponent* s) { btnRightClick(s); };
   btnAdd->OnClick = [this](TComponent* s) { btnAddClick(s); };
@@ -138,24 +162,76 @@ TKesmar::TKesmar() : TForm("Kesmar") {
   mnuEdit->OnClick = [this](TComponent* s) { mnuEditClick(s); };
   mnuTest->OnClick = [this](TComponent* s) { mnuTestClick(s); };
   mnuExportAll->OnClick = [this](TComponent* s) { mnuExportAllClick(s); };
+  mnuPreview->OnClick = [this](TComponent* s) { mnuPreviewClick(s); };
   mnuAbout->OnClick = [this](TComponent* s) { mnuAboutClick(s); };
+  mnuUndo->OnClick = [this](TComponent* s) { mnuUndoClick(s); };
+  mnuRedo->OnClick = [this](TComponent* s) { mnuRedoClick(s); };
+  listenKey_ = cursor_.Listen([this](CursorEvent e) { CursorChanged(e); });
 }
 
-// Frames was freed by FormDestroy; the strings and the components go with the form.
-TKesmar::~TKesmar() = default;
+void TKesmar::CursorChanged(CursorEvent event) {
+  // A move fires the slider's change event at once, as the slider's own setters did.
+  Track->Follow(cursor_.Range());
+  if (event != CursorEvent::Changed) return;
+  if (CurName->Text() != cursor_.Name()) CurName->SetText(cursor_.Name());
+  ShowModelState();
+  if (commandDepth_ == 0) RefreshBand();
+}
+
+void TKesmar::ShowModelState() {
+  // Unmodified, the title is the program's alone, as it always was.
+  SetCaption(cursor_.Modified() ? cursor_.Name() + "* — " + kTitle : std::string(kTitle));
+  mnuUndo->SetCaption(cursor_.CanUndo() ? std::string(kUndo) + " " + cursor_.UndoLabel() : std::string(kUndo));
+  mnuUndo->SetEnabled(cursor_.CanUndo());
+  mnuRedo->SetCaption(cursor_.CanRedo() ? std::string(kRedo) + " " + cursor_.RedoLabel() : std::string(kRedo));
+  mnuRedo->SetEnabled(cursor_.CanRedo());
+}
+
+bool TKesmar::MayDiscardChanges() {
+  if (!cursor_.Modified()) return true;
+  switch (AskQuestion("Сохранить изменения в курсоре «" + cursor_.Name() + "»?", true)) {
+    case TAnswer::Yes:
+      return SaveCursor();
+    case TAnswer::No:
+      return true;
+    case TAnswer::Cancel:
+      break;
+  }
+  return false;
+}
+
+void TKesmar::mnuUndoClick(TComponent*) {
+  const CommandScope command(*this);
+  cursor_.Undo();
+  RefreshBand();
+}
+
+void TKesmar::mnuRedoClick(TComponent*) {
+  const CommandScope command(*this);
+  cursor_.Redo();
+  RefreshBand();
+}
 
 void TKesmar::FormCreate(TComponent*) {
-  Frames = std::make_unique<CFrames>();
-  ExeDir = ExecutableDir();
-  TextureFilter = kTextureFilter;
+  exeDir_ = ExecutableDir();
+  textureFilter_ = kTextureFilter;
+  // A place from another screen layout (a monitor since removed) is not taken.
+  if (const auto place = settings_->Place(setting::kMainWindowPlace);
+      place && PositionIsOnScreen(place->Left, place->Top)) {
+    SetPosition(place->Left, place->Top);
+  }
+  ShowModelState();
   RefreshBand();
 }
 
 void TKesmar::FormDestroy(TComponent*) {
-  if (Frames) {
-    Frames->Clear();
-    Frames.reset();
-  }
+  settings_->SetPlace(setting::kMainWindowPlace, {Left(), Top(), 0, 0});
+  cursor_.Unlisten(listenKey_);
+}
+
+void TKesmar::mnuPreviewClick(TComponent*) {
+  if (!Preview) Preview = std::make_unique<TPreview>(*this, SystemPlaybackClock());
+  Preview->Toggle();
 }
 
 void TKesmar::btnExitClick(TComponent*) { Close(); }
@@ -165,12 +241,16 @@ void TKesmar::mnuAboutClick(TComponent*) { MessageBox(kAboutText); }
 void TKesmar::mnuTestClick(TComponent*) { MessageBox(kTestText); }
 
 void TKesmar::mnuNewClick(TComponent*) {
-  CurName->SetText("cursor_attack");
-  Frames->Clear();
-  Track->SetMin(1);
-  Track->SetMax(1);
-  Track->SetPosition(1);
+  if (!MayDiscardChanges()) return;
+  const CommandScope command(*this);
+  cursor_.New();
   RefreshBand();
+}
+
+// The user typed (or a test set the text): the model takes the name.
+void TKesmar::CurNameChange(TComponent*) {
+  const CommandScope command(*this);
+  cursor_.Rename(CurName->Text());
 }
 
 }  // namespace kesmar

@@ -1,18 +1,23 @@
-// TKesmar: the one window of the editor. It owns every piece of editor state, and every
-// user command is one of its handlers. The current frame is Track's Position.
+// TKesmar: the one window of the editor. It shows the cursor model (CCursor) and forwards
+// the user's input to it: the slider, the band, the status line and the name edit mirror
+// the model, and each command is one model operation plus the files and dialogs around it.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "frames/frames.h"
+#include "document/cursor.h"
 #include "toolkit/controls.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/form.h"
 #include "toolkit/menus.h"
 
 namespace kesmar {
+
+class Settings;
+class TPreview;
 
 // The filter of the texture dialogs: the game's format, DirectDraw Surface, bitmap.
 inline constexpr const char* kTextureFilter =
@@ -24,11 +29,14 @@ inline constexpr const char* kFrameFilter = "Битмап размера 32x32 (
 inline constexpr const char* kTitle = "Kesmar";
 
 class TKesmar : public TForm {
+  // First, so that it outlives the members that may keep something in it when they end.
+  std::unique_ptr<Settings> settings_;
+
  public:
   TKesmar();
   ~TKesmar() override;
 
-  // Components of the layout; the form owns them.
+  // Components of the layout, under their form-designer names; the form owns them.
   TLabeledEdit* CurName;
   TImage* MainImage;
   TTrackBar* Track;
@@ -53,12 +61,52 @@ class TKesmar : public TForm {
   TLabel* CurCadr;
   TOpenDialog* OpenFrame;
   TMenuItem* mnuExportAll;
+  TMenuItem* mnuCorrect;  // «Правка»
+  TMenuItem* mnuUndo;
+  TMenuItem* mnuRedo;
+  TMenuItem* mnuPreview;
 
-  // Editor state, set up by FormCreate.
-  std::int32_t SelectedSlot = 0;  // band slot of the last outline drawn
-  std::string TextureFilter;
-  std::unique_ptr<CFrames> Frames;
-  std::string ExeDir;  // folder of the running executable, with its separator
+  // The cursor being edited; changes made here show in the window at once.
+  CCursor& Cursor() { return cursor_; }
+  const CCursor& Cursor() const { return cursor_; }
+  // The settings kept between runs: the window's place, the preview's, folders, recent files.
+  // Made with the window and written when it ends; reads never fail.
+  Settings& UserSettings() { return *settings_; }
+  // The animation preview, made when first asked for.
+  std::unique_ptr<TPreview> Preview;
+  // Opens the texture at `path` as the Open command does once its dialog is answered.
+  void OpenTexture(const std::string& path);
+
+  // Band slot of the last outline drawn.
+  std::int32_t SelectedSlot() const { return selectedSlot_; }
+  // The filter the texture dialogs get.
+  const std::string& TextureFilter() const { return textureFilter_; }
+  // Folder of the running executable, with its separator: the converters and Temp.bmp.
+  const std::string& ExeDir() const { return exeDir_; }
+  // Looks for the tools (and writes Temp.bmp) in `dir` instead, which ends in a separator.
+  void SetExeDir(std::string dir) { exeDir_ = std::move(dir); }
+
+  // Before work would be discarded: asks whether to save a modified cursor. True when the
+  // caller may go on (saved, or the user chose not to); false when it must stop.
+  bool MayDiscardChanges();
+  // The save command: asks for a file and saves; true when the result is in place.
+  bool SaveCursor();
+
+  // Rewrites the status text and redraws the whole band for the model's position and frames.
+  void RefreshBand();
+  // The slider moved: the model follows and the band is redrawn.
+  void TrackChange(TComponent* Sender);
+
+ private:
+  // Construction, in steps (kesmar.cpp).
+  void CreateControls();
+  void CreateMenu();
+  void CreateDialogs();
+  void BindEvents();
+  // The model told of a change: the controls follow it.
+  void CursorChanged(CursorEvent event);
+  // The title and the «Правка» items for the model's state.
+  void ShowModelState();
 
   // Window events and the simple commands (kesmar.cpp).
   void FormCreate(TComponent* Sender);
@@ -67,16 +115,15 @@ class TKesmar : public TForm {
   void mnuAboutClick(TComponent* Sender);
   void mnuTestClick(TComponent* Sender);
   void mnuNewClick(TComponent* Sender);
+  void CurNameChange(TComponent* Sender);
+  // Shows or hides the animation preview.
+  void mnuPreviewClick(TComponent* Sender);
 
   // The frame band (band.cpp).
-  // Rewrites the status text and redraws the whole band for Position and Frames.
-  void RefreshBand();
-  void TrackChange(TComponent* Sender);
-  // Makes the frame shown in the clicked slot the current one.
   void MainImageMouseDown(TComponent* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
   // Paints `frame` upright into band slot `slot`; nothing without a frame.
   void DrawFrameSlot(const CBitMap* frame, std::int32_t slot);
-  // Stores `slot` in SelectedSlot and paints its 2-pixel red outline where it is on the band.
+  // Stores `slot` as SelectedSlot and paints its 2-pixel red outline where it is on the band.
   void DrawSelectionBorder(std::int32_t slot);
   // Paints the whole band white.
   void ClearBand();
@@ -86,16 +133,38 @@ class TKesmar : public TForm {
   void btnLeftClick(TComponent* Sender);
   void btnRightClick(TComponent* Sender);
   void btnAddClick(TComponent* Sender);
-  // Inserts the 32 x 32 bitmap at `path` after the current frame and makes it current.
-  void AddFrameFromFile(const std::string& path);
   void btnDelClick(TComponent* Sender);
   void mnuSaveClick(TComponent* Sender);
   void btnExportClick(TComponent* Sender);
   void mnuEditClick(TComponent* Sender);
   void mnuExportAllClick(TComponent* Sender);
-};
+  void mnuUndoClick(TComponent* Sender);
+  void mnuRedoClick(TComponent* Sender);
+  // Asks before Edit overwrites a Temp.bmp changed since it was written; true to go on.
+  bool MayReplaceTempFrame();
 
-// The main window, set when the form is created.
-extern TKesmar* Kesmar;
+  // While a command of the window runs, it redraws the band itself, where the original
+  // commands did; changes from elsewhere (another window, a file watch) redraw at once.
+  class CommandScope {
+   public:
+    explicit CommandScope(TKesmar& window) : window_(window) { ++window_.commandDepth_; }
+    ~CommandScope() { --window_.commandDepth_; }
+    CommandScope(const CommandScope&) = delete;
+    CommandScope& operator=(const CommandScope&) = delete;
+
+   private:
+    TKesmar& window_;
+  };
+  int commandDepth_ = 0;
+
+  CCursor cursor_;
+  int listenKey_ = 0;
+  std::int32_t selectedSlot_ = 0;
+  std::string textureFilter_;
+  std::string exeDir_;
+  // The Temp.bmp the last Edit wrote and its bytes then; cleared once it came back by Add.
+  std::string tempPath_;
+  std::vector<std::uint8_t> tempBytes_;
+};
 
 }  // namespace kesmar

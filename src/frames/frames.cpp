@@ -1,74 +1,79 @@
 #include "frames/frames.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace kesmar {
 
-CFrames::~CFrames() { Clear(); }
+CBitMap* CFrames::Find(std::int32_t p) const { return Holds(p) ? entries_[Slot(p)].Image.get() : nullptr; }
 
-void CFrames::Clear() {
-  // Unlink before destroying, so that no node's destructor frees a long tail recursively.
-  while (first_) {
-    std::unique_ptr<FrameNode> node = std::move(first_);
-    first_ = std::move(node->Next);
-    --count_;
-  }
-  count_ = 0;
-}
+FrameId CFrames::IdAt(std::int32_t p) const { return Holds(p) ? entries_[Slot(p)].Id : 0; }
 
-FrameNode* CFrames::NodeAt(std::int32_t p) const {
-  FrameNode* node = first_.get();
-  for (std::int32_t i = 1; i < p; ++i) node = node->Next.get();
-  return node;
-}
-
-std::unique_ptr<FrameNode>& CFrames::LinkAfter(std::int32_t p) {
-  return p <= 0 ? first_ : NodeAt(p)->Next;
-}
-
-CBitMap* CFrames::Find(std::int32_t p) const {
-  if (p <= 0 || p > count_) return nullptr;
-  return NodeAt(p)->Image.get();
+std::int32_t CFrames::IndexOf(FrameId id) const {
+  if (id == 0) return 0;
+  const auto it = std::find_if(entries_.begin(), entries_.end(), [id](const FrameEntry& e) { return e.Id == id; });
+  return it == entries_.end() ? 0 : static_cast<std::int32_t>(it - entries_.begin()) + 1;
 }
 
 void CFrames::InsertAfter(std::int32_t p, std::unique_ptr<CBitMap> image) {
-  if (p > count_) p = count_;
-  std::unique_ptr<FrameNode>& link = LinkAfter(p);
-  auto node = std::make_unique<FrameNode>();
-  node->Image = std::move(image);
-  node->Next = std::move(link);
-  link = std::move(node);
-  ++count_;
+  const std::int32_t at = std::clamp(p, 0, Count());
+  entries_.insert(entries_.begin() + at, FrameEntry{std::move(image), nextId_++});
+}
+
+void CFrames::InsertAfter(std::int32_t p, std::vector<std::unique_ptr<CBitMap>> images) {
+  std::vector<FrameEntry> entries;
+  entries.reserve(images.size());
+  for (auto& image : images) entries.push_back(FrameEntry{std::move(image), nextId_++});
+  PutAfter(p, std::move(entries));
 }
 
 void CFrames::Append(std::vector<std::unique_ptr<CBitMap>> images) {
-  std::unique_ptr<FrameNode>* link = &LinkAfter(count_);
-  for (auto& image : images) {
-    *link = std::make_unique<FrameNode>();
-    (*link)->Image = std::move(image);
-    link = &(*link)->Next;
-    ++count_;
-  }
+  entries_.reserve(entries_.size() + images.size());
+  for (auto& image : images) entries_.push_back(FrameEntry{std::move(image), nextId_++});
 }
 
 void CFrames::DeleteAt(std::int32_t p) {
-  if (p <= 0 || p > count_) return;
-  std::unique_ptr<FrameNode>& link = LinkAfter(p - 1);
-  std::unique_ptr<FrameNode> doomed = std::move(link);
-  link = std::move(doomed->Next);
-  --count_;
+  if (Holds(p)) entries_.erase(entries_.begin() + Slot(p));
 }
 
 void CFrames::SwapWithPrevious(std::int32_t p) {
-  if (p < 2 || p > count_) return;
-  FrameNode* before = NodeAt(p - 1);
-  std::swap(before->Image, before->Next->Image);
+  if (p >= 2 && p <= Count()) std::swap(entries_[Slot(p - 1)], entries_[Slot(p)]);
 }
 
 void CFrames::SwapWithNext(std::int32_t p) {
-  if (p < 1 || p >= count_) return;
-  FrameNode* node = NodeAt(p);
-  std::swap(node->Image, node->Next->Image);
+  if (p >= 1 && p < Count()) std::swap(entries_[Slot(p)], entries_[Slot(p + 1)]);
+}
+
+std::vector<FrameEntry> CFrames::Take(std::int32_t p, std::int32_t n) {
+  if (n <= 0 || !Holds(p) || std::int64_t{p} + n - 1 > Count()) return {};
+  const auto first = entries_.begin() + Slot(p);
+  std::vector<FrameEntry> taken(std::make_move_iterator(first), std::make_move_iterator(first + n));
+  entries_.erase(first, first + n);
+  return taken;
+}
+
+void CFrames::PutAfter(std::int32_t p, std::vector<FrameEntry> entries) {
+  const std::int32_t at = std::clamp(p, 0, Count());
+  entries_.insert(entries_.begin() + at, std::make_move_iterator(entries.begin()),
+                  std::make_move_iterator(entries.end()));
+}
+
+void CFrames::Move(std::int32_t from, std::int32_t to) {
+  if (!Holds(from) || !Holds(to) || from == to) return;
+  const auto a = entries_.begin() + Slot(from);
+  const auto b = entries_.begin() + Slot(to);
+  if (from < to) {
+    std::rotate(a, a + 1, b + 1);
+  } else {
+    std::rotate(b, a, a + 1);
+  }
+}
+
+std::unique_ptr<CBitMap> CFrames::ReplaceImage(std::int32_t p, std::unique_ptr<CBitMap> image) {
+  if (!Holds(p)) return image;
+  std::swap(entries_[Slot(p)].Image, image);
+  return image;
 }
 
 }  // namespace kesmar

@@ -1,5 +1,5 @@
-// CFrames: the cursor's frames in display order, a singly linked list of owned images.
-// Positions are 1-based; position 0 stands before the first frame.
+// CFrames: the cursor's frames in display order, each an owned image with an id that stays
+// with it through moves and replacements. Positions are 1-based; 0 stands before the first.
 #pragma once
 
 #include <cstdint>
@@ -10,45 +10,66 @@
 
 namespace kesmar {
 
-// One frame of the list: it owns the following node and its image (which may be null).
-struct FrameNode {
-  std::unique_ptr<FrameNode> Next;
+// Names one frame of one list for as long as it lives; 0 names none.
+using FrameId = std::uint64_t;
+
+// A frame taken out of a list, to be put back later with the same id.
+struct FrameEntry {
   std::unique_ptr<CBitMap> Image;
+  FrameId Id = 0;
 };
 
 class CFrames {
  public:
   CFrames() = default;
+  CFrames(CFrames&&) noexcept = default;
+  CFrames& operator=(CFrames&&) noexcept = default;
   CFrames(const CFrames&) = delete;
   CFrames& operator=(const CFrames&) = delete;
-  ~CFrames();
+  ~CFrames() = default;
 
-  // Number of frames, always the number of nodes reachable from First().
-  std::int32_t Count() const { return count_; }
-  // The first node, null when the list is empty; walk with Next.
-  const FrameNode* First() const { return first_.get(); }
+  // Number of frames.
+  std::int32_t Count() const { return static_cast<std::int32_t>(entries_.size()); }
 
-  // Destroys every node and its image, without recursion.
-  void Clear();
-  // The image of frame p (lent, not handed over), or null outside 1..Count.
+  // Destroys every frame.
+  void Clear() { entries_.clear(); }
+  // The image of frame p (lent, not handed over), or null outside 1..Count; constant time.
   CBitMap* Find(std::int32_t p) const;
+  // The id of frame p, or 0 outside 1..Count.
+  FrameId IdAt(std::int32_t p) const;
+  // The position of the frame with `id`, or 0 when no frame has it.
+  std::int32_t IndexOf(FrameId id) const;
+
   // Puts `image` right after frame p; p = 0 (or below) puts it first, p > Count appends.
   void InsertAfter(std::int32_t p, std::unique_ptr<CBitMap> image);
-  // Appends all `images` in order, walking the list once.
+  // Puts all `images` in order right after frame p (clamped as above), each with a new id.
+  void InsertAfter(std::int32_t p, std::vector<std::unique_ptr<CBitMap>> images);
+  // Appends all `images` in order, each with a new id.
   void Append(std::vector<std::unique_ptr<CBitMap>> images);
   // Removes frame p and destroys its image; nothing outside 1..Count.
   void DeleteAt(std::int32_t p);
-  // Exchanges the images of frames p - 1 and p; nothing unless 2 <= p <= Count.
+  // Exchanges frames p - 1 and p; nothing unless 2 <= p <= Count.
   void SwapWithPrevious(std::int32_t p);
-  // Exchanges the images of frames p and p + 1; nothing unless 1 <= p < Count.
+  // Exchanges frames p and p + 1; nothing unless 1 <= p < Count.
   void SwapWithNext(std::int32_t p);
 
- private:
-  FrameNode* NodeAt(std::int32_t p) const;  // 1 <= p <= Count
-  std::unique_ptr<FrameNode>& LinkAfter(std::int32_t p);  // the link that follows node p (0: the head)
+  // Takes frames p .. p + n - 1 out and hands them over with their ids; nothing unless that
+  // whole run lies in 1..Count.
+  std::vector<FrameEntry> Take(std::int32_t p, std::int32_t n);
+  // Puts `entries` back in order after frame p (clamped as InsertAfter), keeping their ids.
+  void PutAfter(std::int32_t p, std::vector<FrameEntry> entries);
+  // Moves frame `from` so that it becomes frame `to`; nothing unless both lie in 1..Count.
+  void Move(std::int32_t from, std::int32_t to);
+  // Puts `image` in place of frame p's image, keeping its id, and hands the old one back;
+  // outside 1..Count nothing changes and `image` comes back.
+  std::unique_ptr<CBitMap> ReplaceImage(std::int32_t p, std::unique_ptr<CBitMap> image);
 
-  std::int32_t count_ = 0;
-  std::unique_ptr<FrameNode> first_;
+ private:
+  bool Holds(std::int32_t p) const { return p >= 1 && p <= Count(); }
+  std::size_t Slot(std::int32_t p) const { return static_cast<std::size_t>(p - 1); }
+
+  std::vector<FrameEntry> entries_;
+  FrameId nextId_ = 1;
 };
 
 }  // namespace kesmar

@@ -96,9 +96,8 @@ std::unique_ptr<CBitMap> StripBuilder::Take() {
 
 std::unique_ptr<CBitMap> AssembleStrip(const CFrames& frames) {
   StripBuilder builder(frames.Count());
-  std::int32_t k = 0;
-  for (const FrameNode* node = frames.First(); node != nullptr; node = node->Next.get(), ++k) {
-    if (node->Image) builder.Put(k, *node->Image);
+  for (std::int32_t k = 0; k < frames.Count(); ++k) {
+    if (const CBitMap* frame = frames.Find(k + 1)) builder.Put(k, *frame);
   }
   return builder.Take();
 }

@@ -7,24 +7,37 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
+
 #include <filesystem>
 
 #include "common/paths.h"
+#include "platform/native_names.h"
+#include "platform/termination.h"
 
 namespace kesmar {
 
 namespace {
-QString Q(const std::string& utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); }
-std::string U(const QString& s) { return s.toUtf8().toStdString(); }
+
+QString Q(const std::string& path) { return QtFileName(path); }
+std::string U(const QString& s) { return NativeFileName(s); }
 }  // namespace
 
-bool IsFile(const std::string& path) { return !path.empty() && QFileInfo(Q(path)).isFile(); }
+bool IsFile(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && std::filesystem::is_regular_file(PathFromUtf8(path), ec);
+}
 
-bool IsFolder(const std::string& path) { return !path.empty() && QFileInfo(Q(path)).isDir(); }
+bool IsFolder(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && std::filesystem::is_directory(PathFromUtf8(path), ec);
+}
 
 std::optional<std::uintmax_t> FileSize(const std::string& path) {
   if (!IsFile(path)) return std::nullopt;
-  return static_cast<std::uintmax_t>(QFileInfo(Q(path)).size());
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(PathFromUtf8(path), ec);
+  if (ec) return std::nullopt;
+  return static_cast<std::uintmax_t>(size);
 }
 
 std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path, std::size_t maxBytes) {
@@ -64,13 +77,18 @@ std::string PrivateDataFolder() {
 struct ScratchFolder::State {
   explicit State(const QString& pattern) : dir(pattern) {}
   QTemporaryDir dir;
+  std::unique_ptr<RemovedOnTermination> onStop;
 };
 
 ScratchFolder::ScratchFolder(const std::string& root) {
-  // Our own name: no blanks, no leading "-", so it needs no care on any command line.
+  // Our own name: no blanks, no leading "-", so it needs no care on any command line. It
+  // names its owner, so that a later run can tell a folder whose owner was killed.
   const QString parent = root.empty() ? QDir::tempPath() : Q(root);
-  state_ = std::make_unique<State>(QDir(parent).filePath(QStringLiteral("kesmar-XXXXXX")));
+  auto hold = HoldTermination();
+  state_ = std::make_unique<State>(
+      QDir(parent).filePath(QStringLiteral("kesmar-") + QString::fromStdString(OwnerTag()) + QStringLiteral("-XXXXXX")));
   state_->dir.setAutoRemove(false);
+  if (state_->dir.isValid()) state_->onStop = std::make_unique<RemovedOnTermination>(U(state_->dir.path()));
 }
 
 ScratchFolder::~ScratchFolder() {
@@ -78,7 +96,7 @@ ScratchFolder::~ScratchFolder() {
   // std's removal is several times quicker than Qt's walk; Qt's handles what std refuses
   // (read-only files on Windows).
   std::error_code ec;
-  std::filesystem::remove_all(PathFromUtf8(state_->dir.path().toStdString()), ec);
+  std::filesystem::remove_all(PathFromUtf8(U(state_->dir.path())), ec);
   if (ec || QFileInfo::exists(state_->dir.path())) state_->dir.remove();
 }
 

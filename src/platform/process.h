@@ -44,7 +44,7 @@ enum class WindowMode { Normal, Minimised };
 bool StartDetached(const std::string& program, const std::vector<std::string>& args,
                    WindowMode mode = WindowMode::Normal);
 
-// Folder of the running executable, with its separator.
+// Folder of the running executable (links resolved), with its separator.
 std::string ExecutableDir();
 
 // Full path of `name` found on the PATH, or "" when it is not there.

@@ -1,5 +1,7 @@
 #include "strip/commands.h"
 
+#include <cstdlib>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -14,6 +16,7 @@
 #include "platform/files.h"
 #include "strip/messages.h"
 #include "strip/progress.h"
+#include "texture/image_files.h"
 #include "texture/texture.h"
 
 #ifndef KESMAR_VERSION
@@ -28,6 +31,8 @@ constexpr const char* kUsage =
     "  kesmar-strip info ТЕКСТУРА...\n"
     "  kesmar-strip split ТЕКСТУРА [-o ПАПКА] [--name ИМЯ] [--force]\n"
     "  kesmar-strip join ВЫХОД КАДР... [--force]\n"
+    "  kesmar-strip sheet ТЕКСТУРА ЛИСТ [--layout vertical|horizontal] [--fps N] [--force]\n"
+    "  kesmar-strip unsheet ЛИСТ ВЫХОД [--layout vertical|horizontal|grid] [--frames N] [--force]\n"
     "  kesmar-strip --help | --version\n"
     "\n"
     "info   для каждого файла: вид по содержимому (bmp, dds, mmp, unknown, missing),\n"
@@ -37,6 +42,15 @@ constexpr const char* kUsage =
     "       ИМЯ по умолчанию - имя файла текстуры без расширения.\n"
     "join   собирает битмапы 32x32 в заданном порядке в одну текстуру, как «Сохранить»\n"
     "       в редакторе; формат по расширению ВЫХОДА: .mmp, .dds или .bmp.\n"
+    "       Кадры - битмапы 24 бита или рисунки PNG и других форматов (прозрачное\n"
+    "       ложится на чёрное).\n"
+    "sheet  пишет все кадры текстуры одним листом: вертикальной (по умолчанию) или\n"
+    "       горизонтальной полосой в .png или .bmp, или анимацией .gif со скоростью\n"
+    "       --fps кадров в секунду (по умолчанию 10).\n"
+    "unsheet режет лист (png, bmp, ...) на клетки 32x32 и сохраняет их текстурой ВЫХОД:\n"
+    "       vertical - столбец сверху вниз, horizontal - строка слева направо,\n"
+    "       grid - все клетки по строкам; по умолчанию по размеру листа (ширина 32 -\n"
+    "       vertical, высота 32 - horizontal, иначе grid); --frames N - не больше N кадров.\n"
     "--force  заменять существующие файлы (без него ничего не перезаписывается).\n"
     "\n"
     "Коды выхода: 0 - успех, 1 - ошибка, 2 - неверная командная строка.\n";
@@ -135,6 +149,7 @@ struct Parsed {
   std::vector<std::string> Positional;
   std::string OutDir;
   std::string Name;
+  std::string Layout, Fps, Frames;
   bool HasOutDir = false;
   bool HasName = false;
   bool Force = false;
@@ -146,6 +161,7 @@ struct Parsed {
 std::optional<int> Parse(const std::vector<std::string>& args, Parsed& out) {
   const bool writes = args[0] != "info";
   const bool takesPaths = args[0] == "split";
+  const bool sheets = args[0] == "sheet" || args[0] == "unsheet";
   bool optionsEnd = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -177,6 +193,19 @@ std::optional<int> Parse(const std::vector<std::string>& args, Parsed& out) {
         if (missing) return UsageError("после " + arg + " нужно имя");
         out.Name = *v;
         out.HasName = true;
+        continue;
+      }
+    }
+    if (sheets) {
+      bool missing = false;
+      std::string* target = nullptr;
+      std::optional<std::string> v = OptionValue(args, i, {"--layout"}, missing);
+      if (v) target = &out.Layout;
+      if (!v && args[0] == "sheet" && (v = OptionValue(args, i, {"--fps"}, missing))) target = &out.Fps;
+      if (!v && args[0] == "unsheet" && (v = OptionValue(args, i, {"--frames"}, missing))) target = &out.Frames;
+      if (v) {
+        if (missing) return UsageError("после " + arg + " нужно значение");
+        *target = *v;
         continue;
       }
     }
@@ -322,16 +351,23 @@ int RunJoin(const JoinOptions& options, Context& context) {
         ShowMessage(kMsgMissing + name);
         allFit = false;
       } else {
-        const ReadOutcome read = ReadBmpFile(name);
-        if (!read.Reason.empty()) ShowMessage(read.Reason);
-        const CBitMap& image = *read.Image;
-        if (!image.HasPixels() || image.Width() != kFrameSize || image.Height() != kFrameSize) {
+        // Bitmaps through our reader, as always (a refused one keeps its header's size for the
+        // message); other pictures through Qt's.
+        std::unique_ptr<CBitMap> image;
+        if (DetectTextureKind(name) == TextureKind::Bmp) {
+          ReadOutcome read = ReadBmpFile(name);
+          if (!read.Reason.empty()) ShowMessage(read.Reason);
+          image = std::move(read.Image);
+        } else {
+          image = ReadImageFile(name).Image;
+        }
+        if (!image || !image->HasPixels() || image->Width() != kFrameSize || image->Height() != kFrameSize) {
           BreakProgressLine();
-          ShowMessage(kMsgNotFrame + name + " (" + std::to_string(image.Width()) + "x" +
-                      std::to_string(image.Height()) + ")");
+          ShowMessage(kMsgNotFrame + name + " (" + std::to_string(image ? image->Width() : 0) + "x" +
+                      std::to_string(image ? image->Height() : 0) + ")");
           allFit = false;
         }
-        if (allFit) builder.Put(done, image);
+        if (allFit) builder.Put(done, *image);
       }
       meter.Update(++done);
     }
@@ -339,6 +375,70 @@ int RunJoin(const JoinOptions& options, Context& context) {
   if (!allFit) return kExitFailed;
 
   const std::unique_ptr<CBitMap> strip = builder.Take();
+  ConversionProgress progress(options.Output, context.ShowProgress, context.Start);
+  return SaveTelling(options.Output, *strip, SetupWith(context, progress), options.Force) ? kExitOk : kExitFailed;
+}
+
+int RunSheet(const SheetOptions& options, Context& context) {
+  const PictureKind kind = PictureKindOf(options.Output);
+  const std::string lower = LowerCp1251(FileNamePart(options.Output));
+  if (kind == PictureKind::Bmp && !lower.ends_with(".bmp")) return UsageError(kMsgSheetKind + options.Output);
+  if (!options.Force && Exists(options.Output)) {
+    ShowMessage(kMsgOutputExists + options.Output);
+    return kExitFailed;
+  }
+  const std::unique_ptr<CBitMap> image = LoadStrip(options.Texture, context);
+  if (!image) return kExitFailed;
+  if (image->Width() != kFrameSize) {
+    ShowMessage(options.Texture + ": " + kMsgWrongWidth);
+    return kExitFailed;
+  }
+  CFrames frames;
+  SliceStrip(frames, *image);
+  if (frames.Count() == 0) {
+    ShowMessage(options.Texture + ": " + kMsgNoFrames);
+    return kExitFailed;
+  }
+  std::vector<const CBitMap*> all;
+  for (std::int32_t p = 1; p <= frames.Count(); ++p) all.push_back(frames.Find(p));
+  const bool written = kind == PictureKind::Gif ? WriteAnimatedGif(options.Output, all, options.FramesPerSecond)
+                                                : WriteImageFile(options.Output, *BuildSheet(all, options.Layout));
+  if (!written) {
+    ShowMessage(kMsgWriteFailed + options.Output);
+    return kExitFailed;
+  }
+  ShowMessage(kMsgSheetWritten + options.Output + " (" + std::to_string(all.size()) + ")");
+  return kExitOk;
+}
+
+int RunUnsheet(const UnsheetOptions& options, Context& context) {
+  const TextureKind target = TargetKindOf(options.Output);
+  if (target == TextureKind::Unknown || target == TextureKind::Missing)
+    return UsageError(kMsgTargetKind + options.Output);
+  const std::string produced = FileWrittenBySave(options.Output);
+  if (!options.Force && Exists(produced)) {
+    ShowMessage(kMsgOutputExists + produced);
+    return kExitFailed;
+  }
+  if (!IsFile(options.Sheet)) {
+    ShowMessage(kMsgMissing + options.Sheet);
+    return kExitFailed;
+  }
+  const ImageFileRead read = ReadImageFile(options.Sheet);
+  if (!read.Image) {
+    if (!read.Reason.empty()) ShowMessage(read.Reason);
+    return kExitFailed;
+  }
+  const SheetLayout layout = options.Layout.value_or(GuessSheetLayout(read.Image->Width(), read.Image->Height()));
+  std::vector<std::unique_ptr<CBitMap>> cut =
+      CutSheet(*read.Image, layout, options.Frames > 0 ? options.Frames : std::numeric_limits<std::int32_t>::max());
+  if (cut.empty()) {
+    ShowMessage(kMsgNoCells + options.Sheet);
+    return kExitFailed;
+  }
+  CFrames frames;
+  frames.Append(std::move(cut));
+  const std::unique_ptr<CBitMap> strip = AssembleStrip(frames);
   ConversionProgress progress(options.Output, context.ShowProgress, context.Start);
   return SaveTelling(options.Output, *strip, SetupWith(context, progress), options.Force) ? kExitOk : kExitFailed;
 }
@@ -354,7 +454,7 @@ int RunCommandLine(const std::vector<std::string>& args, Context& context) {
     Print(context, std::string("kesmar-strip ") + KESMAR_VERSION + "\n");
     return kExitOk;
   }
-  if (command != "info" && command != "split" && command != "join")
+  if (command != "info" && command != "split" && command != "join" && command != "sheet" && command != "unsheet")
     return UsageError("неизвестная команда " + command);
 
   Parsed parsed;
@@ -379,6 +479,44 @@ int RunCommandLine(const std::vector<std::string>& args, Context& context) {
     options.Base = parsed.Name;
     options.Force = parsed.Force;
     return RunSplit(options, context);
+  }
+  if (command == "sheet" || command == "unsheet") {
+    if (parsed.Positional.size() != 2)
+      return UsageError(command == "sheet" ? "нужны текстура и имя листа" : "нужны лист и имя текстуры");
+    std::optional<SheetLayout> layout;
+    if (!parsed.Layout.empty()) {
+      layout = SheetLayoutNamed(parsed.Layout);
+      if (!layout || (command == "sheet" && *layout == SheetLayout::Grid))
+        return UsageError("неизвестное расположение " + parsed.Layout);
+    }
+    if (command == "sheet") {
+      SheetOptions options;
+      options.Texture = parsed.Positional[0];
+      options.Output = parsed.Positional[1];
+      options.Layout = layout.value_or(SheetLayout::Vertical);
+      options.Force = parsed.Force;
+      if (!parsed.Fps.empty()) {
+        char* end = nullptr;
+        options.FramesPerSecond = std::strtod(parsed.Fps.c_str(), &end);
+        if (end == parsed.Fps.c_str() || *end != '\0' || !(options.FramesPerSecond > 0) ||
+            options.FramesPerSecond > 100)
+          return UsageError("скорость --fps должна быть от 0 до 100 кадров в секунду");
+      }
+      return RunSheet(options, context);
+    }
+    UnsheetOptions options;
+    options.Sheet = parsed.Positional[0];
+    options.Output = parsed.Positional[1];
+    options.Layout = layout;
+    options.Force = parsed.Force;
+    if (!parsed.Frames.empty()) {
+      char* end = nullptr;
+      const long frames = std::strtol(parsed.Frames.c_str(), &end, 10);
+      if (end == parsed.Frames.c_str() || *end != '\0' || frames < 1 || frames > std::numeric_limits<std::int32_t>::max())
+        return UsageError("число кадров --frames должно быть целым больше 0");
+      options.Frames = static_cast<std::int32_t>(frames);
+    }
+    return RunUnsheet(options, context);
   }
   if (parsed.Positional.empty()) return UsageError("не задан выходной файл");
   JoinOptions options;

@@ -24,6 +24,9 @@ inline constexpr const char* kMsgCannotMakeDir = "Не удалось созда
 inline constexpr const char* kMsgConverterFailed =
     "Конвертер не сработал (texconv.exe, d3dref9.dll, MMPS.exe рядом с программой?), не сохранено: ";
 inline constexpr const char* kMsgTargetKind = "Имя текстуры должно кончаться на .mmp, .dds или .bmp: ";
+inline constexpr const char* kMsgSheetKind = "Имя листа должно кончаться на .png, .bmp или .gif: ";
+inline constexpr const char* kMsgNoCells = "В листе нет ни одной клетки 32x32: ";
+inline constexpr const char* kMsgSheetWritten = "Записан лист кадров: ";
 inline constexpr const char* kMsgSeeHelp = "Справка: kesmar-strip --help";
 
 }  // namespace kesmar::strip

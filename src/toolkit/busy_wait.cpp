@@ -60,8 +60,6 @@ class TBusyWait::Qt : public QObject {
     return cancelled_;
   }
 
-  bool Shown() const { return dialog_ != nullptr && dialog_->isVisible(); }
-
  protected:
   bool eventFilter(QObject* object, QEvent* event) override {
     if (!IsUserInput(event->type())) return false;
@@ -98,6 +96,5 @@ TBusyWait::TBusyWait(TForm& owner) : qt_(std::make_unique<Qt>(owner)) {}
 TBusyWait::~TBusyWait() = default;
 
 bool TBusyWait::Pump(std::chrono::milliseconds elapsed) { return qt_->Pump(elapsed); }
-bool TBusyWait::ProgressShown() const { return qt_->Shown(); }
 
 }  // namespace kesmar

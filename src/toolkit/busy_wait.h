@@ -28,9 +28,6 @@ class TBusyWait {
   // `elapsed` is past kBusyDelay. True once the user has asked to cancel.
   bool Pump(std::chrono::milliseconds elapsed);
 
-  // True while the progress window is on screen.
-  bool ProgressShown() const;
-
  private:
   class Qt;
   std::unique_ptr<Qt> qt_;

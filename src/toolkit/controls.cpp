@@ -1,6 +1,7 @@
 #include "toolkit/controls.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 #include <QAction>
@@ -14,8 +15,11 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QWidget>
 
+#include "toolkit/device_scale.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/qt_text.h"
 
@@ -23,18 +27,26 @@ namespace kesmar {
 
 namespace {
 
-// Menu shortcuts win over the edit's own keys (Alt+Backspace would otherwise be undo).
+// Menu shortcuts win over the edit's own keys (Alt+Backspace would otherwise be undo, and
+// Ctrl+Z the edit's own undo of typing).
 class Edit : public QLineEdit {
  public:
   using QLineEdit::QLineEdit;
+  bool takesEnter = false;
 
  protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    QLineEdit::keyPressEvent(e);
+    // QLineEdit passes Enter on to the window after returnPressed; kept, it clicks nothing.
+    if (enter && takesEnter) e->accept();
+  }
   bool event(QEvent* e) override {
     if (e->type() == QEvent::ShortcutOverride) {
       auto* key = static_cast<QKeyEvent*>(e);
       const QKeySequence pressed(key->keyCombination());
       for (const QAction* action : window()->findChildren<QAction*>()) {
-        if (!action->shortcut().isEmpty() && action->shortcut() == pressed) {
+        if (action->shortcuts().contains(pressed)) {
           e->ignore();
           return true;
         }
@@ -60,7 +72,6 @@ void TControl::SetFont(const TFont& font) {
   widget_->setFont(QtFontOf(font));
   Resized();
 }
-void TControl::SetEnabled(bool enabled) { widget_->setEnabled(enabled); }
 
 // --- TButton
 
@@ -106,12 +117,7 @@ TLabel::TLabel(QWidget* parent, std::string name)
 void TLabel::SetCaption(const std::string& caption) {
   caption_ = caption;
   label_->setText(LinesToQt(caption));
-  if (autoSize_) label_->resize(label_->sizeHint());
-}
-
-void TLabel::SetAutoSize(bool autoSize) {
-  autoSize_ = autoSize;
-  if (autoSize_) label_->resize(label_->sizeHint());
+  label_->resize(label_->sizeHint());
 }
 
 // --- TLabeledEdit
@@ -119,7 +125,16 @@ void TLabel::SetAutoSize(bool autoSize) {
 TLabeledEdit::TLabeledEdit(QWidget* parent, std::string name)
     : TControl(name, new Edit(parent)),
       edit_(static_cast<QLineEdit*>(Widget())),
-      label_(std::make_unique<TLabel>(parent, name + "SubLabel")) {}
+      label_(std::make_unique<TLabel>(parent, name + "SubLabel")) {
+  QObject::connect(edit_, &QLineEdit::textChanged, edit_, [this] { Dispatch(OnChange, this); });
+  QObject::connect(edit_, &QLineEdit::editingFinished, edit_, [this] { Dispatch(OnEditingFinished, this); });
+}
+
+std::string TLabeledEdit::Fitted(const std::string& text) const {
+  return FromQt(ToQt(text).left(edit_->maxLength()));
+}
+
+void TLabeledEdit::SetTakesEnter(bool takes) { static_cast<Edit*>(edit_)->takesEnter = takes; }
 
 void TLabeledEdit::SetText(const std::string& text) { edit_->setText(ToQt(text)); }
 std::string TLabeledEdit::Text() const { return FromQt(edit_->text()); }
@@ -153,7 +168,40 @@ TTrackBar::TTrackBar(QWidget* parent, std::string name)
 void TTrackBar::SetMin(std::int32_t value) { Changed(range_.SetMin(value)); }
 void TTrackBar::SetMax(std::int32_t value) { Changed(range_.SetMax(value)); }
 void TTrackBar::SetPosition(std::int32_t value) { Changed(range_.SetPosition(value)); }
-void TTrackBar::SetFrequency(int frequency) { slider_->setTickInterval(frequency); }
+void TTrackBar::Follow(const TrackRange& range) {
+  const bool moved = range.Position() != range_.Position();
+  range_ = range;
+  Changed(moved);
+}
+
+void TTrackBar::SetFrequency(int frequency) {
+  frequency_ = std::max(frequency, 1);
+  PlaceTicks();
+}
+
+int TTrackBar::TickInterval() const { return slider_->tickInterval(); }
+
+void TTrackBar::Resized() { PlaceTicks(); }
+
+// A tick per step at 10,000 steps would blacken the groove and cost a long paint: the
+// interval grows to the smallest multiple of Frequency that keeps ticks 4 pixels apart.
+void TTrackBar::PlaceTicks() {
+  constexpr std::int64_t kTickSpacing = 4;
+  QStyleOptionSlider opt;
+  opt.initFrom(slider_);
+  opt.orientation = slider_->orientation();
+  opt.minimum = slider_->minimum();
+  opt.maximum = slider_->maximum();
+  opt.tickPosition = slider_->tickPosition();
+  const QRect groove = slider_->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, slider_);
+  const QRect handle = slider_->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, slider_);
+  const std::int64_t span = std::max<std::int64_t>(groove.width() - handle.width(), 1);
+  const std::int64_t steps = std::int64_t{range_.Max()} - range_.Min();
+  const std::int64_t most = std::max<std::int64_t>(span / kTickSpacing, 1);  // ticks the groove holds
+  std::int64_t interval = frequency_;
+  if (steps / interval > most) interval = ((steps + most - 1) / most + frequency_ - 1) / frequency_ * frequency_;
+  slider_->setTickInterval(static_cast<int>(std::min<std::int64_t>(interval, INT32_MAX)));
+}
 
 // Called by the setters too: there a handler's exception goes on to the command that set.
 void TTrackBar::Changed(bool moved) {
@@ -164,8 +212,10 @@ void TTrackBar::Changed(bool moved) {
 // The slider shows the rules' state; its own range adjustments never feed back.
 void TTrackBar::Mirror() {
   const QSignalBlocker block(slider_);
+  const bool rangeMoved = slider_->minimum() != range_.Min() || slider_->maximum() != range_.Max();
   slider_->setRange(range_.Min(), range_.Max());
   slider_->setValue(range_.Position());
+  if (rangeMoved) PlaceTicks();
 }
 
 // --- TImage
@@ -178,10 +228,30 @@ class TImage::View : public QWidget {
   QImage surface;
 
  protected:
+  // Each surface pixel covers WholeScale device pixels, the surface centred on the control;
+  // where the ratio has a fraction, a white margin takes the rest.
   void paintEvent(QPaintEvent*) override {
     if (surface.isNull()) return;
     QPainter painter(this);
-    painter.drawImage(0, 0, surface);
+    const double ratio = devicePixelRatioF();
+    const int scale = WholeScale(ratio);
+    if (scale == ratio) {
+      painter.drawImage(0, 0, surface);  // a whole ratio: Qt's own scaling repeats pixels
+      return;
+    }
+    painter.fillRect(rect(), Qt::white);
+    QImage shown = surface.scaled(surface.size() * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    shown.setDevicePixelRatio(ratio);
+    const QPoint origin = Origin();
+    painter.drawImage(QPointF(origin.x() / ratio, origin.y() / ratio), shown);
+  }
+  // The surface's top-left corner in device pixels.
+  QPoint Origin() const {
+    const double ratio = devicePixelRatioF();
+    const int scale = WholeScale(ratio);
+    const int spareX = static_cast<int>(std::lround(width() * ratio)) - surface.width() * scale;
+    const int spareY = static_cast<int>(std::lround(height() * ratio)) - surface.height() * scale;
+    return {std::max(0, spareX / 2), std::max(0, spareY / 2)};
   }
   void mousePressEvent(QMouseEvent* e) override {
     TMouseButton button = TMouseButton::mbLeft;
@@ -196,8 +266,14 @@ class TImage::View : public QWidget {
     if (buttons & Qt::LeftButton) shift |= ssLeft;
     if (buttons & Qt::RightButton) shift |= ssRight;
     if (buttons & Qt::MiddleButton) shift |= ssMiddle;
-    const QPoint at = e->position().toPoint();
-    Dispatch(owner_->OnMouseDown, owner_, button, shift, at.x(), at.y());
+    // Surface pixels, not client pixels; a press on the margin around the surface is no press on it.
+    const double ratio = devicePixelRatioF();
+    const int scale = WholeScale(ratio);
+    const QPoint origin = surface.isNull() ? QPoint() : Origin();
+    const int x = static_cast<int>(std::floor((e->position().x() * ratio - origin.x()) / scale));
+    const int y = static_cast<int>(std::floor((e->position().y() * ratio - origin.y()) / scale));
+    if (!surface.isNull() && (x < 0 || y < 0 || x >= surface.width() || y >= surface.height())) return;
+    Dispatch(owner_->OnMouseDown, owner_, button, shift, x, y);
   }
   void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "toolkit/track_range.h"
+#include "document/track_range.h"
 
 class QWidget;
 class QPushButton;
@@ -71,7 +71,6 @@ class TControl : public TComponent {
   int TabOrder() const { return tabOrder_; }
 
   void SetFont(const TFont& font);
-  void SetEnabled(bool enabled);
 
  protected:
   TControl(std::string name, QWidget* widget) : TComponent(std::move(name)), widget_(widget) {}
@@ -102,19 +101,17 @@ class TButton : public TControl {
   QPushButton* button_;
 };
 
-// Static text; "\r\n" in the caption is a line break; with AutoSize it fits its text.
+// Static text; "\r\n" in the caption is a line break; the label fits its text.
 class TLabel : public TControl {
  public:
   TLabel(QWidget* parent, std::string name);
   void SetCaption(const std::string& caption);
   // The caption as it was set, line breaks as "\r\n".
   const std::string& Caption() const { return caption_; }
-  void SetAutoSize(bool autoSize);
 
  private:
   QLabel* label_;
   std::string caption_;
-  bool autoSize_ = true;
 };
 
 // A one-line edit with its own label standing 3 pixels above it.
@@ -125,6 +122,15 @@ class TLabeledEdit : public TControl {
   std::string Text() const;
   // The most characters the user can type; 0 for no limit.
   void SetMaxLength(int length);
+  // `text` as SetText would keep it (cut to the most characters).
+  std::string Fitted(const std::string& text) const;
+  // Enter in the edit: it keeps the key (the form's default button is not clicked).
+  void SetTakesEnter(bool takes);
+
+  // Runs after every change of the text, by the user or by SetText.
+  TNotifyEvent OnChange;
+  // Runs when the user presses Enter in the edit or the focus leaves it.
+  TNotifyEvent OnEditingFinished;
   // The label above the edit, positioned again whenever the edit moves.
   TLabel& EditLabel() { return *label_; }
   // Puts the label 3 pixels above the edit, left-aligned with it.
@@ -137,6 +143,7 @@ class TLabeledEdit : public TControl {
 
 // A horizontal slider that follows TrackRange's rules; OnChange runs synchronously inside
 // every setter that really moves Position, and on every step the user moves the slider.
+// Ticks are drawn every Frequency steps, or sparser so that they stay 4 pixels apart.
 class TTrackBar : public TControl {
  public:
   TTrackBar(QWidget* parent, std::string name);
@@ -146,21 +153,30 @@ class TTrackBar : public TControl {
   void SetMin(std::int32_t value);
   void SetMax(std::int32_t value);
   void SetPosition(std::int32_t value);
+  // Takes Min, Max and Position of `range` at once; OnChange runs when Position moved.
+  void Follow(const TrackRange& range);
   // Distance between tick marks, drawn below the slider.
   void SetFrequency(int frequency);
+  // Steps between the ticks drawn now.
+  int TickInterval() const;
 
   TNotifyEvent OnChange;
 
  private:
   void Changed(bool moved);
   void Mirror();
+  void Resized() override;
+  void PlaceTicks();
 
   QSlider* slider_;
   TrackRange range_;
+  int frequency_ = 1;
 };
 
 // A picture of the control's own size, kept between repaints; single pixels and
-// rectangles are painted into it and shown when Repaint is called.
+// rectangles are painted into it and shown when Repaint is called. On a screen with a
+// fractional device pixel ratio each of its pixels covers the ratio's whole part in
+// device pixels, centred on the control; mouse positions are the surface's pixels.
 class TImage : public TControl {
  public:
   TImage(QWidget* parent, std::string name);

@@ -1,5 +1,6 @@
 #include "toolkit/dialogs.h"
 
+#include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QStringList>
@@ -85,6 +86,21 @@ bool TFileDialog::Execute() {
   return true;
 }
 
+bool TColorDialog::Execute() {
+  if (g_script != nullptr) {
+    if (g_script->colours_.empty()) return false;
+    Color = g_script->colours_.front();
+    g_script->colours_.pop_front();
+    return true;
+  }
+  const QColor initial(int(Color & 0xFF), int((Color >> 8) & 0xFF), int((Color >> 16) & 0xFF));
+  const QColor chosen = QColorDialog::getColor(initial, parent_ != nullptr ? parent_->window() : nullptr,
+                                               ToQt(Title));
+  if (!chosen.isValid()) return false;
+  Color = TColor(chosen.red()) | TColor(chosen.green()) << 8 | TColor(chosen.blue()) << 16;
+  return true;
+}
+
 ScriptedDialogs::ScriptedDialogs() : previous_(g_script) { g_script = this; }
 ScriptedDialogs::~ScriptedDialogs() { g_script = previous_; }
 
@@ -93,5 +109,6 @@ void ScriptedDialogs::ChooseMany(std::vector<std::string> paths) {
   answers_.push_back(std::move(paths));
 }
 void ScriptedDialogs::Cancel() { answers_.push_back({}); }
+void ScriptedDialogs::ChooseColor(TColor colour) { colours_.push_back(colour); }
 
 }  // namespace kesmar

@@ -13,10 +13,9 @@ class QWidget;
 
 namespace kesmar {
 
+// Open: several files may be chosen. Save: an existing file is replaced only after a question.
 using TOpenOptions = std::uint32_t;
-inline constexpr TOpenOptions ofAllowMultiSelect = 1, ofOverwritePrompt = 2,
-                              ofFileMustExist = 4, ofPathMustExist = 8, ofHideReadOnly = 16,
-                              ofEnableSizing = 32;
+inline constexpr TOpenOptions ofAllowMultiSelect = 1, ofOverwritePrompt = 2;
 
 // The Qt name filters for a "description|pattern|..." text: "description (pattern)",
 // the pattern not repeated when the description already ends with it.
@@ -30,7 +29,7 @@ class TFileDialog : public TComponent {
   std::string Filter;
   std::string FileName;  // the default name before Execute, the chosen one after it
   std::string Title;     // empty: the system's own title
-  TOpenOptions Options = ofHideReadOnly | ofEnableSizing;
+  TOpenOptions Options = 0;
   std::vector<std::string> Files;  // every chosen file, in the dialog's order
 
   // Runs the dialog modally; false when the user cancels (FileName and Files stay).
@@ -51,6 +50,21 @@ class TOpenDialog : public TFileDialog {
 class TSaveDialog : public TFileDialog {
  public:
   TSaveDialog(QWidget* parent, std::string name) : TFileDialog(parent, std::move(name), Kind::Save) {}
+};
+
+// The system's colour chooser.
+class TColorDialog : public TComponent {
+ public:
+  TColorDialog(QWidget* parent, std::string name) : TComponent(std::move(name)), parent_(parent) {}
+
+  TColor Color = clWhite;  // shown first, and the chosen one after Execute
+  std::string Title;       // empty: the system's own title
+
+  // Runs the dialog modally; false when the user cancels (Color stays).
+  bool Execute();
+
+ private:
+  QWidget* parent_;
 };
 
 // While one lives, dialogs take their answers from it instead of asking the user and
@@ -75,15 +89,21 @@ class ScriptedDialogs {
   void ChooseMany(std::vector<std::string> paths);
   // The next dialog is cancelled.
   void Cancel();
+  // The next colour dialog chooses `colour`; with none left, a colour dialog is cancelled.
+  void ChooseColor(TColor colour);
 
   // Every dialog run since this object was made, in order.
   const std::vector<Request>& Requests() const { return requests_; }
   // Answers not used yet.
   std::size_t Pending() const { return answers_.size(); }
+  // Forgets the answers not used yet.
+  void DropPending() { answers_.clear(); }
 
  private:
   friend class TFileDialog;
+  friend class TColorDialog;
   std::deque<std::vector<std::string>> answers_;  // empty entry: cancel
+  std::deque<TColor> colours_;
   std::vector<Request> requests_;
   ScriptedDialogs* previous_;
 };

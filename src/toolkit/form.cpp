@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QCloseEvent>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
@@ -10,22 +12,40 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRect>
+#include <QScreen>
 #include <QWidget>
 
+#include "toolkit/dispatch.h"
 #include "toolkit/menus.h"
 #include "toolkit/qt_text.h"
 
 namespace kesmar {
 
-// The window: Enter that no child took clicks the default button, as a dialog would.
+// The window: Enter that no child took clicks the default button, as a dialog would; a close
+// asks the form first.
 class TForm::View : public QMainWindow {
  public:
-  View()
+  explicit View(TForm& owner)
       : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                                 Qt::MSWindowsFixedSizeDialogHint) {}
+                                 Qt::MSWindowsFixedSizeDialogHint),
+        owner_(owner) {}
 
  protected:
+  void closeEvent(QCloseEvent* e) override {
+    bool close = true;
+    // A handler that fails keeps the window (and the work in it) open.
+    if (owner_.OnCloseQuery) {
+      close = false;
+      Dispatch([&] { close = owner_.OnCloseQuery(&owner_); });
+    }
+    if (close) {
+      e->accept();
+    } else {
+      e->ignore();
+    }
+  }
   void keyPressEvent(QKeyEvent* e) override {
     const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
     const auto mods = e->modifiers() & ~Qt::KeypadModifier;
@@ -39,10 +59,13 @@ class TForm::View : public QMainWindow {
     }
     QMainWindow::keyPressEvent(e);
   }
+
+ private:
+  TForm& owner_;
 };
 
 TForm::TForm(std::string name)
-    : TComponent(std::move(name)), window_(std::make_unique<View>()), client_(new QWidget) {
+    : TComponent(std::move(name)), window_(std::make_unique<View>(*this)), client_(new QWidget) {
   window_->setCentralWidget(client_);
   window_->setObjectName(ToQt(Name));
   window_->layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -54,6 +77,18 @@ void TForm::SetCaption(const std::string& caption) { window_->setWindowTitle(ToQ
 std::string TForm::Caption() const { return FromQt(window_->windowTitle()); }
 void TForm::SetClientSize(int width, int height) { client_->setFixedSize(width, height); }
 void TForm::SetPosition(int left, int top) { window_->move(left, top); }
+int TForm::Left() const { return window_->pos().x(); }
+int TForm::Top() const { return window_->pos().y(); }
+
+bool TForm::PositionIsOnScreen(int left, int top) const {
+  constexpr int kTitleHeight = 24, kGrip = 48;
+  const QRect title(left, top, std::max(window_->frameGeometry().width(), kGrip), kTitleHeight);
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const QRect shown = title.intersected(screen->availableGeometry());
+    if (shown.width() >= kGrip && shown.height() >= kTitleHeight / 2) return true;
+  }
+  return false;
+}
 void TForm::SetFont(const TFont& font) { window_->setFont(QtFontOf(font)); }
 void TForm::SetMenu(TMainMenu* menu) { window_->setMenuBar(menu->Bar()); }
 void TForm::SetIcon(const QImage& icon) { window_->setWindowIcon(QIcon(QPixmap::fromImage(icon))); }

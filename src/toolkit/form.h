@@ -3,6 +3,7 @@
 // before it is torn down; both are fired by the owner made with CreateForm.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -38,6 +39,11 @@ class TForm : public TComponent {
   void SetClientSize(int width, int height);
   // Screen position of the window's outer top-left corner.
   void SetPosition(int left, int top);
+  int Left() const;
+  int Top() const;
+  // True when the window moved to (left, top) would show enough of its title bar on one of
+  // the screens to be grabbed there.
+  bool PositionIsOnScreen(int left, int top) const;
   // The font of the form, taken by every control that sets none of its own.
   void SetFont(const TFont& font);
   void SetMenu(TMainMenu* menu);
@@ -61,6 +67,8 @@ class TForm : public TComponent {
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;
+  // Asked before the window closes (Close, the close box); false keeps it open.
+  std::function<bool(TComponent* sender)> OnCloseQuery;
 
  private:
   class View;
@@ -80,11 +88,10 @@ struct FormDeleter {
 template <class T>
 using FormPtr = std::unique_ptr<T, FormDeleter>;
 
-// Constructs T, stores it in `global`, fires its create event and hands it over.
+// Constructs T, fires its create event and hands it over.
 template <class T>
-FormPtr<T> CreateForm(T*& global) {
+FormPtr<T> CreateForm() {
   auto form = std::make_unique<T>();
-  global = form.get();
   form->ApplyTabOrder();
   form->DoCreate();
   return FormPtr<T>(form.release());

@@ -67,6 +67,15 @@ void TMenuItem::SetShortCut(TShortCut shortcut) {
   action_->setShortcutVisibleInContextMenu(true);
 }
 
+void TMenuItem::AddShortCut(TShortCut shortcut) {
+  QList<QKeySequence> all = action_->shortcuts();
+  all.push_back(KeySequenceOf(shortcut));
+  action_->setShortcuts(all);
+}
+
+void TMenuItem::SetEnabled(bool enabled) { action_->setEnabled(enabled); }
+bool TMenuItem::Enabled() const { return action_->isEnabled(); }
+
 void TMenuItem::SetGlyph(const QImage& glyph) {
   QPixmap pixmap = QPixmap::fromImage(glyph);
   if (!glyph.isNull() && !glyph.hasAlphaChannel()) {

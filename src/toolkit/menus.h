@@ -33,6 +33,11 @@ class TMenuItem : public TComponent {
   std::string Caption() const;
   void SetShortCut(TShortCut shortcut);
   TShortCut ShortCut() const { return shortcut_; }
+  // A further shortcut for the same item, after the one SetShortCut gave.
+  void AddShortCut(TShortCut shortcut);
+  // A disabled item is greyed and its shortcuts do nothing.
+  void SetEnabled(bool enabled);
+  bool Enabled() const;
   // The glyph drawn beside the caption, its bottom-left pixel's colour transparent;
   // the menu that holds the item shows glyphs at this size.
   void SetGlyph(const QImage& glyph);

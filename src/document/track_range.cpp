@@ -1,4 +1,4 @@
-#include "toolkit/track_range.h"
+#include "document/track_range.h"
 
 #include <algorithm>
 

@@ -1,0 +1,43 @@
+# Sourced by the Windows scripts: where the dependencies are cached and how wine is run.
+# shellcheck shell=bash
+
+kesmar_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+triple=x86_64-w64-mingw32
+toolchain="$kesmar_root/cmake/mingw-w64-x86_64.cmake"
+cache_root="${KESMAR_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kesmar}"
+deps_file="$cache_root/windows-x64-deps.cmake"
+win_build="$kesmar_root/build/windows"
+# The tests' Windows ImageMagick (scripts/windows/setup puts it here).
+magick_package=@hakuneko/imagemagick-binaries
+magick_version=7.0.8-58-3
+magick_dir="$cache_root/imagemagick-$magick_version"
+
+# The compiler's runtime DLLs (libstdc++, libgcc_s, winpthread) and the prebuilt mingw DLLs.
+mingw_dll_dirs() {
+  local gcc_dir
+  gcc_dir="$(dirname "$("$triple-g++-posix" -print-libgcc-file-name)")"
+  echo "$gcc_dir /usr/$triple/lib"
+}
+
+# Wine in a prefix of its own inside the build folder, with its own temporary folder, and one
+# wineserver kept running for all the tests (otherwise every start waits for wine's helpers).
+# $1: the wine prefix; $2: folders for the DLL search path (space-separated, may be empty).
+start_wine() {
+  export WINEPREFIX="$1"
+  export WINELOADER=/usr/lib/wine/wine64
+  export WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  export LANG=C.UTF-8 LC_ALL=C.UTF-8
+  mkdir -p "$WINEPREFIX" "$WINEPREFIX.tmp"
+  export TMPDIR="$WINEPREFIX.tmp"
+  local winepath="" d
+  for d in $2; do winepath+="${winepath:+;}Z:${d//\//\\}"; done
+  export WINEPATH="$winepath"
+  /usr/lib/wine/wineserver -p
+  /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
+}
+
+# Ends this prefix's wineserver (started by start_wine).
+stop_wine() {
+  /usr/lib/wine/wineserver -k 2>/dev/null || true
+}

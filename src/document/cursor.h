@@ -1,0 +1,133 @@
+// CCursor: the cursor being edited, apart from any window. It holds the frames, the current
+// position under the track bar's rules, the name and a revision, and every command of the
+// editor is one of its operations. Listeners hear of each change as it happens.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/track_range.h"
+#include "frames/frames.h"
+
+namespace kesmar {
+
+// The name a new cursor gets.
+inline constexpr const char* kDefaultCursorName = "cursor_attack";
+// The most frame data the history keeps for undo and redo; older steps are dropped.
+inline constexpr std::size_t kHistoryLimitBytes = std::size_t{256} << 20;
+
+enum class CursorEvent {
+  // The position moved. Fires at once, also in the middle of an operation, exactly when the
+  // track bar's rules move it (so a window can mirror every step as the track bar did).
+  Moved,
+  // An operation ended that changed the frames, the name, the range or the history.
+  Changed,
+};
+using CursorListener = std::function<void(CursorEvent)>;
+
+class CCursor {
+ public:
+  // No frames, Min 0, Max 1, Position 0, the default name.
+  CCursor();
+  ~CCursor();
+  CCursor(const CCursor&) = delete;
+  CCursor& operator=(const CCursor&) = delete;
+
+  const CFrames& Frames() const { return frames_; }
+  const TrackRange& Range() const { return range_; }
+  std::int32_t Position() const { return range_.Position(); }
+  // The current frame's image, or null when Position names no frame.
+  const CBitMap* Current() const { return frames_.Find(range_.Position()); }
+  const std::string& Name() const { return name_; }
+  // Grows by one with every change of the frames or the name (undo and redo included).
+  std::uint64_t Revision() const { return revision_; }
+
+  // Calls `listener` after every change until Unlisten; returns the key for Unlisten.
+  int Listen(CursorListener listener);
+  void Unlisten(int key);
+
+  // --- Operations; each change of frames or name is one step of the history.
+
+  // Open: `frames` replace all frames, Min 1, Max their count (kept when none), Position 1,
+  // the name `name`; a new, unmodified history.
+  void Load(CFrames frames, std::string name);
+  // New: the default name, no frames, Min 1, Max 1, Position 1; a new, unmodified history.
+  void New();
+  // Moves the position as the user does (clamped); true when it moved. Not a step.
+  bool SetPosition(std::int32_t p);
+  // "<": swaps the current frame with the one before and follows it.
+  void MoveLeft();
+  // ">": swaps the current frame with the one after and follows it.
+  void MoveRight();
+  // Moves frame `from` to place `to` (both 1..Count) and makes it current; one step.
+  void MoveFrame(std::int32_t from, std::int32_t to);
+  // Inserts `images` in order after frame p and makes the last of them current; one step.
+  void InsertAfter(std::int32_t p, std::vector<std::unique_ptr<CBitMap>> images);
+  // Inserts `images` after the current frame, as the add command does.
+  void InsertAfterCurrent(std::vector<std::unique_ptr<CBitMap>> images);
+  // Deletes the current frame; the frame before it becomes current.
+  void DeleteCurrent();
+  // Puts `image` in place of the frame with `id`, wherever it is now; false if it is gone.
+  bool ReplaceImage(FrameId id, std::unique_ptr<CBitMap> image);
+  // Gives the cursor a new name; consecutive renames make one step until FinishRename.
+  void Rename(std::string name);
+  // Ends the rename in progress: the next rename is a step of its own.
+  void FinishRename();
+
+  // --- History
+
+  bool CanUndo() const;
+  bool CanRedo() const;
+  // What Undo or Redo would change, for a menu ("удаление кадра"); empty when nothing.
+  std::string UndoLabel() const;
+  std::string RedoLabel() const;
+  // Takes back the last step: frames, position and name exactly as before it.
+  void Undo();
+  // Does the last undone step again.
+  void Redo();
+  // True when the frames or the name differ from the last saved (or opened) state.
+  bool Modified() const;
+  // The present state is what was saved.
+  void MarkSaved();
+  // Bytes of frame data the history holds.
+  std::size_t HistoryBytes() const { return historyBytes_; }
+  // Steps that can be undone.
+  std::size_t UndoCount() const;
+
+ private:
+  struct Step;
+
+  void Notify(CursorEvent event);
+  void MoveBy(std::int32_t delta);
+  // Runs one change of the range and tells Moved when it moved the position.
+  void RangeOp(bool moved);
+  void SetRange(const TrackRange& range);
+  // Applies a step's frame change forward (true) or backward.
+  void ApplyFrames(Step& step, bool forward);
+  void Record(std::unique_ptr<Step> step);
+  void ResetHistory();
+  void DropOldest();
+  void Changed();
+
+  CFrames frames_;
+  TrackRange range_;
+  std::string name_ = kDefaultCursorName;
+  std::uint64_t revision_ = 0;
+
+  std::deque<std::unique_ptr<Step>> steps_;
+  std::size_t done_ = 0;             // steps_[0 .. done_) are done
+  std::int64_t firstIndex_ = 0;      // history index of steps_[0]
+  std::int64_t savedIndex_ = 0;      // history index of the saved state; -1 when unreachable
+  std::size_t historyBytes_ = 0;
+  bool renaming_ = false;            // the top step is a rename that may still grow
+
+  std::vector<std::pair<int, CursorListener>> listeners_;
+  int nextKey_ = 1;
+};
+
+}  // namespace kesmar

@@ -1,0 +1,318 @@
+#include "editor/preview.h"
+
+#include <algorithm>
+#include <string>
+
+#include "editor/kesmar.h"
+#include "image/bitmap.h"
+
+namespace kesmar {
+
+namespace {
+
+const TFont kWindowFont{"Microsoft Sans Serif", -11, false};
+constexpr int kClientWidth = 344;    // the window's size the first time it opens
+constexpr int kViewTop = 146;        // the magnified view fills the window below the controls
+constexpr int kViewHeight = 320;
+constexpr int kMinViewHeight = 64;
+constexpr int kFramePixels = 32;     // a frame's side, for the zoom that fits
+
+const char* const kOrders[] = {"По кругу", "Туда и обратно"};
+const char* const kBackgrounds[] = {"Шахматка", "Чёрный", "Белый", "Свой цвет…"};
+constexpr int kChosenColour = 3;     // the item of kBackgrounds that asks for a colour
+
+// Where the preview's settings are kept. In this process only, for now: the one place to
+// change when they are to outlive the session.
+PreviewSettings& StoredSettings() {
+  static PreviewSettings settings;
+  return settings;
+}
+
+}  // namespace
+
+const PlaybackClock& SystemPlaybackClock() {
+  static const SteadyPlaybackClock clock;
+  return clock;
+}
+
+TPicture PictureOf(const CBitMap& frame) {
+  TPicture picture;
+  picture.Width = std::max(0, frame.Width());
+  picture.Height = std::max(0, frame.Height());
+  picture.Pixels.resize(std::size_t(picture.Width) * std::size_t(picture.Height));
+  for (int y = 0; y < picture.Height; ++y) {
+    std::uint32_t* out = picture.Pixels.data() + std::size_t(y) * picture.Width;
+    const std::int32_t stored = picture.Height - 1 - y;  // frames keep their bottom row first
+    for (int x = 0; x < picture.Width; ++x) {
+      const PixelColor c = frame.GetPixel(x, stored);
+      out[x] = 0xFF000000u | std::uint32_t{c.R} << 16 | std::uint32_t{c.G} << 8 | c.B;
+    }
+  }
+  return picture;
+}
+
+TPreview::TPreview(TKesmar& main, const PlaybackClock& clock)
+    : Form(std::make_unique<TToolForm>(main, "Preview")),
+      main_(main),
+      playback_(std::make_unique<Playback>(clock)),
+      settings_(StoredSettings()) {
+  Form->SetCaption("Просмотр анимации");
+  Form->SetFont(kWindowFont);
+  Form->SetMinClientSize(kClientWidth, kViewTop + kMinViewHeight);
+
+  btnPlay = Form->Add<TButton>("btnPlay");
+  btnPlay->SetCaption("Пуск");
+  btnPrev = Form->Add<TButton>("btnPrev");
+  btnPrev->SetCaption("< Кадр");
+  btnNext = Form->Add<TButton>("btnNext");
+  btnNext->SetCaption("Кадр >");
+  lblSpeed = Form->Add<TLabel>("lblSpeed");
+  lblSpeed->SetCaption("Скорость:");
+  Speed = Form->Add<TSpinEdit>("Speed");
+  Speed->SetRange(kMinSpeed, kMaxSpeed);
+  Speed->SetSuffix(" кадр/с");
+  Order = Form->Add<TComboBox>("Order");
+  Order->SetItems({std::begin(kOrders), std::end(kOrders)});
+  lblBackground = Form->Add<TLabel>("lblBackground");
+  lblBackground->SetCaption("Фон:");
+  Background = Form->Add<TComboBox>("Background");
+  Background->SetItems({std::begin(kBackgrounds), std::end(kBackgrounds)});
+  chkGrid = Form->Add<TCheckBox>("chkGrid");
+  chkGrid->SetCaption("Сетка");
+  chkOnion = Form->Add<TCheckBox>("chkOnion");
+  chkOnion->SetCaption("Калька: предыдущий кадр");
+  chkPointer = Form->Add<TCheckBox>("chkPointer");
+  chkPointer->SetCaption("Проверить как курсор");
+  Status = Form->Add<TLabel>("Status");
+  View = Form->Add<TMagnifier>("View");
+  Timer = Form->Add<TTimer>("Timer");
+  ColourDialog = Form->Add<TColorDialog>("ColourDialog");
+  ColourDialog->Title = "Цвет фона";
+
+  // The stored settings.
+  playback_->SetSpeed(settings_.Speed);
+  playback_->SetOrder(settings_.Order);
+  Speed->SetValue(playback_->Speed());
+  Order->SetItemIndex(settings_.Order == PlaybackOrder::Loop ? 0 : 1);
+  Background->SetItemIndex(static_cast<int>(settings_.Background));
+  View->SetBackground(settings_.Background, settings_.Colour);
+  ColourDialog->Color = settings_.Colour;
+  chkGrid->SetChecked(settings_.Grid);
+  View->SetGrid(settings_.Grid);
+  chkOnion->SetChecked(settings_.Onion);
+
+  btnPlay->OnClick = [this](TComponent*) { PlayPause(); };
+  btnPrev->OnClick = [this](TComponent*) { StepPrevious(); };
+  btnNext->OnClick = [this](TComponent*) { StepNext(); };
+  Speed->OnChange = [this](TComponent*) {
+    playback_->SetSpeed(Speed->Value());
+    Schedule();
+    SaveSettings();
+  };
+  Order->OnChange = [this](TComponent*) {
+    playback_->SetOrder(Order->ItemIndex() == 0 ? PlaybackOrder::Loop : PlaybackOrder::BackAndForth);
+    Display();
+    Schedule();
+    SaveSettings();
+  };
+  Background->OnChange = [this](TComponent*) { BackgroundChange(); };
+  chkGrid->OnClick = [this](TComponent*) {
+    View->SetGrid(chkGrid->Checked());
+    SaveSettings();
+  };
+  chkOnion->OnClick = [this](TComponent*) {
+    Display();
+    SaveSettings();
+  };
+  chkPointer->OnClick = [this](TComponent*) {
+    View->SetPointerTest(chkPointer->Checked());
+    // The pointer is tried as it will move: the animation plays.
+    if (chkPointer->Checked() && !playback_->Playing()) PlayPause();
+  };
+  View->OnZoom = [this](TComponent*, int notches) { ZoomBy(notches); };
+  View->OnHotSpotClick = [this](TComponent*, int x, int y) { View->SetHotSpot(x, y); };
+  View->OnResize = [this](TComponent*) {
+    if (fitZoom_) View->SetZoom(View->FittingZoom(kFramePixels, kFramePixels));
+    Display();
+  };
+  Timer->OnTimer = [this](TComponent*) { Tick(); };
+  Form->OnResize = [this](TComponent*) { Layout(); };
+  Form->OnClose = [this](TComponent*) {
+    if (playback_->Playing()) Stopped(playback_->Stop());
+    SaveSettings();
+  };
+
+  Form->AddShortcut("Space", [this](TComponent*) { PlayPause(); });
+  // «,» and «.», also where a Russian layout puts Б and Ю on those keys.
+  for (const char* key : {",", "Б"}) Form->AddShortcut(key, [this](TComponent*) { StepPrevious(); });
+  for (const char* key : {".", "Ю"}) Form->AddShortcut(key, [this](TComponent*) { StepNext(); });
+  for (const char* key : {"+", "="}) Form->AddShortcut(key, [this](TComponent*) { ZoomBy(+1); });
+  Form->AddShortcut("-", [this](TComponent*) { ZoomBy(-1); });
+  Form->AddShortcut("F7", [this](TComponent*) { Hide(); });
+
+  Layout();
+  FramesChanged();
+}
+
+TPreview::~TPreview() {
+  Timer->OnTimer = nullptr;
+  Timer->Stop();
+  SaveSettings();
+}
+
+void TPreview::Toggle() {
+  if (Visible()) {
+    Hide();
+  } else {
+    Show();
+  }
+}
+
+void TPreview::Show() {
+  if (!placed_) {
+    placed_ = true;
+    if (settings_.Place.Width > 0) {
+      Form->SetPlacement(settings_.Place);
+    } else {
+      Form->PlaceBesideOwner(kClientWidth, kViewTop + kViewHeight);
+    }
+  }
+  Form->Show();
+  FramesChanged();
+}
+
+void TPreview::Hide() {
+  if (playback_->Playing()) Stopped(playback_->Stop());
+  SaveSettings();
+  Form->Hide();
+}
+
+bool TPreview::Visible() const { return Form->Visible(); }
+
+void TPreview::Layout() {
+  const int width = Form->ClientWidth(), height = Form->ClientHeight();
+  btnPlay->SetBounds(8, 6, 90, 25);
+  btnPrev->SetBounds(104, 6, 80, 25);
+  btnNext->SetBounds(188, 6, 80, 25);
+  lblSpeed->SetBounds(8, 42, 60, 13);
+  Speed->SetBounds(72, 38, 96, 22);
+  Order->SetBounds(176, 38, width - 184, 22);
+  lblBackground->SetBounds(8, 70, 60, 13);
+  Background->SetBounds(72, 66, 128, 22);
+  chkGrid->SetBounds(212, 66, width - 220, 22);
+  chkOnion->SetBounds(8, 92, 176, 22);
+  chkPointer->SetBounds(188, 92, width - 196, 22);
+  Status->SetBounds(8, 122, width - 16, 13);
+  View->SetBounds(0, kViewTop, width, std::max(1, height - kViewTop));
+}
+
+void TPreview::FramesChanged() {
+  const std::int32_t count = main_.Cursor().Frames().Count();
+  if (playback_->Playing()) {
+    // Find the image on screen again: where it was, beside it (a move), or anywhere.
+    std::int32_t at = 0;
+    const std::int32_t was = playback_->Shown();
+    for (const std::int32_t p : {was, was - 1, was + 1}) {
+      if (at == 0 && p >= 1 && p <= count && main_.Cursor().Frames().Find(p) == shownImage_) at = p;
+    }
+    for (std::int32_t p = 1; at == 0 && p <= count; ++p) {
+      if (main_.Cursor().Frames().Find(p) == shownImage_) at = p;
+    }
+    playback_->FramesChanged(count, at);
+    if (!playback_->Playing()) btnPlay->SetCaption("Пуск");
+  } else {
+    playback_->Show(main_.Cursor().Position(), count);
+  }
+  Display();
+  Schedule();
+}
+
+void TPreview::Tick() {
+  if (playback_->Tick()) Display();
+  Schedule();
+}
+
+void TPreview::Display() {
+  const std::int32_t shown = playback_->Shown();
+  const CBitMap* image = shown > 0 ? main_.Cursor().Frames().Find(shown) : nullptr;
+  shownImage_ = image;
+  View->SetPicture(image != nullptr ? PictureOf(*image) : TPicture{});
+  const CBitMap* before = chkOnion->Checked() && playback_->Previous() > 0 ? main_.Cursor().Frames().Find(playback_->Previous()) : nullptr;
+  View->SetUnderlay(before != nullptr ? PictureOf(*before) : TPicture{});
+  const std::string zoom = ", увеличение " + std::to_string(View->Zoom()) + "×";
+  Status->SetCaption(shown > 0 ? "Кадр " + std::to_string(shown) + " из " + std::to_string(playback_->Count()) + zoom
+                               : "Нет кадров" + zoom);
+}
+
+void TPreview::Schedule() {
+  const std::chrono::nanoseconds wait = playback_->UntilNextFrame();
+  if (wait == std::chrono::nanoseconds::max() || !Form->Visible()) {
+    Timer->Stop();
+    return;
+  }
+  // Rounded up: a tick that comes early would find nothing due and wait once more.
+  Timer->StartOnce(static_cast<int>((wait.count() + 999'999) / 1'000'000));
+}
+
+void TPreview::PlayPause() {
+  if (playback_->Playing()) {
+    Stopped(playback_->Stop());
+    return;
+  }
+  if (!playback_->Play()) return;
+  btnPlay->SetCaption("Пауза");
+  Display();
+  Schedule();
+}
+
+void TPreview::StepNext() { Stopped(playback_->StepNext()); }
+void TPreview::StepPrevious() { Stopped(playback_->StepPrevious()); }
+
+// The frame on screen becomes the current one, and the band follows.
+void TPreview::Stopped(std::int32_t frame) {
+  btnPlay->SetCaption("Пуск");
+  Timer->Stop();
+  if (frame > 0) main_.Cursor().SetPosition(frame);
+  FramesChanged();
+}
+
+void TPreview::ZoomBy(int steps) {
+  fitZoom_ = false;
+  View->SetZoom(View->Zoom() + steps);
+  Display();
+}
+
+void TPreview::UseClock(const PlaybackClock& clock) {
+  if (playback_->Playing()) Stopped(playback_->Stop());
+  auto fresh = std::make_unique<Playback>(clock);
+  fresh->SetSpeed(playback_->Speed());
+  fresh->SetOrder(playback_->Order());
+  playback_ = std::move(fresh);
+  FramesChanged();
+}
+
+void TPreview::BackgroundChange() {
+  const int index = Background->ItemIndex();
+  if (index == kChosenColour) {
+    ColourDialog->Color = settings_.Colour;
+    if (!ColourDialog->Execute()) {
+      Background->SetItemIndex(static_cast<int>(settings_.Background));
+      return;
+    }
+    settings_.Colour = ColourDialog->Color;
+  }
+  settings_.Background = static_cast<TBackground>(index);
+  View->SetBackground(settings_.Background, settings_.Colour);
+  SaveSettings();
+}
+
+void TPreview::SaveSettings() {
+  settings_.Speed = playback_->Speed();
+  settings_.Order = playback_->Order();
+  settings_.Grid = chkGrid->Checked();
+  settings_.Onion = chkOnion->Checked();
+  if (Form->Visible()) settings_.Place = Form->Placement();
+  StoredSettings() = settings_;
+}
+
+}  // namespace kesmar

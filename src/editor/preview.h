@@ -1,0 +1,100 @@
+// TPreview: the animation preview, a tool window beside the main one. It shows the current
+// frame magnified and, on Play, the animation at the chosen speed, reckoned by Playback;
+// when playback stops, the frame on screen becomes the main window's current frame.
+#pragma once
+
+#include <memory>
+
+#include "document/playback.h"
+#include "toolkit/controls.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/inputs.h"
+#include "toolkit/magnifier.h"
+#include "toolkit/timer.h"
+#include "toolkit/tool_form.h"
+
+namespace kesmar {
+
+class CBitMap;
+class TKesmar;
+
+// What the preview keeps between its windows and sessions.
+struct PreviewSettings {
+  TPlacement Place;  // empty until the window was first placed
+  int Speed = kDefaultSpeed;
+  PlaybackOrder Order = PlaybackOrder::Loop;
+  TBackground Background = TBackground::Checkerboard;
+  TColor Colour = clWhite;
+  bool Grid = false;
+  bool Onion = false;
+};
+
+// The system's steady clock, which the preview reads unless a test sets another.
+const PlaybackClock& SystemPlaybackClock();
+
+// The frame's pixels for the toolkit, rows from the top.
+TPicture PictureOf(const CBitMap& frame);
+
+class TPreview {
+ public:
+  TPreview(TKesmar& main, const PlaybackClock& clock);
+  ~TPreview();
+  TPreview(const TPreview&) = delete;
+  TPreview& operator=(const TPreview&) = delete;
+
+  // Shows the window (placed beside the main one the first time) or hides it.
+  void Toggle();
+  void Show();
+  void Hide();
+  bool Visible() const;
+
+  // The main window's frames or current frame changed: shown at once.
+  void FramesChanged();
+  // Brings playback up to the clock, shows the frame due and waits for the next.
+  void Tick();
+
+  void PlayPause();
+  void StepNext();
+  void StepPrevious();
+  // One zoom step up or down; the view then keeps that zoom instead of fitting the window.
+  void ZoomBy(int steps);
+  // Reads the clock from `clock` from now on (tests); stops playback.
+  void UseClock(const PlaybackClock& clock);
+
+  const Playback& Player() const { return *playback_; }
+
+  // Components of the window; it owns them.
+  std::unique_ptr<TToolForm> Form;
+  TMagnifier* View;
+  TButton* btnPlay;
+  TButton* btnPrev;
+  TButton* btnNext;
+  TLabel* lblSpeed;
+  TSpinEdit* Speed;
+  TComboBox* Order;
+  TLabel* lblBackground;
+  TComboBox* Background;
+  TCheckBox* chkGrid;
+  TCheckBox* chkOnion;
+  TCheckBox* chkPointer;
+  TLabel* Status;
+  TTimer* Timer;
+  TColorDialog* ColourDialog;
+
+ private:
+  void Layout();
+  void Display();
+  void Schedule();
+  void Stopped(std::int32_t frame);
+  void BackgroundChange();
+  void SaveSettings();
+
+  TKesmar& main_;
+  std::unique_ptr<Playback> playback_;
+  const CBitMap* shownImage_ = nullptr;  // while playing: the image on screen, to find it again after an edit
+  bool fitZoom_ = true;                  // the zoom follows the window's size
+  bool placed_ = false;
+  PreviewSettings settings_;
+};
+
+}  // namespace kesmar

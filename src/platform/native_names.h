@@ -1,0 +1,23 @@
+// File names between Qt and the system: the one place that converts them. A path in a
+// std::string is the system's own bytes on Linux (UTF-8 for every name typed in a UTF-8
+// locale, any bytes for names from elsewhere) and UTF-8 on Windows. Qt keeps names as text
+// and cannot hold bytes that are not UTF-8, so such names go through std::filesystem.
+#pragma once
+
+#include <QString>
+
+#include <filesystem>
+#include <string>
+
+namespace kesmar {
+
+// Qt's text for the file name `path` (lossy only for names that are not UTF-8).
+QString QtFileName(const std::string& path);
+
+// The file name for Qt's text `name`, as the system spells it.
+std::string NativeFileName(const QString& name);
+
+// A filesystem path for Qt's text `name`.
+std::filesystem::path NativePathOf(const QString& name);
+
+}  // namespace kesmar

@@ -1,0 +1,48 @@
+// Picture files other than textures: frames and sheets read from any image format Qt reads
+// (24-bit bitmaps still through our own reader), written as PNG or bitmap, and animated GIFs.
+// Images only (QtGui's QImage), no widgets, so kesmar-strip uses it as the editor does.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "image/bitmap.h"
+
+namespace kesmar {
+
+// What became of reading a picture: the image, or null and why (in Russian, for the user).
+struct ImageFileRead {
+  std::unique_ptr<CBitMap> Image;
+  std::string Reason;
+};
+
+// The text when a file is no picture that can be read; the file's name follows.
+inline constexpr const char* kMsgNotAPicture = "Не удалось прочитать рисунок: ";
+
+// How the bitmap reader's own messages travel: shown as they come (as everywhere else), or
+// kept as the reason, for a read the user did not start.
+enum class ReaderMessages { Show, Keep };
+
+// Reads `path` as a 24-bit image. A bitmap goes through our bitmap reader, as every bitmap
+// always has; anything else Qt can read is converted, each pixel laid on black by its opacity.
+// The reason is empty when the reader has shown its own message.
+ImageFileRead ReadImageFile(const std::string& path, ReaderMessages messages = ReaderMessages::Show);
+
+// Kind of picture file a name asks for, by its extension in any case: .png, .gif, else bitmap.
+enum class PictureKind { Bmp, Png, Gif };
+PictureKind PictureKindOf(const std::string& path);
+
+// Writes `image` (with pixels) as PNG when the name ends in .png, else as a 24-bit bitmap,
+// whole or not at all; false when nothing was written.
+bool WriteImageFile(const std::string& path, const CBitMap& image);
+
+// Writes `frames` as an animated GIF looping for ever, one frame every 1 / framesPerSecond
+// seconds (in the format's hundredths), whole or not at all; false when nothing was written.
+// A frame of at most 256 colours keeps them exactly; one of more is reduced to 256.
+bool WriteAnimatedGif(const std::string& path, const std::vector<const CBitMap*>& frames, double framesPerSecond);
+
+// The GIF delay for a speed: hundredths of a second, at least 2 (browsers slow shorter ones).
+int GifDelayOf(double framesPerSecond);
+
+}  // namespace kesmar

@@ -1,0 +1,236 @@
+// Picture files: frames read from PNG and other formats as ImageMagick sees them laid on black,
+// sheets of every layout both ways, and animated GIFs whose frames and delays ImageMagick reads.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frames/sheet.h"
+#include "image_magick.h"
+#include "image/bitmap.h"
+#include "texture/image_files.h"
+
+namespace kesmar {
+namespace {
+
+using test::ImageMagick;
+
+std::optional<QByteArray> Magick(const QStringList& args) {
+  QProcess p;
+  p.start(ImageMagick(), args);
+  if (!p.waitForFinished(30'000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return std::nullopt;
+  return p.readAllStandardOutput();
+}
+
+// Rows from the top, red, green, blue.
+std::vector<std::uint8_t> UprightRgb(const CBitMap& image) {
+  std::vector<std::uint8_t> rgb;
+  for (int y = 0; y < image.Height(); ++y) {
+    for (int x = 0; x < image.Width(); ++x) {
+      const PixelColor c = image.GetPixel(x, image.Height() - 1 - y);
+      rgb.insert(rgb.end(), {c.R, c.G, c.B});
+    }
+  }
+  return rgb;
+}
+
+std::vector<std::uint8_t> Bytes(const std::optional<QByteArray>& b) {
+  return b ? std::vector<std::uint8_t>(b->begin(), b->end()) : std::vector<std::uint8_t>{};
+}
+
+class ImageFilesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    ASSERT_FALSE(ImageMagick().isEmpty()) << "ImageMagick is needed for these tests";
+  }
+  std::string Path(const std::string& name) const { return dir_.filePath(QString::fromStdString(name)).toStdString(); }
+  QString QPath(const std::string& name) const { return QString::fromStdString(Path(name)); }
+
+  // What ImageMagick sees in a file, laid on black, as rows of red, green, blue.
+  std::vector<std::uint8_t> OnBlack(const std::string& name, const QString& frame = {}) {
+    return Bytes(Magick({QPath(name) + frame, "-background", "black", "-alpha", "remove", "-depth", "8", "rgb:-"}));
+  }
+
+  // A picture ImageMagick makes: a plasma of `size`, with `extra` options, written as `target`.
+  void Make(const QString& size, const QStringList& extra, const QString& target) {
+    QStringList args{"-size", size, "-seed", "3", "plasma:red-blue"};
+    args << extra << target;
+    ASSERT_TRUE(Magick(args)) << target.toStdString();
+  }
+
+  QTemporaryDir dir_;
+};
+
+TEST_F(ImageFilesTest, FramesOfEveryKindMatchWhatImageMagickReadsOnBlack) {
+  struct Case {
+    std::string name;
+    QStringList options;
+    QString format;
+  };
+  const QStringList alphaRamp{"-alpha", "set", "-channel", "A", "-fx", "(i+j)/62", "+channel"};
+  const Case cases[] = {
+      {"opaque.png", {"-alpha", "off"}, "PNG24:"},
+      {"alpha.png", alphaRamp, "PNG32:"},
+      {"palette.png", {"-alpha", "off", "-colors", "16"}, "PNG8:"},
+      {"grey.png", {"-alpha", "off", "-colorspace", "Gray", "-depth", "8"}, "PNG:"},
+      {"half-clear.png", {"-alpha", "set", "-channel", "A", "-fx", "i<16?0:1", "+channel"}, "PNG32:"},
+      {"no-extension", alphaRamp, "PNG32:"},
+      {"bitmap32.bmp", alphaRamp, "BMP:"},  // a 32-bit bitmap is refused, as every non-24-bit bitmap
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Make("32x32", c.options, c.format + QPath(c.name));
+    const ImageFileRead read = ReadImageFile(Path(c.name), ReaderMessages::Keep);
+    if (c.name.ends_with(".bmp")) {
+      EXPECT_EQ(read.Image, nullptr);
+      EXPECT_NE(read.Reason.find("24-битным"), std::string::npos) << read.Reason;
+      continue;
+    }
+    ASSERT_NE(read.Image, nullptr) << read.Reason;
+    EXPECT_EQ(read.Image->Width(), 32);
+    EXPECT_EQ(read.Image->Height(), 32);
+    EXPECT_EQ(UprightRgb(*read.Image), OnBlack(c.name));
+  }
+}
+
+TEST_F(ImageFilesTest, BitmapsStillGoThroughOurReader) {
+  Make("32x32", {"-alpha", "off", "-type", "TrueColor", "-compress", "None"}, "BMP3:" + QPath("plain.bmp"));
+  const ImageFileRead read = ReadImageFile(Path("plain.bmp"));
+  ASSERT_NE(read.Image, nullptr);
+  EXPECT_EQ(read.Image->BitCount(), 24);  // only our reader keeps the header's bit count
+  EXPECT_EQ(UprightRgb(*read.Image), OnBlack("plain.bmp"));
+
+  QFile junk(QPath("junk.png"));
+  ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+  junk.write("\x89PNG garbage");
+  junk.close();
+  for (const std::string& name : {std::string("junk.png"), std::string("missing.png")}) {
+    const ImageFileRead bad = ReadImageFile(Path(name));
+    EXPECT_EQ(bad.Image, nullptr);
+    EXPECT_EQ(bad.Reason, kMsgNotAPicture + Path(name));
+  }
+}
+
+TEST_F(ImageFilesTest, WrittenPicturesAreWhatImageMagickReads) {
+  Make("32x32", {"-alpha", "off"}, "PNG24:" + QPath("source.png"));
+  const auto frame = ReadImageFile(Path("source.png")).Image;
+  ASSERT_NE(frame, nullptr);
+  struct Case {
+    std::string name, magickFormat;
+  };
+  for (const Case& c : {Case{"out.png", "PNG"}, Case{"OUT.PNG", "PNG"}, Case{"out.bmp", "BMP3"}, Case{"out.img", "BMP3"}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(WriteImageFile(Path(c.name), *frame));
+    EXPECT_EQ(Magick({"-format", "%m", QPath(c.name) + "[0]", "info:"}).value_or("").toStdString(), c.magickFormat);
+    EXPECT_EQ(OnBlack(c.name), UprightRgb(*frame));
+  }
+  EXPECT_FALSE(WriteImageFile(Path("nowhere/out.png"), *frame));
+}
+
+TEST_F(ImageFilesTest, SheetsOfEveryLayoutBothWays) {
+  // Six frames, each cut by ImageMagick from a plasma; ImageMagick lays them out.
+  Make("32x192", {"-alpha", "off"}, "PNG24:" + QPath("six.png"));
+  QStringList cells;
+  for (int k = 0; k < 6; ++k) {
+    const QString cell = QPath("cell" + std::to_string(k) + ".png");
+    ASSERT_TRUE(Magick({QPath("six.png"), "-crop", QString("32x32+0+%1").arg(32 * k), "+repage", "PNG24:" + cell}));
+    cells << cell;
+  }
+  std::vector<std::vector<std::uint8_t>> expected;
+  for (int k = 0; k < 6; ++k) expected.push_back(OnBlack("cell" + std::to_string(k) + ".png"));
+
+  struct Case {
+    std::string name;
+    QStringList layout;  // ImageMagick's arguments after the cells
+    SheetLayout guess;
+  };
+  const Case cases[] = {
+      {"vertical.png", {"-append"}, SheetLayout::Vertical},
+      {"horizontal.png", {"+append"}, SheetLayout::Horizontal},
+      {"grid.png", {"-delete", "3-5", "+append", "(", cells[3], cells[4], cells[5], "+append", ")", "-append"},
+       SheetLayout::Grid},
+      {"vertical.bmp", {"-append", "-type", "TrueColor", "-compress", "None"}, SheetLayout::Vertical},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QStringList args = cells;
+    args << c.layout << (c.name.ends_with(".bmp") ? "BMP3:" : "PNG24:") + QPath(c.name);
+    ASSERT_TRUE(Magick(args));
+    const auto sheet = ReadImageFile(Path(c.name)).Image;
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(GuessSheetLayout(sheet->Width(), sheet->Height()), c.guess);
+    const auto frames = CutSheet(*sheet, c.guess);
+    ASSERT_EQ(frames.size(), 6u);
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(UprightRgb(*frames[k]), expected[k]) << "frame " << k;
+  }
+
+  // Written sheets: ImageMagick crops each cell back out of them.
+  const auto frames = CutSheet(*ReadImageFile(Path("vertical.png")).Image, SheetLayout::Vertical);
+  std::vector<const CBitMap*> lent;
+  for (const auto& f : frames) lent.push_back(f.get());
+  for (const std::string name : {"out-v.png", "out-h.png", "out-v.bmp", "out-h.bmp"}) {
+    SCOPED_TRACE(name);
+    const bool vertical = name.find("-v") != std::string::npos;
+    ASSERT_TRUE(WriteImageFile(Path(name), *BuildSheet(lent, vertical ? SheetLayout::Vertical : SheetLayout::Horizontal)));
+    for (int k = 0; k < 6; ++k) {
+      const QString crop = vertical ? QString("32x32+0+%1").arg(32 * k) : QString("32x32+%1+0").arg(32 * k);
+      EXPECT_EQ(Bytes(Magick({QPath(name), "-crop", crop, "+repage", "-depth", "8", "rgb:-"})), expected[k]) << k;
+    }
+  }
+}
+
+TEST_F(ImageFilesTest, AnimatedGifFramesAndDelaysAsImageMagickReadsThem) {
+  // Few colours stay exact; a frame of 1024 colours is reduced, but stays close.
+  std::vector<std::unique_ptr<CBitMap>> frames;
+  for (int k = 0; k < 4; ++k) {
+    auto frame = std::make_unique<CBitMap>(32, 32, PixelColor{});
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x)
+        frame->SetPixel(x, y, PixelColor{std::uint8_t(k * 60), std::uint8_t((x / 8) * 50), std::uint8_t((y / 8) * 50)});
+    frames.push_back(std::move(frame));
+  }
+  auto rich = std::make_unique<CBitMap>(32, 32, PixelColor{});
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) rich->SetPixel(x, y, PixelColor{std::uint8_t(x * 8), std::uint8_t(y * 8), std::uint8_t((x ^ y) * 8)});
+  std::vector<const CBitMap*> lent;
+  for (const auto& f : frames) lent.push_back(f.get());
+
+  struct Case {
+    double fps;
+    std::string delays;
+  };
+  for (const Case& c : {Case{10, "10,10,10,10,"}, Case{4, "25,25,25,25,"}, Case{60, "2,2,2,2,"}}) {
+    SCOPED_TRACE(c.fps);
+    ASSERT_TRUE(WriteAnimatedGif(Path("anim.gif"), lent, c.fps));
+    EXPECT_EQ(Magick({QPath("anim.gif"), "-format", "%T,", "info:"}).value_or("").toStdString(), c.delays);
+  }
+  EXPECT_NE(Magick({"-verbose", QPath("anim.gif"), "info:"}).value_or("").indexOf("Iterations: 0"), -1);
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(Bytes(Magick({QPath("anim.gif") + QString("[%1]").arg(k), "-depth", "8", "rgb:-"})), UprightRgb(*frames[k]))
+        << "frame " << k;
+  }
+
+  lent.push_back(rich.get());
+  ASSERT_TRUE(WriteAnimatedGif(Path("rich.gif"), lent, 10));
+  const auto back = Bytes(Magick({QPath("rich.gif") + "[4]", "-depth", "8", "rgb:-"}));
+  const auto want = UprightRgb(*rich);
+  ASSERT_EQ(back.size(), want.size());
+  int worst = 0;
+  for (std::size_t i = 0; i < want.size(); ++i) worst = std::max(worst, std::abs(int(back[i]) - int(want[i])));
+  EXPECT_LE(worst, 48);
+
+  EXPECT_FALSE(WriteAnimatedGif(Path("none.gif"), {}, 10));
+  EXPECT_FALSE(QFile::exists(QPath("none.gif")));
+}
+
+}  // namespace
+}  // namespace kesmar
