@@ -19,6 +19,7 @@ inline constexpr std::size_t kHeightOffset = 12;
 inline constexpr std::size_t kLevelsOffset = 16;
 inline constexpr std::size_t kFormatOffset = 20;
 inline constexpr std::size_t kDataSizeOffset = 24;
+static_assert(kDataSizeOffset + 4 + 8 == kHeaderBytes, "the header ends with 8 reserved bytes");
 inline constexpr std::uint32_t kMaxSide = 16384;
 
 // The pixel formats; each stands for its four-letter tag in the header.

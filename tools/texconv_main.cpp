@@ -7,6 +7,7 @@
 
 #include "image/bitmap.h"
 #include "image/bmp_codec.h"
+#include "pixel_formats.h"
 #include "surface_codec.h"
 #include "tool_cli.h"
 
@@ -127,12 +128,13 @@ int main(int argc, char** argv) {
     target = Target::Dds;
   } else if (!type.empty()) {
     return UsageError("неизвестный тип файла " + args.values["-ft"]);
-  } else if (format == "r8g8b8" || format == "rgb24") {
+  } else if (const PixelFormatInfo* f = FormatByTexconvName(format); f != nullptr && f->Container == mmp::Format::Rgb) {
     target = Target::Bmp;
   }
   if (!format.empty()) {
-    const bool is24 = format == "r8g8b8" || format == "rgb24";
-    const bool is32 = format == "a8r8g8b8" || format == "bgra" || format == "b8g8r8a8_unorm";
+    const PixelFormatInfo* named = FormatByTexconvName(format);
+    const bool is24 = named != nullptr && named->Container == mmp::Format::Rgb;
+    const bool is32 = named != nullptr && named->Container == mmp::Format::Argb;
     if (!is24 && !is32) return UsageError("неподдерживаемый формат пикселей " + args.values["-f"]);
     if (is24 != (target == Target::Bmp)) {
       return UsageError("формат " + args.values["-f"] + " нельзя записать как " +
