@@ -24,8 +24,8 @@
 #include "image_magick.h"
 #include "frames/strip.h"
 #include "image/bitmap.h"
-#include "strip/commands.h"
-#include "strip/progress.h"
+#include "striptool/commands.h"
+#include "striptool/progress.h"
 #include "texture/texture.h"
 
 namespace kesmar::strip {

@@ -1,4 +1,4 @@
-#include "strip/commands.h"
+#include "striptool/commands.h"
 
 #include <cstdlib>
 #include <limits>
@@ -14,8 +14,8 @@
 #include "image/bitmap.h"
 #include "image/bmp_codec.h"
 #include "platform/files.h"
-#include "strip/messages.h"
-#include "strip/progress.h"
+#include "striptool/messages.h"
+#include "striptool/progress.h"
 #include "texture/image_files.h"
 #include "texture/texture.h"
 
