@@ -216,18 +216,28 @@ void TKesmar::mnuExportAllClick(TComponent*) {
     return;
   }
 
-  std::int32_t written = 0;
-  std::int32_t failed = 0;
-  std::string firstFailed;
+  // All files in one batch, flushed once instead of twice each; a file that fails is counted
+  // and the batch goes on with the ones after it.
+  std::vector<std::string> names;
+  std::vector<const CBitMap*> images;
   for (std::int32_t i = 1; i <= count; ++i) {
     const CBitMap* frame = frames.Find(i);
     if (frame == nullptr) continue;
-    const std::string name = base + ZeroPad(i, 3) + ".bmp";
-    if (SaveBmpFile(name, *frame)) {
-      ++written;
-    } else if (failed++ == 0) {
-      firstFailed = name;
-    }
+    names.push_back(base + ZeroPad(i, 3) + ".bmp");
+    images.push_back(frame);
+  }
+  std::int32_t written = 0;
+  std::int32_t failed = 0;
+  std::string firstFailed;
+  while (!names.empty()) {
+    const BatchOutcome batch = SaveBmpFiles(names, images);
+    written += static_cast<std::int32_t>(batch.Written);
+    if (batch.Failure) break;
+    if (failed++ == 0) firstFailed = names[batch.FailedAt];
+    names.erase(names.begin() + static_cast<std::ptrdiff_t>(batch.FailedAt));
+    images.erase(images.begin() + static_cast<std::ptrdiff_t>(batch.FailedAt));
+    names.erase(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(batch.Written));
+    images.erase(images.begin(), images.begin() + static_cast<std::ptrdiff_t>(batch.Written));
   }
   std::string text = "Экспортировано " + std::to_string(written) + " кадров %)";
   if (failed > 0) text += "\r\n" + (kSomeNotExported + std::to_string(failed)) + kFirstNotExported + firstFailed;

@@ -179,14 +179,24 @@ WriteOutcome SaveBmpFile(const std::string& path, const CBitMap& image, Overwrit
 
 BatchOutcome SaveBmpFiles(const std::vector<std::string>& paths, const std::vector<const CBitMap*>& images,
                           Overwrite mode) {
-  const std::size_t n = std::min(paths.size(), images.size());
+  std::size_t n = std::min(paths.size(), images.size());
+  // An image without pixels ends the batch there: the ones before it are written.
+  const auto empty = std::find_if(images.begin(), images.begin() + static_cast<std::ptrdiff_t>(n),
+                                  [](const CBitMap* image) { return image == nullptr || !image->HasPixels(); });
+  const bool stopsEarly = empty != images.begin() + static_cast<std::ptrdiff_t>(n);
+  n = static_cast<std::size_t>(empty - images.begin());
   std::vector<std::array<std::uint8_t, kBmpHeaderSize>> headers(n);
   std::vector<FileToWrite> files(n);
   for (std::size_t i = 0; i < n; ++i) {
     headers[i] = EncodeBmpHeader(*images[i]);
     files[i] = {paths[i], {headers[i], {images[i]->Pixels(), images[i]->PixelBytes()}}};
   }
-  return WriteFilesAtomically(files, mode);
+  BatchOutcome outcome = WriteFilesAtomically(files, mode);
+  if (outcome.Failure && stopsEarly) {
+    outcome.FailedAt = n;
+    outcome.Failure = {false, false, "Нет картинки для записи."};
+  }
+  return outcome;
 }
 
 TextureKind DetectTextureKind(const std::string& path) {

@@ -69,7 +69,7 @@ ReadOutcome ReadBmpFile(const std::string& path);
 WriteOutcome SaveBmpFile(const std::string& path, const CBitMap& image, Overwrite mode = Overwrite::Replace);
 
 // Writes `images[i]` as the bitmap file `paths[i]`, each whole or not at all, flushing once for
-// all (WriteFilesAtomically); the images must have pixels.
+// all (WriteFilesAtomically); an image without pixels fails there, after the ones before it.
 BatchOutcome SaveBmpFiles(const std::vector<std::string>& paths, const std::vector<const CBitMap*>& images,
                           Overwrite mode = Overwrite::Replace);
 
