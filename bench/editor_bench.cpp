@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "texture/texture.h"
 #include "editor/kesmar.h"
 #include "frames/strip.h"
 #include "toolkit/application.h"

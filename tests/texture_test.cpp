@@ -963,6 +963,16 @@ class RealConvertersTest : public TextureTest {
   }
 };
 
+TEST_F(RealConvertersTest, AConverterThatRefusesIsQuotedByItsLastLine) {
+  // A surface whose header is whole and whose pixels are cut short: texconv.exe refuses it.
+  const std::string cut = ddsContent_.substr(0, ddsContent_.size() - 100);
+  const LoadOutcome loaded = LoadTexture(MakeSource("cut.dds", cut), setup_);
+  EXPECT_EQ(loaded.Image, nullptr);
+  EXPECT_EQ(loaded.ConverterFailure.rfind("Конвертер texconv.exe завершился с кодом 1.\r\nЕго последнее сообщение: texconv.exe: ", 0), 0u)
+      << loaded.ConverterFailure;
+  EXPECT_NE(loaded.ConverterFailure.find("texture.dds: "), std::string::npos) << loaded.ConverterFailure;
+}
+
 TEST_F(RealConvertersTest, EveryTargetLoadsBackAsTheSameImage) {
   const auto strip = MakeStrip(5, 3);
   struct Case {

@@ -50,6 +50,20 @@ LoadOutcome Finish(LoadOutcome outcome) {
 
 ConverterResult Failed(std::string reason) { return {false, std::move(reason)}; }
 
+// The last line that is not blank of the text file `path` (at most its last 4 KB), or "".
+std::string LastLine(const std::string& path) {
+  const auto size = FileSize(path).value_or(0);
+  FileReader file(path);
+  if (!file.IsOpen() || size == 0) return {};
+  const std::uint64_t from = size > 4096 ? size - 4096 : 0;
+  if (!file.Seek(from)) return {};
+  std::string text(static_cast<std::size_t>(size - from), '\0');
+  text.resize(file.Read(reinterpret_cast<std::uint8_t*>(text.data()), text.size()));
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+  const auto start = text.find_last_of('\n');
+  return start == std::string::npos ? text : text.substr(start + 1);
+}
+
 
 std::string Invalid(const char* tool, const std::string& why) {
   return std::string("Конвертер ") + tool + " записал негодный файл: " + why + ".";
@@ -263,8 +277,16 @@ ConverterResult RunConverter(const std::string& program, const std::vector<std::
                              const std::string& workDir, const std::string& output, const ConverterSetup& setup) {
   ChildProcess converter;
   const std::string name = FileNamePart(program);
-  if (!converter.Start(program, args, workDir)) return Failed("Не удаётся запустить конвертер " + program + ".");
-  return WaitForOutput(converter, name, output, setup);
+  // What it says on standard error is kept in the work folder, for the reason of a failure.
+  const std::string errors = workDir.empty() ? std::string() : workDir + "converter-errors.txt";
+  if (!converter.Start(program, args, workDir, errors)) return Failed("Не удаётся запустить конвертер " + program + ".");
+  ConverterResult result = WaitForOutput(converter, name, output, setup);
+  if (!result && !result.Cancelled && !errors.empty()) {
+    const std::string last = LastLine(errors);
+    if (!last.empty()) result.Reason += "\r\nЕго последнее сообщение: " + last;
+    RemoveFile(errors);
+  }
+  return result;
 }
 
 namespace {
