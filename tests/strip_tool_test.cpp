@@ -15,12 +15,14 @@
 #include <chrono>
 #include <functional>
 #include <iostream>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/message_sink.h"
+#include "common/paths.h"
 #include "image_magick.h"
 #include "frames/strip.h"
 #include "image/bitmap.h"
@@ -648,6 +650,31 @@ TEST_F(StripToolTest, InfoOfAHeaderClaimingMoreThanTheFileHoldsFails) {
   EXPECT_EQ(Run({"info", Path("claim.bmp")}), kExitFailed);
   EXPECT_NE(messages_.find("заголовок обещает 32 x 2147483647 пикселей, а в файле (60 байт) их нет"), std::string::npos)
       << messages_;
+}
+
+// A sparse bitmap of 4 GiB whose header is sound: info reads the header, not the 4 GiB.
+TEST_F(StripToolTest, InfoOfAHugeSparseBitmapReadsOnlyItsHeader) {
+  const std::uint32_t rows = 44'739'232;  // 96 bytes a row: 4 GiB and a little less
+  QByteArray head(54, '\0');
+  head[0] = 'B';
+  head[1] = 'M';
+  const auto put32 = [&head](int at, quint32 v) {
+    for (int i = 0; i < 4; ++i) head[at + i] = char(v >> (8 * i));
+  };
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, 32);
+  put32(22, rows);
+  head[26] = 1;
+  head[28] = 24;
+  WriteBytes("sparse.bmp", head);
+  std::filesystem::resize_file(PathFromUtf8(Path("sparse.bmp")), 54 + std::uint64_t{96} * rows);
+  std::ostringstream out;
+  context_.Out = &out;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Run({"info", Path("sparse.bmp")}), kExitOk) << messages_;
+  EXPECT_EQ(out.str(), Path("sparse.bmp") + ": bmp, 32x44739232, кадров: 1398101\n");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << "the pixels were read";
 }
 
 }  // namespace

@@ -226,11 +226,23 @@ int RunInfo(const std::vector<std::string>& textures, Context& context) {
                       context.Start);
   std::int64_t done = 0;
   for (const std::string& path : textures) {
-    std::string line = path + ": " + KindName(DetectTextureKind(path));
-    const std::unique_ptr<CBitMap> image = LoadStrip(path, context);
-    if (image) {
-      const std::int32_t height = std::max(0, image->Height());
-      line += ", " + std::to_string(image->Width()) + "x" + std::to_string(image->Height()) +
+    const TextureKind kind = DetectTextureKind(path);
+    std::string line = path + ": " + KindName(kind);
+    // The header is enough: the pixels of a large (or sparse) file are not read.
+    bool read = false;
+    FramesOutcome header;
+    if (kind == TextureKind::Missing) {
+      ShowMessage(kMsgMissing + path);
+    } else {
+      ConversionProgress progress(path, context.ShowProgress, context.Start);
+      header = LoadFrames(path, SetupWith(context, progress), false);
+      if (!header.Reason.empty()) ShowMessage(header.Reason);
+      read = header.Read;
+      if (!read) ShowMessage(path + ": " + kMsgLoadFailed + Why(header.ConverterFailure, header.Detail));
+    }
+    if (read) {
+      const std::int32_t height = std::max(0, header.Height);
+      line += ", " + std::to_string(header.Width) + "x" + std::to_string(header.Height) +
               ", кадров: " + std::to_string(height / kFrameSize);
       if (height % kFrameSize != 0)
         line += ", лишних строк: " + std::to_string(height % kFrameSize);

@@ -403,7 +403,7 @@ LoadOutcome LoadTexture(const std::string& path, const ConverterSetup& setup) {
   return Finish(std::move(outcome));
 }
 
-FramesOutcome LoadFrames(const std::string& path, const ConverterSetup& setup) {
+FramesOutcome LoadFrames(const std::string& path, const ConverterSetup& setup, bool cut) {
   FramesOutcome outcome;
   std::optional<ScratchFolder> scratch;  // lives while the converted bitmap is read
   const BitmapSource source = BitmapOf(path, scratch, setup);
@@ -433,7 +433,7 @@ FramesOutcome LoadFrames(const std::string& path, const ConverterSetup& setup) {
   }
   outcome.LeftoverRows = layout.Height % kFrameRows;
   outcome.Read = true;
-  if (layout.Width != kFrameRows) return outcome;  // no frames: the caller tells the width
+  if (!cut || layout.Width != kFrameRows) return outcome;  // no frames (the caller tells the width)
   // Rows go from a small buffer straight into their frames; the strip never exists whole.
   if (!file.Seek(layout.PixelOffset)) {
     outcome.Read = false;

@@ -126,8 +126,9 @@ struct SaveOutcome {
 LoadOutcome LoadTexture(const std::string& path, const ConverterSetup& setup);
 
 // Loads `path` as LoadTexture does and cuts it into frames on the way: one read of the file,
-// each row copied once, straight into its frame.
-FramesOutcome LoadFrames(const std::string& path, const ConverterSetup& setup);
+// each row copied once, straight into its frame. With `cut` false the pixels are not read (no
+// frames): Read then says that the header is sound and its pixel block lies in the file.
+FramesOutcome LoadFrames(const std::string& path, const ConverterSetup& setup, bool cut = true);
 
 // The file a save to `path` writes: `path` for a bitmap, else its extension in small letters.
 std::string FileWrittenBySave(const std::string& path);
