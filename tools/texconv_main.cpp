@@ -1,7 +1,9 @@
 // texconv.exe: DirectDraw Surface to 24-bit bitmap and back. The surface codec lives in
 // d3dref9.dll beside this program.
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,42 +38,50 @@ int UsageError(const std::string& problem) {
   return 1;
 }
 
-// The 24-bit bitmap of a surface's top level; alpha is dropped. Each byte of the output is
-// written once, and the input is let go once decoded.
-bool SurfaceToBitmap(const std::string& input, std::vector<std::uint8_t>& out, std::string& reason) {
-  dds::Image image;
+// Rows converted at once into the small buffer that is written.
+constexpr std::size_t kRowsAtOnce = 256;
+
+// The 24-bit bitmap of a surface's top level; alpha is dropped. The bitmap is made row by row
+// while it is written; the input is let go once decoded.
+bool SurfaceToBitmap(const std::string& input, tools::Output& out, std::string& reason) {
+  auto image = std::make_shared<dds::Image>();
   {
     FileBytes file;
     if (!tools::ReadInput(input, file, reason)) return false;
-    if (!dds::DecodeTopLevel(file.Span(), image, reason)) return false;
+    if (!dds::DecodeTopLevel(file.Span(), *image, reason)) return false;
   }
-  const auto width = static_cast<std::int32_t>(image.width);
-  const auto height = static_cast<std::int32_t>(image.height);
-  const auto header = EncodeBmpHeader(width, height);
-  const std::size_t padding = static_cast<std::size_t>(width % 4);
-  const std::size_t stride = 3 * static_cast<std::size_t>(width) + padding;
-  out.clear();
-  out.reserve(kBmpHeaderSize + stride * image.height);
-  out.insert(out.end(), header.begin(), header.end());
-  std::vector<std::uint8_t> row(stride, 0);
-  const std::size_t w = image.width;
-  for (std::uint32_t y = 0; y < image.height; ++y) {
-    const std::uint8_t* src = image.bgra.data() + (image.height - 1 - y) * w * 4;
-    for (std::size_t x = 0; x < w; ++x) {
-      row[3 * x] = src[4 * x];
-      row[3 * x + 1] = src[4 * x + 1];
-      row[3 * x + 2] = src[4 * x + 2];
+  out.Produce = [image](const ByteSink& emit) {
+    const auto width = static_cast<std::int32_t>(image->width);
+    const auto header = EncodeBmpHeader(width, static_cast<std::int32_t>(image->height));
+    if (!emit(header)) return false;
+    const std::size_t stride = 3 * static_cast<std::size_t>(width) + static_cast<std::size_t>(width % 4);
+    std::vector<std::uint8_t> rows(stride * kRowsAtOnce, 0);  // the filler bytes stay zero
+    const std::size_t w = image->width;
+    for (std::uint32_t y = 0; y < image->height;) {
+      const std::uint32_t n = std::min<std::uint32_t>(kRowsAtOnce, image->height - y);
+      for (std::uint32_t r = 0; r < n; ++r, ++y) {
+        // Bitmaps run from the bottom, surfaces from the top.
+        const std::uint8_t* src = image->bgra.data() + (image->height - 1 - y) * w * 4;
+        std::uint8_t* dst = rows.data() + r * stride;
+        for (std::size_t x = 0; x < w; ++x) {
+          dst[3 * x] = src[4 * x];
+          dst[3 * x + 1] = src[4 * x + 1];
+          dst[3 * x + 2] = src[4 * x + 2];
+        }
+      }
+      if (!emit({rows.data(), n * stride})) return false;
     }
-    out.insert(out.end(), row.begin(), row.end());
-  }
+    return true;
+  };
   return true;
 }
 
-// The A8R8G8B8 surface of a 24-bit bitmap, every alpha 255, made straight from the file's rows.
-bool BitmapToSurface(const std::string& input, std::vector<std::uint8_t>& out, std::string& reason) {
-  FileBytes file;
-  if (!tools::ReadInput(input, file, reason)) return false;
-  const BmpLayout layout = ReadBmpLayout(file.Span(), file.Size, input);
+// The A8R8G8B8 surface of a 24-bit bitmap, every alpha 255, made row by row from the mapped
+// file while it is written.
+bool BitmapToSurface(const std::string& input, tools::Output& out, std::string& reason) {
+  auto file = std::make_shared<FileBytes>();
+  if (!tools::ReadInput(input, *file, reason)) return false;
+  const BmpLayout layout = ReadBmpLayout(file->Span(), file->Size, input);
   if (!layout.Readable) {
     reason = layout.Reason.empty() ? "точечный рисунок не прочитан: он обрезан, повреждён или записан сверху вниз" : layout.Reason;
     return false;
@@ -82,23 +92,29 @@ bool BitmapToSurface(const std::string& input, std::vector<std::uint8_t>& out, s
              " вне допустимого от 1 x 1 до 16384 x 16384";
     return false;
   }
-  const auto width = static_cast<std::uint32_t>(layout.Width);
-  const auto height = static_cast<std::uint32_t>(layout.Height);
-  out = dds::EncodeSurface(dds::Argb8888(), width, height, 1, {});  // the header alone
-  out.reserve(out.size() + std::size_t{width} * height * 4);
-  std::vector<std::uint8_t> row(std::size_t{width} * 4);
-  const std::uint8_t* pixels = file.Span().data() + layout.PixelOffset;
-  for (std::uint32_t y = 0; y < height; ++y) {
-    // Surfaces run from the top, bitmaps from the bottom.
-    const std::uint8_t* src = pixels + static_cast<std::size_t>(height - 1 - y) * static_cast<std::size_t>(layout.Stride);
-    for (std::size_t x = 0; x < width; ++x) {
-      row[4 * x] = src[3 * x];
-      row[4 * x + 1] = src[3 * x + 1];
-      row[4 * x + 2] = src[3 * x + 2];
-      row[4 * x + 3] = 255;
+  out.Produce = [file, layout](const ByteSink& emit) {
+    const auto width = static_cast<std::uint32_t>(layout.Width);
+    const auto height = static_cast<std::uint32_t>(layout.Height);
+    if (!emit(dds::EncodeSurface(dds::Argb8888(), width, height, 1, {}))) return false;  // the header alone
+    std::vector<std::uint8_t> rows(std::size_t{width} * 4 * kRowsAtOnce);
+    const std::uint8_t* pixels = file->Span().data() + layout.PixelOffset;
+    for (std::uint32_t y = 0; y < height;) {
+      const std::uint32_t n = std::min<std::uint32_t>(kRowsAtOnce, height - y);
+      for (std::uint32_t r = 0; r < n; ++r, ++y) {
+        // Surfaces run from the top, bitmaps from the bottom.
+        const std::uint8_t* src = pixels + static_cast<std::size_t>(height - 1 - y) * static_cast<std::size_t>(layout.Stride);
+        std::uint8_t* dst = rows.data() + std::size_t{r} * width * 4;
+        for (std::size_t x = 0; x < width; ++x) {
+          dst[4 * x] = src[3 * x];
+          dst[4 * x + 1] = src[3 * x + 1];
+          dst[4 * x + 2] = src[3 * x + 2];
+          dst[4 * x + 3] = 255;
+        }
+      }
+      if (!emit({rows.data(), std::size_t{n} * width * 4})) return false;
     }
-    out.insert(out.end(), row.begin(), row.end());
-  }
+    return true;
+  };
   return true;
 }
 
@@ -141,7 +157,7 @@ int main(int argc, char** argv) {
                         (target == Target::Bmp ? "BMP" : "DDS"));
     }
   }
-  return tools::ConvertEach(kProgram, args, [target](const std::string& input, std::vector<std::uint8_t>& out,
+  return tools::ConvertEach(kProgram, args, [target](const std::string& input, tools::Output& out,
                                                      std::string& extension, std::string& reason) {
     extension = target == Target::Bmp ? ".bmp" : ".dds";
     return target == Target::Bmp ? SurfaceToBitmap(input, out, reason) : BitmapToSurface(input, out, reason);

@@ -114,8 +114,7 @@ bool ReadInput(const std::string& file, FileBytes& bytes, std::string& reason) {
   return true;
 }
 
-bool WriteOutput(const std::string& file, const std::vector<std::uint8_t>& bytes, bool overwrite,
-                 std::string& reason) {
+bool WriteOutput(const std::string& file, const Output& out, bool overwrite, std::string& reason) {
   std::error_code ec;
   const std::filesystem::path path = PathFromUtf8(file);
   if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
@@ -128,7 +127,9 @@ bool WriteOutput(const std::string& file, const std::vector<std::uint8_t>& bytes
       return false;
     }
   }
-  const WriteOutcome written = WriteFileAtomically(file, bytes, overwrite ? Overwrite::Replace : Overwrite::Never);
+  const Overwrite mode = overwrite ? Overwrite::Replace : Overwrite::Never;
+  const WriteOutcome written = out.Produce ? WriteFileAtomicallyFrom(file, out.Produce, mode)
+                                           : WriteFileAtomically(file, out.Bytes, mode);
   if (!written) {
     reason = written.Existed ? "файл уже существует (параметр -y разрешает заменить его)"
                              : "не удаётся записать файл: " + written.Reason;
@@ -148,7 +149,7 @@ int ConvertEach(const std::string& program, const Arguments& args, const Convert
   }
   int exitCode = 0;
   for (const std::string& input : args.inputs) {
-    std::vector<std::uint8_t> out;
+    Output out;
     std::string extension, reason;
     if (!convert(input, out, extension, reason)) {
       PrintError(program, input, reason);

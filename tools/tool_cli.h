@@ -48,12 +48,17 @@ bool ReadInput(const std::string& file, FileBytes& bytes, std::string& reason);
 
 // Writes `bytes` under a temporary name and renames it to `file`, so that `file` never
 // exists half-written; refuses an existing `file` unless `overwrite`. False with the reason.
-bool WriteOutput(const std::string& file, const std::vector<std::uint8_t>& bytes, bool overwrite,
-                 std::string& reason);
+// A converter's result: its bytes, or a producer that makes them while they are written.
+struct Output {
+  std::vector<std::uint8_t> Bytes;
+  Producer Produce;  // when set, used instead of Bytes
+};
+
+bool WriteOutput(const std::string& file, const Output& out, bool overwrite, std::string& reason);
 
 // Converts the bytes of one input into `out` and names the output's extension, or gives the reason.
-using Converter = std::function<bool(const std::string& input, std::vector<std::uint8_t>& out,
-                                     std::string& extension, std::string& reason)>;
+using Converter = std::function<bool(const std::string& input, Output& out, std::string& extension,
+                                     std::string& reason)>;
 
 // Converts every input of `args` and writes each result beside it, or into the folder of
 // "-o"; "-y" replaces an existing output, "-v" names each one written. Every failure is one

@@ -181,9 +181,25 @@ bool FileReader::Seek(std::uint64_t offset) {
 
 std::string FileWrittenAt(const std::string& path) { return Utf8FromPath(FollowLinks(PathFromUtf8(path))); }
 
+namespace {
+// A producer that hands over `pieces` as they are.
+Producer PiecesOf(std::span<const std::span<const std::uint8_t>> pieces) {
+  return [pieces](const ByteSink& emit) {
+    for (const auto bytes : pieces)
+      if (!emit(bytes)) return false;
+    return true;
+  };
+}
+}  // namespace
+
 WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, Overwrite mode) {
   const std::span<const std::uint8_t> pieces[] = {bytes};
-  return WriteFileAtomically(path, pieces, mode);
+  return WriteFileAtomicallyFrom(path, PiecesOf(pieces), mode);
+}
+
+WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::span<const std::uint8_t>> pieces,
+                                 Overwrite mode) {
+  return WriteFileAtomicallyFrom(path, PiecesOf(pieces), mode);
 }
 
 #ifndef _WIN32
@@ -199,8 +215,8 @@ struct Pending {
 
 // Checks the target and writes the temporary (mode and owner of the file it replaces, data
 // written, closed); `flush` flushes the data first.
-WriteOutcome Prepare(const std::string& path, std::span<const std::span<const std::uint8_t>> pieces,
-                     Overwrite mode, bool flush, Pending& pending) {
+WriteOutcome Prepare(const std::string& path, const Producer& produce, Overwrite mode, bool flush,
+                     Pending& pending) {
   pending.Target = FollowLinks(PathFromUtf8(path));
   pending.Folder = pending.Target.parent_path();
   if (pending.Folder.empty()) pending.Folder = ".";
@@ -233,13 +249,24 @@ WriteOutcome Prepare(const std::string& path, std::span<const std::span<const st
     if (::fchmod(fd, old.st_mode & 07777) != 0) return fail(errno);
     if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) (void)!::fchown(fd, old.st_uid, old.st_gid);
   }
-  for (const auto bytes : pieces) {
+  int error = 0;
+  const ByteSink emit = [&](std::span<const std::uint8_t> bytes) {
     for (std::size_t done = 0; done < bytes.size();) {
       const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return fail(n < 0 ? errno : ENOSPC);
+      if (n <= 0) {
+        error = n < 0 ? errno : ENOSPC;
+        return false;
+      }
       done += static_cast<std::size_t>(n);
     }
+    return true;
+  };
+  if (!produce(emit)) {
+    if (error != 0) return fail(error);
+    ::close(fd);
+    ::unlink(pending.Temp.c_str());
+    return Refused("Запись прервана.");
   }
   if (flush && ::fsync(fd) != 0) return fail(errno);
   if (::close(fd) != 0) {
@@ -283,10 +310,9 @@ void FlushFolder(const fs::path& folder) {
 
 }  // namespace
 
-WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::span<const std::uint8_t>> pieces,
-                                 Overwrite mode) {
+WriteOutcome WriteFileAtomicallyFrom(const std::string& path, const Producer& produce, Overwrite mode) {
   Pending pending;
-  if (WriteOutcome prepared = Prepare(path, pieces, mode, true, pending); !prepared) return prepared;
+  if (WriteOutcome prepared = Prepare(path, produce, mode, true, pending); !prepared) return prepared;
   if (WriteOutcome placed = Place(pending, mode); !placed) return placed;
   FlushFolder(pending.Folder);
   return {true, false, {}};
@@ -300,7 +326,7 @@ BatchOutcome WriteFilesAtomically(std::span<const FileToWrite> files, Overwrite 
   };
   // Every temporary first, unflushed; then one flush of the file system holding them.
   for (std::size_t i = 0; i < files.size(); ++i) {
-    if (WriteOutcome prepared = Prepare(files[i].Path, files[i].Pieces, mode, false, pending[i]); !prepared) {
+    if (WriteOutcome prepared = Prepare(files[i].Path, PiecesOf(files[i].Pieces), mode, false, pending[i]); !prepared) {
       abandon(0, i);
       outcome.FailedAt = i;
       outcome.Failure = std::move(prepared);
@@ -354,8 +380,7 @@ BatchOutcome WriteFilesAtomically(std::span<const FileToWrite> files, Overwrite 
 
 #else
 
-WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::span<const std::uint8_t>> pieces,
-                                 Overwrite mode) {
+WriteOutcome WriteFileAtomicallyFrom(const std::string& path, const Producer& produce, Overwrite mode) {
   const fs::path target = FollowLinks(PathFromUtf8(path));
   std::error_code ec;
   const fs::file_status status = fs::status(target, ec);
@@ -372,10 +397,12 @@ WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::s
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     if (!out) return Refused(Cause(fs::is_directory(folder, ec) ? EACCES : ENOENT));
-    for (const auto bytes : pieces)
+    const bool produced = produce([&out](std::span<const std::uint8_t> bytes) {
       out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      return static_cast<bool>(out);
+    });
     out.close();
-    if (!out) {
+    if (!produced || !out) {
       fs::remove(temp, ec);
       return Refused(Cause(ENOSPC));
     }

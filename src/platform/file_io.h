@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -34,6 +35,16 @@ struct WriteOutcome {
 // folder are flushed before it returns Ok.
 WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
                                  Overwrite mode = Overwrite::Replace);
+
+// Takes the next bytes of a file being written; false when they could not be written.
+using ByteSink = std::function<bool(std::span<const std::uint8_t>)>;
+// Hands a file's bytes to the sink, in pieces of any size; false to abandon the file.
+using Producer = std::function<bool(const ByteSink&)>;
+
+// The same for a file whose bytes `produce` makes as it goes, so that no buffer of the whole
+// file is needed; when it returns false nothing is written.
+WriteOutcome WriteFileAtomicallyFrom(const std::string& path, const Producer& produce,
+                                     Overwrite mode = Overwrite::Replace);
 
 // The same for a file made of `pieces` one after the other, none of them copied.
 WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::span<const std::uint8_t>> pieces,
