@@ -59,8 +59,9 @@ TEST(CommandLineTest, HelpVersionAndMistakesAnswerWithoutADisplay) {
     const QString shown = c.args.join(' ');
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << shown.toStdString();
     EXPECT_EQ(p.exitCode(), c.exitCode) << shown.toStdString();
-    const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    const QString err = QString::fromUtf8(p.readAllStandardError());
+    // Windows writes its line breaks as "\r\n".
+    const QString out = QString::fromUtf8(p.readAllStandardOutput()).replace("\r\n", "\n");
+    const QString err = QString::fromUtf8(p.readAllStandardError()).replace("\r\n", "\n");
     EXPECT_EQ(out.left(c.out.size()).toStdString(), c.out.toStdString()) << shown.toStdString();
     EXPECT_EQ(out.isEmpty(), c.out.isEmpty()) << shown.toStdString();
     EXPECT_EQ(err.left(c.err.size()).toStdString(), c.err.toStdString()) << shown.toStdString();

@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,9 +57,24 @@ class ImageFilesTest : public testing::Test {
   std::string Path(const std::string& name) const { return dir_.filePath(QString::fromStdString(name)).toStdString(); }
   QString QPath(const std::string& name) const { return QString::fromStdString(Path(name)); }
 
-  // What ImageMagick sees in a file, laid on black, as rows of red, green, blue.
-  std::vector<std::uint8_t> OnBlack(const std::string& name, const QString& frame = {}) {
-    return Bytes(Magick({QPath(name) + frame, "-background", "black", "-alpha", "remove", "-depth", "8", "rgb:-"}));
+  // What ImageMagick decodes from a file, each pixel laid on black by the rule the manual
+  // gives (channel x alpha / 255, the fraction dropped), as rows of red, green, blue.
+  std::vector<std::uint8_t> OnBlack(const std::string& name) {
+    const std::vector<std::uint8_t> rgba = Bytes(Magick({QPath(name), "-depth", "8", "rgba:-"}));
+    std::vector<std::uint8_t> rgb;
+    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4)
+      for (int c = 0; c < 3; ++c) rgb.push_back(static_cast<std::uint8_t>(rgba[i + c] * rgba[i + 3] / 255));
+    return rgb;
+  }
+  // ImageMagick's own flattening on black; its rounding differs between its versions by one.
+  std::vector<std::uint8_t> FlattenedByMagick(const std::string& name) {
+    return Bytes(Magick({QPath(name), "-background", "black", "-alpha", "remove", "-depth", "8", "rgb:-"}));
+  }
+  static int LargestDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    if (a.size() != b.size()) return 256;
+    int worst = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+    return worst;
   }
 
   // A picture ImageMagick makes: a plasma of `size`, with `extra` options, written as `target`.
@@ -89,7 +106,7 @@ TEST_F(ImageFilesTest, FramesOfEveryKindMatchWhatImageMagickReadsOnBlack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Make("32x32", c.options, c.format + QPath(c.name));
-    const ImageFileRead read = ReadImageFile(Path(c.name), ReaderMessages::Keep);
+    const ImageFileRead read = ReadImageFile(Path(c.name));
     if (c.name.ends_with(".bmp")) {
       EXPECT_EQ(read.Image, nullptr);
       EXPECT_NE(read.Reason.find("24-битным"), std::string::npos) << read.Reason;
@@ -99,6 +116,7 @@ TEST_F(ImageFilesTest, FramesOfEveryKindMatchWhatImageMagickReadsOnBlack) {
     EXPECT_EQ(read.Image->Width(), 32);
     EXPECT_EQ(read.Image->Height(), 32);
     EXPECT_EQ(UprightRgb(*read.Image), OnBlack(c.name));
+    EXPECT_LE(LargestDifference(UprightRgb(*read.Image), FlattenedByMagick(c.name)), 1);
   }
 }
 

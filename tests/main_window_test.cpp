@@ -185,7 +185,7 @@ TEST_F(WindowTest, DialogsHaveTheirFiltersOptionsAndTitles) {
        0, "Открываем курсор! =)"},
       {w->SaveDialog, TFileDialog::Kind::Save, texture,
        ofOverwritePrompt, ""},
-      {w->OpenFrame, TFileDialog::Kind::Open, "\"Битмап размера 32x32 (*.bmp)|*.bmp\"",
+      {w->OpenFrame, TFileDialog::Kind::Open, std::string("\"") + kFrameFilter + "\"",
        ofAllowMultiSelect, ""},
   };
   for (const auto& d : dialogs) {

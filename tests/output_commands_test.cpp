@@ -21,7 +21,8 @@ const std::string kFrameExported = "Кадр экспортирован!";
 const std::string kFrameNotExported = "Не удалось экспортировать кадр в файл:\r\n";
 const std::string kEditHint =
     "После редактирования в пэйнте, сохраните кадр (Ctrl+S) и удалите старый, внеся после него новый!"
-    "\r\n\r\nНу лень мне писать встроенный редактор %)";
+    "\r\n\r\nНу лень мне писать встроенный редактор %)"
+    "\r\nКадр заменится сам, когда файл будет сохранён.";
 
 class OutputTest : public CommandTest {
  protected:

@@ -242,6 +242,32 @@ TEST_F(PlatformTest, KillEndsTheProgramAndWhatItStarted) {
   for (std::string pid; in >> pid;) EXPECT_TRUE(EndsSoon(pid)) << pid;
 }
 
+// A converter that ends by itself but leaves a child behind, in its group or in a session of
+// its own: the child is ended with the converter's end, not left to run on.
+TEST_F(PlatformTest, WhatAProgramLeftBehindEndsWithIt) {
+  for (const char* child : {"plain", "setsid"}) {
+    SCOPED_TRACE(child);
+    fs::remove(PathFromUtf8(dir_ + "pids"));
+    AddFake(dir_ + "prog", "exit", child);
+    {
+      ChildProcess process;
+      ASSERT_TRUE(process.Start(dir_ + "prog", {}));
+      while (!process.WaitForEnd(1s)) {
+      }
+      EXPECT_TRUE(process.ExitedNormally());
+      process.Kill();
+    }
+    std::ifstream in(dir_ + "pids");
+    int seen = 0;
+    for (std::string pid; in >> pid; ++seen) {
+      EXPECT_TRUE(EndsSoon(pid)) << pid;
+      // Reaped too: no zombie of ours is left to pile up in a long session.
+      EXPECT_FALSE(fs::exists("/proc/" + pid)) << pid;
+    }
+    EXPECT_EQ(seen, 2);
+  }
+}
+
 TEST_F(PlatformTest, DetachedProgramRunsOnItsOwn) {
   AddFake(dir_ + "detached prog", "exit");
   ASSERT_TRUE(StartDetached(dir_ + "detached prog", {"Курсор $(x)", dir_ + "out"}, WindowMode::Minimised));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,12 @@ struct OrderCase {
   PlaybackOrder order;
   int count, start;
   std::vector<int> shown;
+  // "Loop_4_from_3": the order, the frames, the first shown.
+  std::string Name() const {
+    return std::string(order == PlaybackOrder::Loop ? "Loop_" : "BackAndForth_") + std::to_string(count) + "_from_" +
+           std::to_string(start);
+  }
+  friend void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.Name(); }
 };
 
 class PlaybackOrderTest : public PlaybackTest, public testing::WithParamInterface<OrderCase> {};
@@ -55,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(Orders, PlaybackOrderTest,
                                          OrderCase{kBack, 2, 1, {1, 2, 1, 2, 1}},
                                          OrderCase{kBack, 3, 1, {1, 2, 3, 2, 1, 2, 3}},
                                          OrderCase{kBack, 4, 4, {4, 3, 2, 1, 2, 3, 4, 3}},
-                                         OrderCase{kBack, 5, 2, {2, 3, 4, 5, 4, 3, 2, 1, 2}}));
+                                         OrderCase{kBack, 5, 2, {2, 3, 4, 5, 4, 3, 2, 1, 2}}),
+                         [](const testing::TestParamInfo<OrderCase>& info) { return info.param.Name(); });
 
 TEST_F(PlaybackTest, FollowsTheClockNotTheTicks) {
   p.Show(1, 10);
@@ -181,6 +189,7 @@ struct ChangeCase {
   int count, start, periodsBefore;  // played from `start` of `count` for this many periods
   int newCount, shownAt;            // then the list has newCount frames, the shown one at shownAt
   std::vector<int> shown;           // shown at once, then after each further period
+  friend void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class PlaybackChangeTest : public PlaybackTest, public testing::WithParamInterface<ChangeCase> {};

@@ -48,8 +48,8 @@ TEST_F(SettingsFile, WhatIsSetIsReadBackByTheNextRun) {
 
 TEST_F(SettingsFile, MissingOrMalformedValuesGiveTheFallback) {
   WriteBytes(dir_.filePath("kesmar.conf"),
-             "[Preview]\nZoom=12\nFrameMilliseconds=fast\nPlace=1 2 3\n"
-             "[MainWindow]\nPlace=10 20 -5 4\n[Folders]\nFrames=\n");
+             "[preview]\nzoom=12\nframeMilliseconds=fast\nplace=1 2 3\n"
+             "[window]\nplace=10 20 -5 4\n[folders]\nframes=\n");
   Settings s(File());
   EXPECT_EQ(s.Int(setting::kPreviewZoom, 2, 1, 8), 2) << "out of range";
   EXPECT_EQ(s.Int(setting::kPreviewSpeed, 100, 10, 1000), 100) << "not a number";
@@ -70,7 +70,7 @@ TEST_F(SettingsFile, RecentFilesAreNewestFirstWithoutRepeatsAndAtMostEight) {
 
 // A file no parser would take: the reads give fallbacks, and the next save writes a good one.
 TEST_F(SettingsFile, GarbageIsReadAsNothingAndReplacedOnSave) {
-  QByteArray junk("[MainWindow\nPlace=\xff\xfe\x00\x01 2 3 4\n=\n[[[\n", 28);
+  QByteArray junk("[window\nplace=\xff\xfe\x00\x01 2 3 4\n=\n[[[\n", 31);
   junk.append(QByteArray(4096, '\xcc'));
   WriteBytes(dir_.filePath("kesmar.conf"), junk);
   {
@@ -130,7 +130,7 @@ TEST_F(EditorSettings, APlaceOffEveryScreenIsNotTaken) {
 
 TEST_F(EditorSettings, GarbageInTheFileNeverStopsTheEditor) {
   ASSERT_TRUE(QDir().mkpath(QFileInfo(file_).path()));
-  WriteBytes(file_, QByteArray(2000, '\0') + "[MainWindow]\nPlace=junk\n");
+  WriteBytes(file_, QByteArray(2000, '\0') + "[window]\nplace=junk\n");
   EXPECT_EQ(StartAndEnd({100, 100}), "192,107");
 }
 

@@ -382,10 +382,10 @@ TEST_F(UnsavedWorkTest, EditAsksBeforeReplacingAChangedTempFrame) {
   // Edited again without a change: no question.
   w->mnuEdit->Click();
   EXPECT_TRUE(questions_.Questions().empty());
-  // Painted over, not brought back.
+  // Painted over, not brought back, and the same frame edited again (another frame gets a
+  // file of its own, Temp2.bmp, so nothing of this one could be lost).
   ASSERT_TRUE(SaveBmpFile(temp, *test::SolidFrame(FrameColour(50))));
   const QByteArray painted = Bytes(temp);
-  w->Track->SetPosition(2);
   questions_.Answer(TAnswer::No);
   w->mnuEdit->Click();
   const std::string question = "Кадр в файле «" + temp +
@@ -397,12 +397,13 @@ TEST_F(UnsavedWorkTest, EditAsksBeforeReplacingAChangedTempFrame) {
   w->mnuEdit->Click();
   EXPECT_EQ(questions_.Questions().size(), 2u);
   EXPECT_NE(Bytes(temp), painted);
-  EXPECT_NE(Bytes(temp), first);
-  // Painted over again and brought back by Add: the next Edit asks nothing.
+  EXPECT_EQ(Bytes(temp), first);  // the frame as it is
+  // Painted over again and brought back by Add: the next Edit of that frame asks nothing.
   ASSERT_TRUE(SaveBmpFile(temp, *test::SolidFrame(FrameColour(51))));
   dialogs_.Choose(temp);
   Click(w->btnAdd);
-  EXPECT_EQ(FrameNumbers(), (std::vector<int>{1, 2, 51, 3}));
+  EXPECT_EQ(FrameNumbers(), (std::vector<int>{1, 51, 2, 3}));
+  w->Track->SetPosition(1);
   w->mnuEdit->Click();
   EXPECT_EQ(questions_.Questions().size(), 2u);
   qputenv("PATH", oldPath);

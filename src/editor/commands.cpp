@@ -12,6 +12,8 @@
 #include "image/bmp_codec.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "editor/external_edit.h"
+#include "texture/image_files.h"
 #include "texture/texture.h"
 #include "toolkit/messages.h"
 
@@ -25,7 +27,8 @@ constexpr char kSomeNotExported[] = "Не удалось записать кад
 constexpr char kFirstNotExported[] = ", первый из них:\r\n";
 constexpr char kEditHint[] =
     "После редактирования в пэйнте, сохраните кадр (Ctrl+S) и удалите старый, внеся после него "
-    "новый!\r\n\r\nНу лень мне писать встроенный редактор %)";
+    "новый!\r\n\r\nНу лень мне писать встроенный редактор %)\r\n"
+    "Кадр заменится сам, когда файл будет сохранён.";
 }  // namespace
 
 namespace {
@@ -41,28 +44,29 @@ void TKesmar::mnuOpenClick(TComponent*) {
   if (!MayDiscardChanges()) return;
   OpenDialog->Filter = textureFilter_;
   OpenDialog->FileName = cursor_.Name() + ".mmp";
+  OpenDialog->InitialDir = textureFolder_;
   OpenDialog->Options &= ~ofAllowMultiSelect;
   if (!OpenDialog->Execute()) return;
   OpenTexture(OpenDialog->FileName);
 }
 
-void TKesmar::OpenTexture(const std::string& path) {
+bool TKesmar::OpenTexture(const std::string& path) {
   EditorConversionProgress progress(*this);
   LoadOutcome loaded = LoadTexture(path, progress.Setup(exeDir_));
   if (!loaded.Reason.empty()) MessageBox(loaded.Reason);
   std::unique_ptr<CBitMap> image = std::move(loaded.Image);
   if (!image) {
     MessageBox(kMsgLoadFailed);
-    return;
+    return false;
   }
   if (image->Width() != kFrameSize) {
     MessageBox(kMsgWrongWidth);
-    return;
+    return false;
   }
   // A file the reader refused changes nothing (its header's size says nothing of its pixels).
   if (!image->HasPixels()) {
     MessageBox(kMsgLoadFailed);
-    return;
+    return false;
   }
   const std::int32_t height = image->Height();
   CFrames frames;
@@ -70,6 +74,7 @@ void TKesmar::OpenTexture(const std::string& path) {
   image.reset();
   {
     const CommandScope command(*this);
+    edits_->ForgetAll();  // the new frames' ids start over
     // The name as the edit can hold it, so that showing it changes nothing.
     cursor_.Load(std::move(frames), CurName->Fitted(PathWithoutExtension(FileNamePart(path))));
     RefreshBand();
@@ -81,6 +86,8 @@ void TKesmar::OpenTexture(const std::string& path) {
   if (loaded.Transparent) {
     MessageBox("В текстуре есть прозрачность: при сохранении она будет записана непрозрачной.");
   }
+  RememberTexture(path);
+  return true;
 }
 
 void TKesmar::btnLeftClick(TComponent*) {
@@ -103,7 +110,7 @@ void TKesmar::btnAddClick(TComponent*) {
   std::vector<std::unique_ptr<CBitMap>> images;
   std::string skipped;
   for (const std::string& file : files) {
-    ReadOutcome read = ReadBmpFile(file);
+    ReadOutcome read = ReadFramePicture(file);
     std::unique_ptr<CBitMap> image = std::move(read.Image);
     if (!image->HasPixels()) {
       if (files.size() == 1 && !read.Reason.empty()) {
@@ -114,7 +121,7 @@ void TKesmar::btnAddClick(TComponent*) {
     } else if (image->Width() != kFrameSize || image->Height() != kFrameSize) {
       skipped += "\r\n" + file + ": " + std::to_string(image->Width()) + "x" + std::to_string(image->Height());
     } else {
-      if (file == tempPath_) tempPath_.clear();  // the edited frame came back
+      edits_->BroughtBack(file);  // a handed-out file inserted by hand
       images.push_back(std::move(image));
     }
   }
@@ -137,6 +144,7 @@ void TKesmar::mnuSaveClick(TComponent*) { SaveCursor(); }
 bool TKesmar::SaveCursor() {
   SaveDialog->Filter = textureFilter_;
   SaveDialog->FileName = cursor_.Name() + ".mmp";
+  SaveDialog->InitialDir = textureFolder_;
   if (cursor_.Frames().Count() <= 0) {
     MessageBox(kNothingToSave);
     return false;
@@ -158,7 +166,10 @@ bool TKesmar::SaveCursor() {
   const std::unique_ptr<CBitMap> strip = AssembleStrip(cursor_.Frames());
   const SaveOutcome saved = SaveTexture(chosen, *strip, setup);
   if (!saved.Text().empty()) MessageBox(saved.Text());
-  if (saved.Saved) cursor_.MarkSaved();
+  if (saved.Saved) {
+    cursor_.MarkSaved();
+    RememberTexture(saved.File);
+  }
   return saved.Saved;
 }
 
@@ -170,14 +181,12 @@ void TKesmar::btnExportClick(TComponent*) {
   const CBitMap* frame = cursor_.Current();
   if (frame == nullptr) return;
   const std::string& name = SaveDialog->FileName;
-  MessageBox(SaveBmpFile(name, *frame) ? std::string(kFrameExported) : kFrameNotExported + name);
+  MessageBox(WriteImageFile(name, *frame) ? std::string(kFrameExported) : kFrameNotExported + name);
 }
 
-bool TKesmar::MayReplaceTempFrame() {
-  if (tempPath_.empty() || !IsFile(tempPath_)) return true;
-  const auto now = ReadFileBytes(tempPath_);
-  if (now && *now == tempBytes_) return true;
-  return AskQuestion("Кадр в файле «" + tempPath_ +
+bool TKesmar::MayReplaceTempFrame(const std::string& path) {
+  if (!edits_->ChangedUnseen(path)) return true;
+  return AskQuestion("Кадр в файле «" + path +
                          "» изменён после передачи в редактор и ещё не вставлен обратно.\r\n"
                          "Заменить его текущим кадром?",
                      false) == TAnswer::Yes;
@@ -186,11 +195,12 @@ bool TKesmar::MayReplaceTempFrame() {
 void TKesmar::mnuEditClick(TComponent*) {
   const CBitMap* frame = cursor_.Current();
   if (frame == nullptr) return;
-  if (!MayReplaceTempFrame()) return;
-  const std::string temp = WriteTempFrame(*frame, exeDir_);
-  tempPath_ = temp;
-  tempBytes_ = ReadFileBytes(temp).value_or(std::vector<std::uint8_t>());
-  // Not waited for and not watched: the user brings the frame back by hand.
+  const FrameId id = cursor_.Frames().IdAt(cursor_.Position());
+  const std::string name = edits_->NameFor(id);
+  if (!MayReplaceTempFrame(edits_->PathNamed(name))) return;
+  const std::string temp = WriteTempFrame(*frame, exeDir_, name);
+  // Not waited for: the file is watched, and its frame replaced whenever it is saved.
+  if (frame->HasPixels()) edits_->Watch(temp, id);
   StartDetached(PaintProgram(), {temp}, WindowMode::Minimised);
   MessageBox(kEditHint);
 }
@@ -204,10 +214,11 @@ void TKesmar::mnuExportAllClick(TComponent*) {
   if (!SaveDialog->Execute()) return;
   const std::string& chosen = SaveDialog->FileName;
   const std::string base = DirectoryPart(chosen) + PathWithoutExtension(FileNamePart(chosen));
+  const std::string extension = PictureKindOf(chosen) == PictureKind::Png ? ".png" : ".bmp";
   std::int32_t existing = 0;
   std::string firstExisting;
   for (std::int32_t i = 1; i <= count; ++i) {
-    const std::string name = base + ZeroPad(i, 3) + ".bmp";
+    const std::string name = base + ZeroPad(i, 3) + extension;
     if (IsFile(name) && existing++ == 0) firstExisting = name;
   }
   if (existing > 0 && AskQuestion("Уже есть файлов с этими именами: " + std::to_string(existing) +
@@ -216,28 +227,41 @@ void TKesmar::mnuExportAllClick(TComponent*) {
     return;
   }
 
-  // All files in one batch, flushed once instead of twice each; a file that fails is counted
-  // and the batch goes on with the ones after it.
-  std::vector<std::string> names;
-  std::vector<const CBitMap*> images;
-  for (std::int32_t i = 1; i <= count; ++i) {
-    const CBitMap* frame = frames.Find(i);
-    if (frame == nullptr) continue;
-    names.push_back(base + ZeroPad(i, 3) + ".bmp");
-    images.push_back(frame);
-  }
   std::int32_t written = 0;
   std::int32_t failed = 0;
   std::string firstFailed;
-  while (!names.empty()) {
-    const BatchOutcome batch = SaveBmpFiles(names, images);
-    written += static_cast<std::int32_t>(batch.Written);
-    if (batch.Failure) break;
-    if (failed++ == 0) firstFailed = names[batch.FailedAt];
-    names.erase(names.begin() + static_cast<std::ptrdiff_t>(batch.FailedAt));
-    images.erase(images.begin() + static_cast<std::ptrdiff_t>(batch.FailedAt));
-    names.erase(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(batch.Written));
-    images.erase(images.begin(), images.begin() + static_cast<std::ptrdiff_t>(batch.Written));
+  if (extension == ".bmp") {
+    // Bitmaps in one batch, flushed once instead of twice each; a file that fails is counted
+    // and the batch goes on with the ones after it.
+    std::vector<std::string> names;
+    std::vector<const CBitMap*> images;
+    for (std::int32_t i = 1; i <= count; ++i) {
+      const CBitMap* frame = frames.Find(i);
+      if (frame == nullptr) continue;
+      names.push_back(base + ZeroPad(i, 3) + extension);
+      images.push_back(frame);
+    }
+    while (!names.empty()) {
+      const BatchOutcome batch = SaveBmpFiles(names, images);
+      written += static_cast<std::int32_t>(batch.Written);
+      if (batch.Failure) break;
+      if (failed++ == 0) firstFailed = names[batch.FailedAt];
+      names.erase(names.begin() + static_cast<std::ptrdiff_t>(batch.FailedAt));
+      images.erase(images.begin() + static_cast<std::ptrdiff_t>(batch.FailedAt));
+      names.erase(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(batch.Written));
+      images.erase(images.begin(), images.begin() + static_cast<std::ptrdiff_t>(batch.Written));
+    }
+  } else {
+    for (std::int32_t i = 1; i <= count; ++i) {
+      const CBitMap* frame = frames.Find(i);
+      if (frame == nullptr) continue;
+      const std::string name = base + ZeroPad(i, 3) + extension;
+      if (WriteImageFile(name, *frame)) {
+        ++written;
+      } else if (failed++ == 0) {
+        firstFailed = name;
+      }
+    }
   }
   std::string text = "Экспортировано " + std::to_string(written) + " кадров %)";
   if (failed > 0) text += "\r\n" + (kSomeNotExported + std::to_string(failed)) + kFirstNotExported + firstFailed;

@@ -1,6 +1,7 @@
 #include "editor/kesmar.h"
 
 #include "platform/process.h"
+#include "editor/external_edit.h"
 #include "platform/settings.h"
 #include "editor/glyphs.h"
 #include "editor/preview.h"
@@ -103,9 +104,14 @@ void TKesmar::CreateMenu() {
   mnuOpen = MainMenu->AddItem(mnuFile, "mnuOpen", "Открыть");
   mnuOpen->SetShortCut(scCtrl | 'O');  // 16463
   mnuOpen->SetGlyph(OpenGlyph());
+  mnuRecent = MainMenu->AddSubmenu(mnuFile, "mnuRecent", "Недавние");
   mnuSave = MainMenu->AddItem(mnuFile, "mnuSave", "Сохранить");
   mnuSave->SetShortCut(scCtrl | 'S');  // 16467
   mnuSave->SetGlyph(SaveGlyph());
+  mnuImportSheet = MainMenu->AddItem(mnuFile, "mnuImportSheet", "Импорт листа кадров…");
+  mnuImportSheet->SetShortCut(scCtrl | 'I');
+  mnuExportSheet = MainMenu->AddItem(mnuFile, "mnuExportSheet", "Экспорт листа кадров…");
+  mnuExportSheet->SetShortCut(scCtrl | 'E');
   mnuExit = MainMenu->AddItem(mnuFile, "mnuExit", "Выход");
   mnuExit->SetShortCut(scAlt | 0x08);  // 32776: Alt+Backspace
   mnuCorrect = MainMenu->AddSubmenu("mnuCorrect", "Правка");
@@ -136,6 +142,16 @@ void TKesmar::CreateDialogs() {
   OpenFrame = Add<TOpenDialog>("OpenFrame");
   OpenFrame->Filter = std::string("\"") + kFrameFilter + "\"";  // the add command sets it clean
   OpenFrame->Options = ofAllowMultiSelect;
+  OpenSheet = Add<TOpenDialog>("OpenSheet");
+  OpenSheet->Filter = kSheetOpenFilter;
+  OpenSheet->Title = "Импорт листа кадров";
+  SaveSheet = Add<TSaveDialog>("SaveSheet");
+  SaveSheet->Filter = kSheetSaveFilter;
+  SaveSheet->Options = ofOverwritePrompt;
+  SaveSheet->Title = "Экспорт листа кадров";
+  SheetDialog = Add<TChoiceDialog>("SheetDialog");
+  BandPager = Add<TTimer>("BandPager");
+  ShowStatus("");  // the status line is there from the start, so the window keeps its size
 }
 
 // Events, bound after the layout values so that none fires during construction.
@@ -145,7 +161,19 @@ void TKesmar::BindEvents() {
   OnCloseQuery = [this](TComponent*) { return MayDiscardChanges(); };
   MainImage->OnMouseDown = [this](TComponent* s, TMouseButton b, TShiftState sh, int x, int y) {
     MainImageMouseDown(s, b, sh, x, y);
+    BandPress(b, x);
   };
+  MainImage->OnMouseMove = [this](TComponent* s, TShiftState sh, int x, int y) { MainImageMouseMove(s, sh, x, y); };
+  MainImage->OnMouseUp = [this](TComponent* s, TMouseButton b, TShiftState sh, int x, int y) {
+    MainImageMouseUp(s, b, sh, x, y);
+  };
+  MainImage->OnDropFiles = [this](TComponent* s, const std::vector<std::string>& f, int x, int y) {
+    MainImageDropFiles(s, f, x, y);
+  };
+  OnDropFiles = [this](TComponent* s, const std::vector<std::string>& f, int x, int y) { FormDropFiles(s, f, x, y); };
+  BandPager->OnTimer = [this](TComponent* s) { BandPagerTimer(s); };
+  mnuImportSheet->OnClick = [this](TComponent* s) { mnuImportSheetClick(s); };
+  mnuExportSheet->OnClick = [this](TComponent* s) { mnuExportSheetClick(s); };
   Track->OnChange = [this](TComponent* s) { TrackChange(s); };
   CurName->OnChange = [this](TComponent* s) { CurNameChange(s); };
   CurName->OnEditingFinished = [this](TComponent*) { cursor_.FinishRename(); };
@@ -220,14 +248,24 @@ void TKesmar::FormCreate(TComponent*) {
       place && PositionIsOnScreen(place->Left, place->Top)) {
     SetPosition(place->Left, place->Top);
   }
+  textureFolder_ = settings_->Text(setting::kTextureFolder);
+  RefreshRecentMenu();
+  SetEditQuiet(std::chrono::milliseconds(300));
   ShowModelState();
   RefreshBand();
 }
 
 void TKesmar::FormDestroy(TComponent*) {
+  edits_.reset();  // removes the files handed out
   settings_->SetPlace(setting::kMainWindowPlace, {Left(), Top(), 0, 0});
   cursor_.Unlisten(listenKey_);
 }
+
+void TKesmar::SetEditQuiet(std::chrono::milliseconds quiet) {
+  edits_ = std::make_unique<ExternalEdits>([this](const std::string& path) { ExternalEditSaved(path); }, quiet);
+}
+
+int TKesmar::AnimationSpeed() const { return Preview ? Preview->Player().Speed() : kDefaultSpeed; }
 
 void TKesmar::mnuPreviewClick(TComponent*) {
   if (!Preview) Preview = std::make_unique<TPreview>(*this, SystemPlaybackClock());
@@ -243,6 +281,7 @@ void TKesmar::mnuTestClick(TComponent*) { MessageBox(kTestText); }
 void TKesmar::mnuNewClick(TComponent*) {
   if (!MayDiscardChanges()) return;
   const CommandScope command(*this);
+  edits_->ForgetAll();  // the new frames' ids start over
   cursor_.New();
   RefreshBand();
 }

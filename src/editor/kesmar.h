@@ -3,19 +3,25 @@
 // the model, and each command is one model operation plus the files and dialogs around it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "document/cursor.h"
+#include "frames/sheet.h"
+#include "toolkit/choice_dialog.h"
 #include "toolkit/controls.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/form.h"
 #include "toolkit/menus.h"
+#include "toolkit/timer.h"
 
 namespace kesmar {
 
+class ExternalEdits;
 class Settings;
 class TPreview;
 
@@ -23,8 +29,15 @@ class TPreview;
 inline constexpr const char* kTextureFilter =
     "Формат текстур Тарвен (*.mmp)|*.mmp|Direct Draw Surface (*.dds)|*.dds|"
     "Битмап Виндоус (*.bmp)|*.bmp";
-// The filter for frame files.
-inline constexpr const char* kFrameFilter = "Битмап размера 32x32 (*.bmp)|*.bmp";
+// The filter for frame files: insert reads any picture Qt reads, export writes either of the two.
+inline constexpr const char* kFrameFilter =
+    "Рисунок размера 32x32 (*.bmp;*.png)|*.bmp;*.png|Битмап размера 32x32 (*.bmp)|*.bmp|"
+    "PNG размера 32x32 (*.png)|*.png|Все файлы (*)|*";
+// The filters of the sheet dialogs.
+inline constexpr const char* kSheetOpenFilter =
+    "Лист кадров (*.png;*.bmp;*.gif)|*.png;*.bmp;*.gif|Все файлы (*)|*";
+inline constexpr const char* kSheetSaveFilter =
+    "Лист PNG (*.png)|*.png|Лист битмапом (*.bmp)|*.bmp|Анимация GIF (*.gif)|*.gif";
 // The title of the window, the application and its message boxes.
 inline constexpr const char* kTitle = "Kesmar";
 
@@ -65,6 +78,14 @@ class TKesmar : public TForm {
   TMenuItem* mnuUndo;
   TMenuItem* mnuRedo;
   TMenuItem* mnuPreview;
+  // Files in and out: sheets, recent textures, the band's drag.
+  TMenuItem* mnuImportSheet;
+  TMenuItem* mnuExportSheet;
+  TMenuItem* mnuRecent;
+  TOpenDialog* OpenSheet;
+  TSaveDialog* SaveSheet;
+  TChoiceDialog* SheetDialog;
+  TTimer* BandPager;
 
   // The cursor being edited; changes made here show in the window at once.
   CCursor& Cursor() { return cursor_; }
@@ -74,8 +95,9 @@ class TKesmar : public TForm {
   Settings& UserSettings() { return *settings_; }
   // The animation preview, made when first asked for.
   std::unique_ptr<TPreview> Preview;
-  // Opens the texture at `path` as the Open command does once its dialog is answered.
-  void OpenTexture(const std::string& path);
+  // Opens the texture at `path` as the Open command does once its dialog is answered; false
+  // when nothing was opened.
+  bool OpenTexture(const std::string& path);
 
   // Band slot of the last outline drawn.
   std::int32_t SelectedSlot() const { return selectedSlot_; }
@@ -91,6 +113,13 @@ class TKesmar : public TForm {
   bool MayDiscardChanges();
   // The save command: asks for a file and saves; true when the result is in place.
   bool SaveCursor();
+
+  // Frames handed to the paint program, watched until the window ends.
+  ExternalEdits& Edits() { return *edits_; }
+  // How long a saved frame file must rest before it is read (tests shorten it).
+  void SetEditQuiet(std::chrono::milliseconds quiet);
+  // Frames a second of an exported animation: the preview's speed.
+  int AnimationSpeed() const;
 
   // Rewrites the status text and redraws the whole band for the model's position and frames.
   void RefreshBand();
@@ -140,8 +169,32 @@ class TKesmar : public TForm {
   void mnuExportAllClick(TComponent* Sender);
   void mnuUndoClick(TComponent* Sender);
   void mnuRedoClick(TComponent* Sender);
-  // Asks before Edit overwrites a Temp.bmp changed since it was written; true to go on.
-  bool MayReplaceTempFrame();
+  // Asks before Edit overwrites the handed-out file `path`, changed since it was written or
+  // brought back; true to go on.
+  bool MayReplaceTempFrame(const std::string& path);
+
+  // Files in and out (files.cpp).
+  // Files dropped on the window, or on the band (`slot` then the band slot under the drop).
+  void DropFiles(const std::vector<std::string>& files, std::optional<std::int32_t> slot);
+  void FormDropFiles(TComponent* Sender, const std::vector<std::string>& files, int X, int Y);
+  void MainImageDropFiles(TComponent* Sender, const std::vector<std::string>& files, int X, int Y);
+  // A press on the band may start dragging the frame it made current.
+  void BandPress(TMouseButton Button, int X);
+  void MainImageMouseMove(TComponent* Sender, TShiftState Shift, int X, int Y);
+  void MainImageMouseUp(TComponent* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void BandPagerTimer(TComponent* Sender);
+  void mnuImportSheetClick(TComponent* Sender);
+  void mnuExportSheetClick(TComponent* Sender);
+  // Inserts `frames` after frame `after` as one step and makes the last of them current.
+  void InsertFrames(std::int32_t after, std::vector<std::unique_ptr<CBitMap>> frames);
+  // Puts `path` first in «Недавние» and makes its folder the texture dialogs' start.
+  void RememberTexture(const std::string& path);
+  // Rebuilds «Недавние» from the list.
+  void RefreshRecentMenu();
+  // A handed-out frame file was saved: its picture replaces the frame it was written for.
+  void ExternalEditSaved(const std::string& path);
+  // The frame number shown in band slot `slot` (0 before the first, beyond Count after the last).
+  std::int64_t FrameInSlot(std::int64_t slot) const;
 
   // While a command of the window runs, it redraws the band itself, where the original
   // commands did; changes from elsewhere (another window, a file watch) redraw at once.
@@ -162,9 +215,14 @@ class TKesmar : public TForm {
   std::int32_t selectedSlot_ = 0;
   std::string textureFilter_;
   std::string exeDir_;
-  // The Temp.bmp the last Edit wrote and its bytes then; cleared once it came back by Add.
-  std::string tempPath_;
-  std::vector<std::uint8_t> tempBytes_;
+  // The band's drag of a frame: the frame pressed, the press point and whether it has moved.
+  struct BandDrag {
+    bool Pressed = false, Moving = false;
+    std::int32_t From = 0;
+    int PressX = 0, LastX = 0;
+  } drag_;
+  std::string textureFolder_;  // where the texture dialogs start
+  std::unique_ptr<ExternalEdits> edits_;
 };
 
 }  // namespace kesmar

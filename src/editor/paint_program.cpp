@@ -6,11 +6,6 @@
 
 namespace kesmar {
 
-namespace {
-constexpr char kTempName[] = "Temp.bmp";
-
-}  // namespace
-
 std::string PaintProgram() {
   std::string found = FindProgram("mspaint.exe");
   for (const std::string& name : kPaintPrograms) {
@@ -21,12 +16,12 @@ std::string PaintProgram() {
   return found.empty() ? kDesktopOpener : found;
 }
 
-std::string WriteTempFrame(const CBitMap& frame, const std::string& exeDir) {
-  const std::string besideUs = exeDir + kTempName;
+std::string WriteTempFrame(const CBitMap& frame, const std::string& exeDir, const std::string& name) {
+  const std::string besideUs = exeDir + name;
   if (SaveBmpFile(besideUs, frame)) return besideUs;
   const std::string folder = PrivateDataFolder();
   if (folder.empty()) return besideUs;
-  const std::string own = folder + kTempName;
+  const std::string own = folder + name;
   if (frame.HasPixels()) {
     (void)SaveBmpFile(own, frame);
     return own;

@@ -17,9 +17,9 @@ inline constexpr const char* kDesktopOpener = "xdg-open";
 // kPaintPrograms on the PATH, else of the desktop opener; its bare name when not even that.
 std::string PaintProgram();
 
-// Writes `frame` to Temp.bmp in `exeDir`, or in the user's private data folder when that
-// cannot be written, and returns the path the paint program should open. A frame without
-// pixels writes nothing; the path is then the one the last Edit used.
-std::string WriteTempFrame(const CBitMap& frame, const std::string& exeDir);
+// Writes `frame` to `name` (Temp.bmp unless told) in `exeDir`, or in the user's private data
+// folder when that cannot be written, and returns the path the paint program should open.
+// A frame without pixels writes nothing; the path is then the one the last Edit used.
+std::string WriteTempFrame(const CBitMap& frame, const std::string& exeDir, const std::string& name = "Temp.bmp");
 
 }  // namespace kesmar

@@ -17,6 +17,14 @@ QString QtFileName(const std::string& path);
 // The file name for Qt's text `name`, as the system spells it.
 std::string NativeFileName(const QString& name);
 
+// Like NativeFileName for a name Qt read from the system (a dialog, a listing): where Qt had
+// to replace bytes that are not UTF-8 (U+FFFD), the one existing file Qt spells so; "" when
+// several do, so that two such files are never taken for one.
+std::string ChosenFileName(const QString& name);
+
+// True when Qt's text can name the file `path` exactly (always on Windows).
+bool QtCanName(const std::string& path);
+
 // A filesystem path for Qt's text `name`.
 std::filesystem::path NativePathOf(const QString& name);
 

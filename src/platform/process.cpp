@@ -171,10 +171,13 @@ void ChildProcess::Kill() {
   }
   state_->started = nullptr;
 #else
-  // Stragglers the converter left in its group; the group id stays reserved while any live.
-  if (state_->pid > 0) ::kill(-pid_t(state_->pid), SIGKILL);
-  // And those that left the group (setsid) or were left behind when it ended.
-  if (state_->pid > 0) EndMarkedDescendants(state_->mark);
+  if (state_->pid > 0) {
+    // What it started and left behind, also outside its group (setsid), found by the mark
+    // while alive; then stragglers in its group (the group id stays reserved while any live).
+    EndMarkedDescendants(state_->mark);
+    ::kill(-pid_t(state_->pid), SIGKILL);
+    EndMarkedDescendants(state_->mark);
+  }
 #endif
   state_->onStop.reset();
   if (state_->counted) {

@@ -21,13 +21,13 @@ struct ScreenPlace {
 
 // Where the settings' keys live; one place, so that two windows never share a key by chance.
 namespace setting {
-inline constexpr const char* kMainWindowPlace = "MainWindow/Place";
-inline constexpr const char* kPreviewPlace = "Preview/Place";
-inline constexpr const char* kPreviewZoom = "Preview/Zoom";
-inline constexpr const char* kPreviewSpeed = "Preview/FrameMilliseconds";
-inline constexpr const char* kTextureFolder = "Folders/Textures";
-inline constexpr const char* kFrameFolder = "Folders/Frames";
-inline constexpr const char* kRecentFiles = "RecentFiles";
+inline constexpr const char* kMainWindowPlace = "window/place";
+inline constexpr const char* kPreviewPlace = "preview/place";
+inline constexpr const char* kPreviewZoom = "preview/zoom";
+inline constexpr const char* kPreviewSpeed = "preview/frameMilliseconds";
+inline constexpr const char* kTextureFolder = "folders/texture";
+inline constexpr const char* kFrameFolder = "folders/frames";
+inline constexpr const char* kRecentFiles = "recent/textures";
 }  // namespace setting
 
 // The number of recent files kept.

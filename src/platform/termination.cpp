@@ -21,6 +21,7 @@
 #include <windows.h>
 #else
 #include <cerrno>
+#include <fcntl.h>
 #include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -49,9 +50,20 @@ Registry& TheRegistry() {
 }
 
 #ifndef _WIN32
+// A file of /proc; what could be read when its process ends meanwhile (the streams would throw).
 std::string ReadSmallFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  std::string text;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    text.append(buffer, std::size_t(got));
+  }
+  ::close(fd);
+  return text;
 }
 
 // The fields of /proc/<pid>/stat after the name: [0] the state, [19] the start time.
@@ -125,6 +137,8 @@ void EndConverter(std::int64_t pid, const std::string& mark) {
   (void)pid;
   (void)mark;
 #else
+  // Marked ones first, while the converter still holds them as its children; then its group.
+  EndMarkedDescendants(mark);
   if (pid > 0) ::kill(-pid_t(pid), SIGKILL);
   EndMarkedDescendants(mark);
 #endif
@@ -160,7 +174,11 @@ extern "C" void OnStopSignal(int sig) {
 // Waits for a stop request outside the signal handler, where cleaning up is safe.
 void WatchStopRequests() {
   unsigned char byte = 0;
-  while (read(stopPipe[0], &byte, 1) != 1) {
+  for (;;) {
+    const ssize_t got = read(stopPipe[0], &byte, 1);
+    if (got == 1) break;
+    if (got < 0 && errno == EINTR) continue;
+    return;  // the pipe is gone: nothing can ask any more
   }
   const int sig = byte;
   CleanUpNow();
@@ -184,7 +202,7 @@ void InstallTerminationCleanup() {
     SetConsoleCtrlHandler(OnConsoleStop, TRUE);
 #else
     signal(SIGXFSZ, SIG_IGN);
-    if (pipe(stopPipe) != 0) return;
+    if (pipe2(stopPipe, O_CLOEXEC) != 0) return;
     std::thread(WatchStopRequests).detach();
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
@@ -258,6 +276,8 @@ void CleanUpAfterEarlierRuns(const std::string& root) {
   for (const auto& entry : fs::directory_iterator("/proc", ec)) {
     const std::string pid = entry.path().filename().string();
     if (!IsNumber(pid)) continue;
+    struct stat owner {};
+    if (stat(entry.path().c_str(), &owner) != 0 || owner.st_uid != geteuid()) continue;  // the user's own only
     const std::string mark = MarkOf(pid_t(std::stol(pid)));
     const auto dot = mark.rfind('.');
     if (mark.empty() || dot == std::string::npos) continue;
@@ -273,7 +293,9 @@ void EndMarkedDescendants(const std::string& mark) {
   if (mark.empty()) return;
   std::set<pid_t> ended;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  // Rounds, because one may start another between our look and our kill.
+  // Rounds, because one may start another between our look and our kill, or move from a
+  // dying parent to us while we look; done after two rounds that found nothing.
+  int quiet = 0;
   for (;;) {
     const std::set<pid_t> found = MarkedDescendants(mark);
     for (pid_t pid : found) {
@@ -283,14 +305,16 @@ void EndMarkedDescendants(const std::string& mark) {
     for (auto it = ended.begin(); it != ended.end();) {
       int status = 0;
       const pid_t r = waitpid(*it, &status, WNOHANG);
+      const bool notOurs = r < 0 && errno == ECHILD;
       const auto fields = StatFields(std::to_string(*it));
-      if (r == *it || (r < 0 && errno == ECHILD && (fields.empty() || fields[0] == "X"))) {
+      if (r == *it || (notOurs && (fields.empty() || fields[0] == "X"))) {
         it = ended.erase(it);
       } else {
         ++it;
       }
     }
-    if ((found.empty() && ended.empty()) || std::chrono::steady_clock::now() > until) break;
+    quiet = found.empty() ? quiet + 1 : 0;
+    if ((quiet >= 2 && ended.empty()) || std::chrono::steady_clock::now() > until) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 #endif

@@ -14,7 +14,6 @@
 #include <cstring>
 #include <map>
 
-#include "common/message_sink.h"
 #include "common/paths.h"
 #include "common/text.h"
 #include "image/bmp_codec.h"
@@ -27,14 +26,11 @@ namespace {
 
 QString Q(const std::string& utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); }
 
-// Our reader for `path`; its message shown, or kept as the reason.
-ImageFileRead ReadWithOurReader(const std::string& path, ReaderMessages messages) {
+// Our reader for `path`, its message as the reason.
+ImageFileRead ReadWithOurReader(const std::string& path) {
   ReadOutcome read = ReadBmpFile(path);
   if (read.Image->HasPixels()) return {std::move(read.Image), {}};
-  if (read.Reason.empty()) return {nullptr, kMsgNotAPicture + path};
-  if (messages == ReaderMessages::Keep) return {nullptr, read.Reason};
-  ShowMessage(read.Reason);
-  return {nullptr, {}};
+  return {nullptr, read.Reason.empty() ? kMsgNotAPicture + path : read.Reason};
 }
 
 std::unique_ptr<CBitMap> FromQImage(const QImage& read) {
@@ -171,15 +167,26 @@ bool EncodeGif(const std::vector<const CBitMap*>& frames, int delay, std::vector
 
 }  // namespace
 
-ImageFileRead ReadImageFile(const std::string& path, ReaderMessages messages) {
+ImageFileRead ReadImageFile(const std::string& path) {
   const auto head = ReadFileBytes(path, 2);
   if (!head) return {nullptr, kMsgNotAPicture + path};
-  if (head->size() == 2 && (*head)[0] == 'B' && (*head)[1] == 'M') return ReadWithOurReader(path, messages);
+  if (head->size() == 2 && (*head)[0] == 'B' && (*head)[1] == 'M') return ReadWithOurReader(path);
   QImageReader reader(Q(path));
   reader.setDecideFormatFromContent(true);
   const QImage read = reader.read();
   if (read.isNull()) return {nullptr, kMsgNotAPicture + path};
   return {FromQImage(read), {}};
+}
+
+ReadOutcome ReadFramePicture(const std::string& path) {
+  const auto head = ReadFileBytes(path, 3);
+  std::string sig = head ? LowerCp1251(std::string(head->begin(), head->end())) : std::string();
+  const bool ours = sig.starts_with("bm") || sig == "dds" || sig == "mmp";
+  if (head && !ours) {
+    ImageFileRead read = ReadImageFile(path);
+    if (read.Image) return {std::move(read.Image), {}};
+  }
+  return ReadBmpFile(path);
 }
 
 PictureKind PictureKindOf(const std::string& path) {

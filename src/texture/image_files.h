@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image/bitmap.h"
+#include "image/bmp_codec.h"
 
 namespace kesmar {
 
@@ -20,14 +21,15 @@ struct ImageFileRead {
 // The text when a file is no picture that can be read; the file's name follows.
 inline constexpr const char* kMsgNotAPicture = "Не удалось прочитать рисунок: ";
 
-// How the bitmap reader's own messages travel: shown as they come (as everywhere else), or
-// kept as the reason, for a read the user did not start.
-enum class ReaderMessages { Show, Keep };
-
 // Reads `path` as a 24-bit image. A bitmap goes through our bitmap reader, as every bitmap
-// always has; anything else Qt can read is converted, each pixel laid on black by its opacity.
-// The reason is empty when the reader has shown its own message.
-ImageFileRead ReadImageFile(const std::string& path, ReaderMessages messages = ReaderMessages::Show);
+// always has (its message becomes the reason); anything else Qt can read is converted, each
+// pixel laid on black by its opacity.
+ImageFileRead ReadImageFile(const std::string& path);
+
+// A frame file as insert takes it: a picture Qt reads (neither a bitmap nor a texture by its
+// content) converted as ReadImageFile does; anything else through the bitmap reader, whose
+// outcome (a refused image, the reason) comes back as it is.
+ReadOutcome ReadFramePicture(const std::string& path);
 
 // Kind of picture file a name asks for, by its extension in any case: .png, .gif, else bitmap.
 enum class PictureKind { Bmp, Png, Gif };

@@ -154,8 +154,8 @@ ConverterResult SaveThroughConverters(const std::string& result, TextureKind tar
   if (!scratch.IsValid()) return Failed("Не удаётся создать временную папку (папка для временных файлов недоступна для записи или заполнена).");
   const std::string dir = scratch.Path();
   const std::string bmp = dir + kWorkBmp;
-  if (!SaveBmpFile(bmp, image))
-    return Failed("Не удаётся записать временный файл в папку для временных файлов (она недоступна для записи или заполнена).");
+  if (const WriteOutcome written = SaveBmpFile(bmp, image); !written)
+    return Failed("Не удаётся записать временный файл в папку для временных файлов: " + written.Reason);
   const std::string dds = dir + kWorkDds;
   const auto width = static_cast<std::uint32_t>(image.Width());
   const auto height = static_cast<std::uint32_t>(image.Height());

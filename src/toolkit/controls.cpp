@@ -5,6 +5,11 @@
 #include <cstddef>
 
 #include <QAction>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QFont>
 #include <QImage>
 #include <QKeyEvent>
@@ -275,14 +280,62 @@ class TImage::View : public QWidget {
     if (!surface.isNull() && (x < 0 || y < 0 || x >= surface.width() || y >= surface.height())) return;
     Dispatch(owner_->OnMouseDown, owner_, button, shift, x, y);
   }
-  void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    e->accept();
+    const QPoint at = e->position().toPoint();
+    Dispatch(owner_->OnMouseUp, owner_, ButtonOf(e), ShiftOf(e), at.x(), at.y());
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (e->buttons() == Qt::NoButton) return;
+    const QPoint at = e->position().toPoint();
+    Dispatch(owner_->OnMouseMove, owner_, ShiftOf(e), at.x(), at.y());
+  }
+  void dragEnterEvent(QDragEnterEvent* e) override {
+    if (owner_->OnDropFiles && !LocalFilesOf(e->mimeData()).empty()) e->acceptProposedAction();
+  }
+  void dragMoveEvent(QDragMoveEvent* e) override {
+    if (owner_->OnDropFiles && !LocalFilesOf(e->mimeData()).empty()) e->acceptProposedAction();
+  }
+  void dropEvent(QDropEvent* e) override {
+    const std::vector<std::string> files = LocalFilesOf(e->mimeData());
+    if (!owner_->OnDropFiles || files.empty()) return;
+    e->acceptProposedAction();
+    const QPoint at = e->position().toPoint();
+    Dispatch(owner_->OnDropFiles, owner_, files, at.x(), at.y());
+  }
 
  private:
+  static TMouseButton ButtonOf(const QMouseEvent* e) {
+    if (e->button() == Qt::RightButton) return TMouseButton::mbRight;
+    if (e->button() == Qt::MiddleButton) return TMouseButton::mbMiddle;
+    return TMouseButton::mbLeft;
+  }
+  static TShiftState ShiftOf(const QMouseEvent* e) {
+    TShiftState shift = 0;
+    if (e->modifiers() & Qt::ShiftModifier) shift |= ssShift;
+    if (e->modifiers() & Qt::AltModifier) shift |= ssAlt;
+    if (e->modifiers() & Qt::ControlModifier) shift |= ssCtrl;
+    if (e->buttons() & Qt::LeftButton) shift |= ssLeft;
+    if (e->buttons() & Qt::RightButton) shift |= ssRight;
+    if (e->buttons() & Qt::MiddleButton) shift |= ssMiddle;
+    return shift;
+  }
   TImage* owner_;
 };
 
 TImage::TImage(QWidget* parent, std::string name)
-    : TControl(std::move(name), new View(parent, this)), view_(static_cast<View*>(Widget())) {}
+    : TControl(std::move(name), new View(parent, this)), view_(static_cast<View*>(Widget())) {
+  view_->setAcceptDrops(true);  // taken only while OnDropFiles is set
+}
+
+std::vector<std::string> LocalFilesOf(const QMimeData* data) {
+  std::vector<std::string> files;
+  if (data == nullptr || !data->hasUrls()) return files;
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) files.push_back(FromQt(QDir::toNativeSeparators(url.toLocalFile())));
+  }
+  return files;
+}
 
 void TImage::EnsureSurface() {
   if (bits_ != nullptr) return;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "document/track_range.h"
 
@@ -35,6 +36,11 @@ inline constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssR
 using TNotifyEvent = std::function<void(TComponent* sender)>;
 using TMouseEvent =
     std::function<void(TComponent* sender, TMouseButton button, TShiftState shift, int x, int y)>;
+using TMouseMoveEvent = std::function<void(TComponent* sender, TShiftState shift, int x, int y)>;
+// Files dropped from a file manager, in the order given, and the point of the drop in the
+// receiver's own pixels.
+using TDropFilesEvent =
+    std::function<void(TComponent* sender, const std::vector<std::string>& files, int x, int y)>;
 
 // A font by family and height: a negative height is the character height in pixels.
 struct TFont {
@@ -207,6 +213,11 @@ class TImage : public TControl {
   void Repaint();
 
   TMouseEvent OnMouseDown;
+  // A move with a button held down after a press on the image (the pointer is captured).
+  TMouseMoveEvent OnMouseMove;
+  TMouseEvent OnMouseUp;
+  // Local files dropped on the image; while it is set, the image takes such drops.
+  TDropFilesEvent OnDropFiles;
 
  private:
   class View;

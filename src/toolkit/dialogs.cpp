@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QStringList>
 
+#include "platform/native_names.h"
 #include "toolkit/qt_text.h"
 
 namespace kesmar {
@@ -52,7 +53,7 @@ TFileDialog::TFileDialog(QWidget* parent, std::string name, Kind kind)
 bool TFileDialog::Execute() {
   std::vector<std::string> chosen;
   if (g_script != nullptr) {
-    g_script->requests_.push_back({Name, kind_, Title, Filter, FileName, Options});
+    g_script->requests_.push_back({Name, kind_, Title, Filter, FileName, Options, InitialDir});
     if (!g_script->answers_.empty()) {
       chosen = std::move(g_script->answers_.front());
       g_script->answers_.pop_front();
@@ -72,10 +73,11 @@ bool TFileDialog::Execute() {
       dialog.setFileMode((Options & ofAllowMultiSelect) != 0 ? QFileDialog::ExistingFiles
                                                             : QFileDialog::ExistingFile);
     }
+    if (!InitialDir.empty()) dialog.setDirectory(ToQt(InitialDir));
     if (!FileName.empty()) dialog.selectFile(ToQt(FileName));
     if (dialog.exec() == QDialog::Accepted) {
       for (const QString& file : dialog.selectedFiles()) {
-        chosen.push_back(FromQt(QDir::toNativeSeparators(file)));
+        chosen.push_back(ChosenFileName(QDir::toNativeSeparators(file)));
       }
     }
   }

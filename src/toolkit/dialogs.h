@@ -29,6 +29,7 @@ class TFileDialog : public TComponent {
   std::string Filter;
   std::string FileName;  // the default name before Execute, the chosen one after it
   std::string Title;     // empty: the system's own title
+  std::string InitialDir;  // the folder the dialog starts in; empty: the system's choice
   TOpenOptions Options = 0;
   std::vector<std::string> Files;  // every chosen file, in the dialog's order
 
@@ -76,6 +77,7 @@ class ScriptedDialogs {
     TFileDialog::Kind DialogKind;
     std::string Title, Filter, FileName;
     TOpenOptions Options;
+    std::string InitialDir;
   };
 
   ScriptedDialogs();

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QStatusBar>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLayout>
@@ -30,7 +33,9 @@ class TForm::View : public QMainWindow {
       : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                                  Qt::MSWindowsFixedSizeDialogHint),
-        owner_(owner) {}
+        owner_(owner) {
+    setAcceptDrops(true);  // taken only while OnDropFiles is set
+  }
 
  protected:
   void closeEvent(QCloseEvent* e) override {
@@ -46,6 +51,20 @@ class TForm::View : public QMainWindow {
       e->ignore();
     }
   }
+  void dragEnterEvent(QDragEnterEvent* e) override {
+    if (owner_.OnDropFiles && !LocalFilesOf(e->mimeData()).empty()) e->acceptProposedAction();
+  }
+  void dragMoveEvent(QDragMoveEvent* e) override {
+    if (owner_.OnDropFiles && !LocalFilesOf(e->mimeData()).empty()) e->acceptProposedAction();
+  }
+  void dropEvent(QDropEvent* e) override {
+    const std::vector<std::string> files = LocalFilesOf(e->mimeData());
+    if (!owner_.OnDropFiles || files.empty()) return;
+    e->acceptProposedAction();
+    const QPoint at = owner_.ClientArea()->mapFrom(this, e->position().toPoint());
+    Dispatch(owner_.OnDropFiles, &owner_, files, at.x(), at.y());
+  }
+
   void keyPressEvent(QKeyEvent* e) override {
     const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
     const auto mods = e->modifiers() & ~Qt::KeypadModifier;
@@ -92,6 +111,16 @@ bool TForm::PositionIsOnScreen(int left, int top) const {
 void TForm::SetFont(const TFont& font) { window_->setFont(QtFontOf(font)); }
 void TForm::SetMenu(TMainMenu* menu) { window_->setMenuBar(menu->Bar()); }
 void TForm::SetIcon(const QImage& icon) { window_->setWindowIcon(QIcon(QPixmap::fromImage(icon))); }
+
+void TForm::ShowStatus(const std::string& text) {
+  QStatusBar* bar = window_->statusBar();
+  bar->setSizeGripEnabled(false);  // the window keeps its size
+  bar->showMessage(LinesToQt(text));
+}
+std::string TForm::StatusText() const {
+  const QStatusBar* bar = window_->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly);
+  return bar == nullptr ? std::string() : FromQt(bar->currentMessage());
+}
 
 void TForm::Show() { window_->show(); }
 void TForm::Close() { window_->close(); }

@@ -54,6 +54,11 @@ class TForm : public TComponent {
   void Close();
   bool Visible() const;
 
+  // Shows `text` in the status line at the window's foot (made at the first call) until the next.
+  void ShowStatus(const std::string& text);
+  // The status line's text, "" before any.
+  std::string StatusText() const;
+
   // Chains the controls' tab orders and gives the first one the focus.
   void ApplyTabOrder();
 
@@ -67,6 +72,8 @@ class TForm : public TComponent {
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;
+  // Local files dropped on the window where no control takes them; the point in client pixels.
+  TDropFilesEvent OnDropFiles;
   // Asked before the window closes (Close, the close box); false keeps it open.
   std::function<bool(TComponent* sender)> OnCloseQuery;
 

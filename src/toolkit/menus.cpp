@@ -73,8 +73,6 @@ void TMenuItem::AddShortCut(TShortCut shortcut) {
   action_->setShortcuts(all);
 }
 
-void TMenuItem::SetEnabled(bool enabled) { action_->setEnabled(enabled); }
-bool TMenuItem::Enabled() const { return action_->isEnabled(); }
 
 void TMenuItem::SetGlyph(const QImage& glyph) {
   QPixmap pixmap = QPixmap::fromImage(glyph);
@@ -93,6 +91,8 @@ void TMenuItem::SetGlyph(const QImage& glyph) {
 }
 
 void TMenuItem::Click() { action_->trigger(); }
+void TMenuItem::SetEnabled(bool enabled) { action_->setEnabled(enabled); }
+bool TMenuItem::Enabled() const { return action_->isEnabled(); }
 
 // --- TMainMenu
 
@@ -104,6 +104,40 @@ TMenuItem* TMainMenu::AddSubmenu(std::string name, const std::string& caption) {
   menu->setObjectName(ToQt(name));
   items_.push_back(std::make_unique<TMenuItem>(std::move(name), menu->menuAction(), menu));
   return items_.back().get();
+}
+
+TMenuItem* TMainMenu::AddSubmenu(TMenuItem* parent, std::string name, const std::string& caption) {
+  QMenu* menu = parent->Submenu()->addMenu(ToQt(caption));
+  menu->setObjectName(ToQt(name));
+  items_.push_back(std::make_unique<TMenuItem>(std::move(name), menu->menuAction(), menu));
+  return items_.back().get();
+}
+
+// An item may clear its own submenu from its click handler: its owner lives on until the
+// next clear, and its action until the loop is back.
+void TMainMenu::ClearSubmenu(TMenuItem* submenu) {
+  retired_.clear();
+  const QList<QAction*> actions = submenu->Submenu()->actions();
+  for (auto it = items_.begin(); it != items_.end();) {
+    if (!actions.contains((*it)->Action())) {
+      ++it;
+      continue;
+    }
+    submenu->Submenu()->removeAction((*it)->Action());
+    (*it)->Action()->deleteLater();
+    retired_.push_back(std::move(*it));
+    it = items_.erase(it);
+  }
+}
+
+std::vector<TMenuItem*> TMainMenu::ItemsOf(TMenuItem* submenu) const {
+  std::vector<TMenuItem*> found;
+  for (QAction* action : submenu->Submenu()->actions()) {
+    for (const auto& item : items_) {
+      if (item->Action() == action) found.push_back(item.get());
+    }
+  }
+  return found;
 }
 
 TMenuItem* TMainMenu::AddItem(TMenuItem* submenu, std::string name, const std::string& caption) {

@@ -63,14 +63,21 @@ class TMainMenu : public TComponent {
 
   // A top-level item that opens a submenu.
   TMenuItem* AddSubmenu(std::string name, const std::string& caption);
+  // A submenu inside the submenu `parent`.
+  TMenuItem* AddSubmenu(TMenuItem* parent, std::string name, const std::string& caption);
   // A plain item inside `submenu`, or on the bar itself when `submenu` is null.
   TMenuItem* AddItem(TMenuItem* submenu, std::string name, const std::string& caption);
+  // Removes and destroys every item of `submenu` (the submenu itself stays).
+  void ClearSubmenu(TMenuItem* submenu);
+  // The items of `submenu` in their order.
+  std::vector<TMenuItem*> ItemsOf(TMenuItem* submenu) const;
 
   QMenuBar* Bar() const { return bar_; }
 
  private:
   QMenuBar* bar_;
   std::vector<std::unique_ptr<TMenuItem>> items_;
+  std::vector<std::unique_ptr<TMenuItem>> retired_;  // cleared away by the last ClearSubmenu
 };
 
 }  // namespace kesmar

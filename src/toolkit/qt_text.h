@@ -4,10 +4,16 @@
 #include <QFont>
 #include <QString>
 #include <string>
+#include <vector>
 
 #include "toolkit/controls.h"
 
+class QMimeData;
+
 namespace kesmar {
+
+// The local files among the URLs of dragged data, in their order (controls.cpp).
+std::vector<std::string> LocalFilesOf(const QMimeData* data);
 
 inline QString ToQt(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 inline std::string FromQt(const QString& text) { return text.toUtf8().toStdString(); }

@@ -1,0 +1,280 @@
+// Files in and out: pictures as frames, sprite sheets, drops on the window and the band, the
+// band's drag of a frame, recent textures and the frame brought back from the paint program.
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/paths.h"
+#include "editor/external_edit.h"
+#include "platform/settings.h"
+#include "editor/kesmar.h"
+#include "frames/strip.h"
+#include "image/bmp_codec.h"
+#include "texture/image_files.h"
+#include "texture/texture.h"
+#include "toolkit/messages.h"
+
+namespace kesmar {
+
+namespace {
+constexpr std::int32_t kSlotSize = 32;
+constexpr int kDragStart = 4;    // pixels the pointer moves before a press becomes a drag
+constexpr int kPagingEdge = 10;  // pixels from the band's end where a drag pages it
+constexpr int kPagingStep = 150;  // milliseconds between two pages
+
+constexpr char kNoFrames[] = "Невозможно сохранить файл: нет ни одного кадра!";
+constexpr char kNoCells[] = "В листе нет ни одной клетки 32x32: ";
+constexpr char kSheetWritten[] = "Лист кадров записан:\r\n";
+constexpr char kSheetNotWritten[] = "Не удалось записать лист кадров:\r\n";
+constexpr char kSkipped[] = "Пропущены файлы - не кадры 32x32 и не текстура:";
+constexpr char kMoreTextures[] = "Открыть можно одну текстуру за раз; не открыты:";
+
+std::string Size(const CBitMap& image) { return std::to_string(image.Width()) + "x" + std::to_string(image.Height()); }
+
+std::string WithCount(const char* text, std::int32_t count) { return text + std::string(": кадров ") + std::to_string(count); }
+
+// What a dropped file is: a texture to open, a frame to insert, or neither.
+enum class Dropped { Texture, Frame, Unfit };
+}  // namespace
+
+void TKesmar::InsertFrames(std::int32_t after, std::vector<std::unique_ptr<CBitMap>> frames) {
+  if (frames.empty()) return;
+  const CommandScope command(*this);
+  cursor_.InsertAfter(std::clamp(after, 0, cursor_.Frames().Count()), std::move(frames));
+  RefreshBand();
+}
+
+// --- Drops
+
+void TKesmar::FormDropFiles(TComponent*, const std::vector<std::string>& files, int, int) {
+  DropFiles(files, std::nullopt);
+}
+
+void TKesmar::MainImageDropFiles(TComponent*, const std::vector<std::string>& files, int X, int) {
+  DropFiles(files, X / kSlotSize);
+}
+
+void TKesmar::DropFiles(const std::vector<std::string>& files, std::optional<std::int32_t> slot) {
+  std::vector<std::string> textures, skipped;
+  std::vector<std::unique_ptr<CBitMap>> frames;
+  for (const std::string& file : files) {
+    Dropped what = Dropped::Unfit;
+    std::unique_ptr<CBitMap> frame;
+    const TextureKind kind = DetectTextureKind(file);
+    if (kind == TextureKind::Mmp || kind == TextureKind::Dds) {
+      what = Dropped::Texture;
+    } else if (kind == TextureKind::Bmp) {
+      // A bitmap one frame high is a frame; a taller strip, a texture.
+      ReadOutcome read = ReadBmpFile(file);
+      if (read.Image->Width() == kFrameSize && read.Image->Height() == kFrameSize && read.Image->HasPixels()) {
+        what = Dropped::Frame;
+        frame = std::move(read.Image);
+      } else if (read.Image->Width() == kFrameSize && read.Image->Height() > kFrameSize) {
+        what = Dropped::Texture;
+      }
+    } else if (kind == TextureKind::Unknown) {
+      ImageFileRead read = ReadImageFile(file);
+      if (read.Image && read.Image->Width() == kFrameSize && read.Image->Height() == kFrameSize) {
+        what = Dropped::Frame;
+        frame = std::move(read.Image);
+      }
+    }
+    if (what == Dropped::Texture) textures.push_back(file);
+    if (what == Dropped::Frame) frames.push_back(std::move(frame));
+    if (what == Dropped::Unfit) skipped.push_back(file);
+  }
+
+  std::int32_t after = cursor_.Position();
+  if (slot) after = static_cast<std::int32_t>(std::clamp<std::int64_t>(FrameInSlot(*slot), 0, cursor_.Frames().Count()));
+  if (!textures.empty()) {
+    // The texture opens first; frames dropped with it follow its last frame.
+    if (!MayDiscardChanges() || !OpenTexture(textures.front())) return;
+    after = cursor_.Frames().Count();
+  }
+  InsertFrames(after, std::move(frames));
+
+  std::string text;
+  if (!skipped.empty()) {
+    text = kSkipped;
+    for (const std::string& file : skipped) text += "\r\n" + file;
+  }
+  if (textures.size() > 1) {
+    if (!text.empty()) text += "\r\n";
+    text += kMoreTextures;
+    for (std::size_t i = 1; i < textures.size(); ++i) text += "\r\n" + textures[i];
+  }
+  if (!text.empty()) MessageBox(text);
+}
+
+// --- The band's drag of a frame
+
+std::int64_t TKesmar::FrameInSlot(std::int64_t slot) const {
+  return std::int64_t{cursor_.Position()} - selectedSlot_ + slot;
+}
+
+void TKesmar::BandPress(TMouseButton Button, int X) {
+  // The press itself has just made the frame under it current (MainImageMouseDown).
+  drag_ = BandDrag{};
+  if (Button != TMouseButton::mbLeft || cursor_.Current() == nullptr) return;
+  drag_ = BandDrag{true, false, cursor_.Position(), X, X};
+}
+
+void TKesmar::MainImageMouseMove(TComponent*, TShiftState Shift, int X, int) {
+  if ((Shift & ssLeft) == 0 || !drag_.Pressed) return;
+  drag_.LastX = X;
+  if (!drag_.Moving && std::abs(X - drag_.PressX) < kDragStart) return;
+  drag_.Moving = true;
+  const bool nearEnd = X < kPagingEdge || X >= MainImage->Width() - kPagingEdge;
+  if (!nearEnd) {
+    BandPager->Stop();
+  } else if (!BandPager->Active()) {
+    BandPager->StartOnce(kPagingStep);
+  }
+}
+
+void TKesmar::BandPagerTimer(TComponent*) {
+  if (!drag_.Moving) return;
+  cursor_.SetPosition(cursor_.Position() + (drag_.LastX < kPagingEdge ? -1 : 1));
+  BandPager->StartOnce(kPagingStep);
+}
+
+void TKesmar::MainImageMouseUp(TComponent*, TMouseButton, TShiftState, int X, int) {
+  BandPager->Stop();
+  const BandDrag drag = drag_;
+  drag_ = BandDrag{};
+  if (!drag.Moving) return;
+  const std::int32_t n = cursor_.Frames().Count();
+  const std::int32_t slot = std::clamp(X, 0, MainImage->Width() - 1) / kSlotSize;
+  const auto to = static_cast<std::int32_t>(std::clamp<std::int64_t>(FrameInSlot(slot), 1, n));
+  if (drag.From < 1 || drag.From > n) return;
+  const CommandScope command(*this);
+  if (to != drag.From) {
+    cursor_.MoveFrame(drag.From, to);
+  } else {
+    cursor_.SetPosition(to);
+  }
+  RefreshBand();
+}
+
+// --- Sprite sheets
+
+void TKesmar::mnuImportSheetClick(TComponent*) {
+  OpenSheet->Filter = kSheetOpenFilter;
+  OpenSheet->InitialDir = textureFolder_;
+  if (!OpenSheet->Execute()) return;
+  const std::string path = OpenSheet->FileName;
+  ImageFileRead read = ReadImageFile(path);
+  if (!read.Image) {
+    MessageBox(read.Reason);
+    return;
+  }
+  const CBitMap& sheet = *read.Image;
+  const std::int32_t w = sheet.Width(), h = sheet.Height();
+  const std::int32_t grid = SheetFrameCount(w, h, SheetLayout::Grid);
+  if (grid == 0) {
+    MessageBox(kNoCells + path + " (" + Size(sheet) + ")");
+    return;
+  }
+  SheetDialog->Title = "Импорт листа кадров";
+  SheetDialog->Text = "Лист " + FileNamePart(path) + ", " + Size(sheet) + " пикселей.\r\nКак в нём лежат кадры 32x32?";
+  SheetDialog->Choices = {WithCount("Вертикальная полоса, сверху вниз", SheetFrameCount(w, h, SheetLayout::Vertical)),
+                          WithCount("Горизонтальная полоса, слева направо", SheetFrameCount(w, h, SheetLayout::Horizontal)),
+                          WithCount("Сетка, по строкам", grid)};
+  SheetDialog->Choice = static_cast<int>(GuessSheetLayout(w, h));
+  SheetDialog->NumberCaption = "Взять кадров, не больше:";
+  SheetDialog->NumberMin = 1;
+  SheetDialog->NumberMax = grid;
+  SheetDialog->Number = grid;
+  if (!SheetDialog->Execute()) return;
+  const auto layout = static_cast<SheetLayout>(std::clamp(SheetDialog->Choice, 0, 2));
+  InsertFrames(cursor_.Position(), CutSheet(sheet, layout, std::max(1, SheetDialog->Number)));
+}
+
+void TKesmar::mnuExportSheetClick(TComponent*) {
+  const std::int32_t count = cursor_.Frames().Count();
+  if (count <= 0) {
+    MessageBox(kNoFrames);
+    return;
+  }
+  SaveSheet->Filter = kSheetSaveFilter;
+  SaveSheet->FileName = cursor_.Name() + ".png";
+  SaveSheet->InitialDir = textureFolder_;
+  if (!SaveSheet->Execute()) return;
+  const std::string path = SaveSheet->FileName;
+  std::vector<const CBitMap*> frames;
+  for (std::int32_t i = 1; i <= count; ++i) frames.push_back(cursor_.Frames().Find(i));
+
+  bool written = false;
+  if (PictureKindOf(path) == PictureKind::Gif) {
+    written = WriteAnimatedGif(path, frames, AnimationSpeed());
+  } else {
+    SheetDialog->Title = "Экспорт листа кадров";
+    SheetDialog->Text = "Как положить " + std::to_string(count) + " кадров в " + FileNamePart(path) + "?";
+    SheetDialog->Choices = {"Вертикальной полосой, " + std::to_string(kFrameSize) + "x" + std::to_string(kFrameSize * count),
+                            "Горизонтальной полосой, " + std::to_string(kFrameSize * count) + "x" + std::to_string(kFrameSize)};
+    SheetDialog->Choice = 0;
+    SheetDialog->NumberCaption.clear();
+    if (!SheetDialog->Execute()) return;
+    const SheetLayout layout = SheetDialog->Choice == 1 ? SheetLayout::Horizontal : SheetLayout::Vertical;
+    written = WriteImageFile(path, *BuildSheet(frames, layout));
+  }
+  MessageBox((written ? kSheetWritten : kSheetNotWritten) + path);
+}
+
+// --- Recent textures
+
+void TKesmar::RememberTexture(const std::string& path) {
+  textureFolder_ = DirectoryPart(path);
+  settings_->AddRecentFile(path);
+  settings_->SetText(setting::kTextureFolder, textureFolder_);
+  settings_->Save();
+  RefreshRecentMenu();
+}
+
+void TKesmar::RefreshRecentMenu() {
+  MainMenu->ClearSubmenu(mnuRecent);
+  const std::vector<std::string> recent = settings_->RecentFiles();
+  int number = 0;
+  for (const std::string& path : recent) {
+    ++number;
+    const std::string n = std::to_string(number);
+    TMenuItem* item = MainMenu->AddItem(mnuRecent, std::string("mnuRecent").append(n),
+                                        std::string("&").append(n).append(" ").append(path));
+    item->OnClick = [this, path](TComponent*) {
+      if (MayDiscardChanges()) OpenTexture(path);
+    };
+  }
+  mnuRecent->SetEnabled(!recent.empty());
+}
+
+// --- The frame brought back from the paint program
+
+void TKesmar::ExternalEditSaved(const std::string& path) {
+  const std::string name = FileNamePart(path);
+  const FrameId id = edits_->FrameOf(path);
+  const std::int32_t p = id == 0 ? 0 : cursor_.Frames().IndexOf(id);
+  if (p == 0) {
+    ShowStatus(name + " сохранён, но его кадра больше нет: ничего не заменено");
+    return;
+  }
+  ImageFileRead read = ReadImageFile(path);
+  if (!read.Image) {
+    ShowStatus(name + " сохранён, но не читается как рисунок: кадр " + std::to_string(p) + " не заменён");
+    return;
+  }
+  if (read.Image->Width() != kFrameSize || read.Image->Height() != kFrameSize) {
+    ShowStatus(name + " сохранён размером " + Size(*read.Image) + ", а нужен 32x32: кадр " + std::to_string(p) +
+               " не заменён");
+    return;
+  }
+  {
+    const CommandScope command(*this);
+    cursor_.ReplaceImage(id, std::move(read.Image));
+    RefreshBand();
+  }
+  edits_->BroughtBack(path);
+  ShowStatus("Кадр " + std::to_string(p) + " заменён рисунком из " + name);
+}
+
+}  // namespace kesmar

@@ -1,0 +1,566 @@
+// Files in and out of the window: PNG frames, drops of textures and frames, dragging a frame
+// along the band, sprite sheets through their dialogs, the paint program's save brought back
+// by itself, recent textures, and the menus that lead there.
+#include "command_support.h"
+#include "fake_converter.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMimeData>
+#include <QSettings>
+#include <QSpinBox>
+#include <QUrl>
+#include <functional>
+
+#include "editor/external_edit.h"
+#include "platform/settings.h"
+#include "editor/preview.h"
+#include "frames/sheet.h"
+#include "texture/image_files.h"
+#include "toolkit/choice_dialog.h"
+
+namespace kesmar {
+namespace {
+
+using test::CommandTest;
+using test::FrameColour;
+using test::Picture;
+
+class FilesTest : public CommandTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(settings_.isValid());
+    // Settings that can be kept, so that a new window remembers.
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings_.path());
+    CommandTest::SetUp();
+  }
+  void TearDown() override {
+    CommandTest::TearDown();
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, test::NoSettingsFolder());
+  }
+
+  std::string FrameFile(int number, const std::string& ext = ".bmp") {
+    const std::string path = Path("frame" + std::to_string(number) + ext);
+    EXPECT_TRUE(WriteImageFile(path, *test::SolidFrame(FrameColour(number))));
+    return path;
+  }
+  // A texture of frames numbered from `first`, written by our own writer.
+  std::string Texture(const std::string& name, int first, int count) {
+    CFrames frames;
+    std::vector<std::unique_ptr<CBitMap>> list;
+    for (int i = 0; i < count; ++i) list.push_back(test::SolidFrame(FrameColour(first + i)));
+    frames.Append(std::move(list));
+    const std::string path = Path(name);
+    EXPECT_TRUE(SaveBmpFile(path, *AssembleStrip(frames)));
+    return path;
+  }
+
+  // Drags `files` from a file manager and drops them at `at` on `target`; false when refused.
+  static bool Drop(QWidget* target, QPoint at, const std::vector<std::string>& files) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const std::string& f : files) urls << QUrl::fromLocalFile(QString::fromStdString(f));
+    data.setUrls(urls);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+  }
+  QWidget* Band() const { return w->MainImage->Widget(); }
+  static QPoint SlotCentre(int slot) { return {slot * 32 + 16, 16}; }
+
+  QTemporaryDir settings_;
+  ScriptedChoices choices_;
+};
+
+// --- PNG frames --------------------------------------------------------------------------
+
+TEST_F(FilesTest, PngFramesGoInLaidOnBlackAsImageMagickSeesThem) {
+  const QString magick = test::ImageMagick();
+  const std::string opaque = Path("opaque.png"), alpha = Path("alpha.png");
+  ASSERT_TRUE(test::RunProgram(magick, {"-size", "32x32", "-seed", "4", "plasma:", "-alpha", "off",
+                                       "PNG24:" + QString::fromStdString(opaque)}));
+  ASSERT_TRUE(test::RunProgram(magick, {"-size", "32x32", "-seed", "4", "plasma:", "-alpha", "set", "-channel", "A",
+                                       "-fx", "j/31", "+channel", "PNG32:" + QString::fromStdString(alpha)}));
+  // ImageMagick's decoding, laid on black by the manual's rule (channel x alpha / 255, the
+  // fraction dropped).
+  auto onBlack = [&](const std::string& path) {
+    const auto rgba = test::RunProgram(magick, {QString::fromStdString(path), "-depth", "8", "rgba:-"});
+    Picture p{32, 32, {}};
+    for (qsizetype i = 0; rgba && i + 3 < rgba->size(); i += 4)
+      for (int c = 0; c < 3; ++c)
+        p.Rgb.push_back(static_cast<std::uint8_t>(std::uint8_t((*rgba)[i + c]) * std::uint8_t((*rgba)[i + 3]) / 255));
+    return p;
+  };
+  Load(2, 1);
+  dialogs_.ChooseMany({opaque, FrameFile(7), alpha});
+  Click(w->btnAdd);
+  EXPECT_TRUE(messages_.Messages().empty());
+  ASSERT_EQ(w->Cursor().Frames().Count(), 5);
+  const std::vector<Picture> frames = WindowFrames();
+  EXPECT_EQ(frames[1], onBlack(opaque));
+  EXPECT_EQ(FrameNumbers()[2], 7);
+  EXPECT_EQ(frames[3], onBlack(alpha));
+  EXPECT_EQ(w->Track->Position(), 4);
+
+  // Export frame and Export all write PNG for a .png name, bitmaps otherwise.
+  for (const std::string name : {"one.png", "one.bmp", "one"}) {
+    SCOPED_TRACE(name);
+    dialogs_.Choose(Path(name));
+    Click(w->btnExport);
+    const auto format = test::RunProgram(magick, {QString::fromStdString(Path(name)), "-format", "%m", "info:"});
+    EXPECT_EQ(format.value_or("").toStdString(), name.ends_with(".png") ? "PNG" : "BMP3");
+    EXPECT_EQ(test::DecodedByMagick(Path(name), 32, 32), frames[3]);
+  }
+  dialogs_.Choose(Path("all.png"));
+  w->mnuExportAll->Click();
+  for (int i = 1; i <= 5; ++i) EXPECT_EQ(test::DecodedByMagick(Path("all00" + std::to_string(i) + ".png"), 32, 32), frames[i - 1]);
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("all001.bmp"))));
+}
+
+// --- Drops -------------------------------------------------------------------------------
+
+TEST_F(FilesTest, DroppedFilesOpenOrGoInWhereTheyAreDropped) {
+  const std::string walk = Texture("walk.bmp", 50, 3), run = Texture("run.bmp", 60, 2);
+  const std::string wide = MagickBitmap("wide.bmp", 64, 32), junk = Path("junk.txt");
+  WriteBytes(junk, "not a picture");
+  // Messages name dropped files as the system writes them.
+  const auto shown = [](const std::string& path) { return QDir::toNativeSeparators(QString::fromStdString(path)).toStdString(); };
+  struct Case {
+    const char* name;
+    bool onBand;
+    int slot;  // of the band drop
+    std::vector<std::string> files;
+    std::vector<int> frames;
+    std::int32_t position;
+    std::string cursorName;
+    std::vector<std::string> messages;
+  };
+  const std::string skipped = "Пропущены файлы - не кадры 32x32 и не текстура:";
+  const Case cases[] = {
+      {"a texture on the window", false, 0, {walk}, {50, 51, 52}, 1, "walk", {}},
+      {"a texture on the band", true, 3, {walk}, {50, 51, 52}, 1, "walk", {}},
+      {"frames on the window: after the current one", false, 0, {FrameFile(7), FrameFile(8, ".png")},
+       {1, 2, 7, 8, 3, 4}, 4, "cursor_attack", {}},
+      {"frames on slot 0", true, 0, {FrameFile(7), FrameFile(8, ".png")}, {1, 7, 8, 2, 3, 4}, 3, "cursor_attack", {}},
+      {"frames on slot 3", true, 3, {FrameFile(8, ".png"), FrameFile(7)}, {1, 2, 3, 4, 8, 7}, 6, "cursor_attack", {}},
+      {"frames past the last frame", true, 10, {FrameFile(7)}, {1, 2, 3, 4, 7}, 5, "cursor_attack", {}},
+      {"a texture, frames and misfits", false, 0, {FrameFile(7), walk, junk, run, wide, FrameFile(8, ".png")},
+       {50, 51, 52, 7, 8}, 5, "walk",
+       {skipped + "\r\n" + shown(junk) + "\r\n" + shown(wide) + "\r\nОткрыть можно одну текстуру за раз; не открыты:\r\n" +
+        shown(run)}},
+      {"only misfits", true, 1, {junk, wide}, {1, 2, 3, 4}, 2, "cursor_attack", {skipped + "\r\n" + shown(junk) + "\r\n" + shown(wide)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    Load(4, 2);
+    messages_.Clear();
+    ASSERT_TRUE(Drop(c.onBand ? Band() : w->Window(), c.onBand ? SlotCentre(c.slot) : QPoint(300, 230), c.files));
+    EXPECT_EQ(FrameNumbers(), c.frames);
+    EXPECT_EQ(w->Track->Position(), c.position);
+    EXPECT_EQ(w->Track->Max(), std::int32_t(c.frames.size()));
+    EXPECT_EQ(w->CurName->Text(), c.cursorName);
+    EXPECT_EQ(messages_.Messages(), c.messages);
+  }
+  // Dragged text or web addresses are not taken.
+  QMimeData text;
+  text.setText("walk.bmp");
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w->Window(), &enter);
+  EXPECT_FALSE(enter.isAccepted());
+  EXPECT_FALSE(Drop(Band(), SlotCentre(0), {}));
+}
+
+TEST_F(FilesTest, ADroppedTextureAsksBeforeUnsavedWorkGoes) {
+  const std::string walk = Texture("walk.bmp", 50, 3);
+  Load(4, 2);
+  Click(w->btnRight);  // modified: 1, 3, 2, 4
+  const std::string question = "Сохранить изменения в курсоре «cursor_attack»?";
+  questions_.Answer(TAnswer::Cancel);
+  ASSERT_TRUE(Drop(w->Window(), QPoint(300, 230), {walk, FrameFile(7)}));
+  EXPECT_EQ(questions_.Questions(), std::vector<std::string>{question});
+  EXPECT_EQ(FrameNumbers(), (std::vector<int>{1, 3, 2, 4}));
+  questions_.Answer(TAnswer::No);
+  ASSERT_TRUE(Drop(Band(), SlotCentre(0), {walk}));
+  EXPECT_EQ(FrameNumbers(), (std::vector<int>{50, 51, 52}));
+  // Frames alone change nothing that would need saving first.
+  ASSERT_TRUE(Drop(Band(), SlotCentre(0), {FrameFile(7)}));
+  EXPECT_EQ(questions_.Questions().size(), 2u);
+}
+
+// --- Dragging a frame along the band --------------------------------------------------------
+
+TEST_F(FilesTest, AFrameDraggedToEverySlotLandsThere) {
+  struct Start {
+    int position, pressSlot, pressed, firstShown;  // the band shows frames firstShown.. after the press
+  };
+  for (const Start& s : {Start{3, 0, 1, 1}, Start{15, 5, 15, 10}, Start{28, 10, 30, 20}}) {
+    for (int slot = 0; slot < 11; ++slot) {
+      SCOPED_TRACE(testing::Message() << "from slot " << s.pressSlot << " at " << s.position << " to slot " << slot);
+      Load(30, s.position);
+      QTest::mousePress(Band(), Qt::LeftButton, {}, SlotCentre(s.pressSlot));
+      ASSERT_EQ(w->Track->Position(), s.pressed);
+      QTest::mouseMove(Band(), SlotCentre(s.pressSlot) + QPoint(slot > s.pressSlot ? 6 : -6, 0));
+      QTest::mouseMove(Band(), SlotCentre(slot));
+      QTest::mouseRelease(Band(), Qt::LeftButton, {}, SlotCentre(slot));
+      std::vector<int> want;
+      for (int i = 1; i <= 30; ++i) want.push_back(i);
+      want.erase(want.begin() + (s.pressed - 1));
+      const int to = s.firstShown + slot;
+      want.insert(want.begin() + (to - 1), s.pressed);
+      EXPECT_EQ(FrameNumbers(), want);
+      EXPECT_EQ(w->Track->Position(), to);
+    }
+  }
+  // A click without a move moves nothing.
+  Load(5, 1);
+  QTest::mouseClick(Band(), Qt::LeftButton, {}, SlotCentre(3));
+  EXPECT_EQ(FrameNumbers(), (std::vector<int>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(w->Track->Position(), 4);
+}
+
+TEST_F(FilesTest, ADragNearTheBandsEndPagesItAcross) {
+  for (const bool right : {true, false}) {
+    SCOPED_TRACE(right ? "to the right" : "to the left");
+    Load(40, 20);
+    QTest::mousePress(Band(), Qt::LeftButton, {}, SlotCentre(5));  // frame 20, in the middle
+    const QPoint end(right ? Band()->width() - 3 : 2, 16);
+    QTest::mouseMove(Band(), end);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return right ? w->Track->Position() >= 27 : w->Track->Position() <= 13; }, 10'000));
+    QTest::mouseMove(Band(), SlotCentre(5));  // back from the end: the paging stops
+    const std::int32_t shown = w->Track->Position();
+    QTest::qWait(400);
+    ASSERT_EQ(w->Track->Position(), shown);
+    QTest::mouseRelease(Band(), Qt::LeftButton, {}, SlotCentre(5));
+    std::vector<int> want;
+    for (int i = 1; i <= 40; ++i) want.push_back(i);
+    want.erase(want.begin() + 19);
+    want.insert(want.begin() + (shown - 1), 20);
+    EXPECT_EQ(FrameNumbers(), want);
+    EXPECT_EQ(w->Track->Position(), shown);
+  }
+}
+
+// --- Sprite sheets ----------------------------------------------------------------------
+
+TEST_F(FilesTest, SheetsImportInEveryLayoutAfterTheCurrentFrame) {
+  // A 96 x 64 sheet: cells numbered row by row, as frames 11..16.
+  auto sheet = std::make_unique<CBitMap>(96, 64, PixelColor{});
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 96; ++x) sheet->SetPixel(x, 63 - y, FrameColour(11 + (y / 32) * 3 + x / 32));
+  ASSERT_TRUE(WriteImageFile(Path("sheet.png"), *sheet));
+  struct Case {
+    std::optional<int> choice;  // nothing: the guess accepted
+    std::optional<std::int32_t> count;
+    std::vector<int> frames;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, {1, 11, 12, 13, 14, 15, 16, 2}},
+      {0, std::nullopt, {1, 11, 14, 2}},
+      {1, std::nullopt, {1, 11, 12, 13, 2}},
+      {2, 4, {1, 11, 12, 13, 14, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.choice.value_or(-1));
+    Load(2, 1);
+    dialogs_.Choose(Path("sheet.png"));
+    if (c.choice) {
+      choices_.Choose(*c.choice, c.count);
+    } else {
+      choices_.Accept();
+    }
+    w->mnuImportSheet->Click();
+    EXPECT_EQ(FrameNumbers(), c.frames);
+    EXPECT_EQ(w->Track->Position(), std::int32_t(c.frames.size()) - 1);
+    const ScriptedChoices::Request& asked = choices_.Requests().back();
+    EXPECT_EQ(asked.Choice, 2);  // a grid, guessed from the size
+    EXPECT_EQ(asked.Choices, (std::vector<std::string>{"Вертикальная полоса, сверху вниз: кадров 2",
+                                                       "Горизонтальная полоса, слева направо: кадров 3",
+                                                       "Сетка, по строкам: кадров 6"}));
+    EXPECT_EQ(asked.Number, 6);
+  }
+  EXPECT_EQ(dialogs_.Requests().back().Filter, kSheetOpenFilter);
+
+  // Cancelled, or nothing to cut: the frames stay.
+  Load(2, 1);
+  dialogs_.Choose(Path("sheet.png"));
+  choices_.Cancel();
+  w->mnuImportSheet->Click();
+  ASSERT_TRUE(WriteImageFile(Path("small.png"), CBitMap(20, 40, PixelColor{})));
+  dialogs_.Choose(Path("small.png"));
+  w->mnuImportSheet->Click();
+  EXPECT_EQ(FrameNumbers(), (std::vector<int>{1, 2}));
+  EXPECT_EQ(messages_.Messages().back(), "В листе нет ни одной клетки 32x32: " + Path("small.png") + " (20x40)");
+}
+
+TEST_F(FilesTest, SheetsAndAnimationsExportAsImageMagickReadsThem) {
+  const QString magick = test::ImageMagick();
+  Load(3, 2);
+  const std::vector<Picture> frames = WindowFrames();
+  struct Case {
+    std::string name;
+    int choice;
+    bool vertical;
+  };
+  for (const Case& c : {Case{"v.png", 0, true}, Case{"h.png", 1, false}, Case{"h.bmp", 1, false}}) {
+    SCOPED_TRACE(c.name);
+    dialogs_.Choose(Path(c.name));
+    choices_.Choose(c.choice);
+    messages_.Clear();
+    w->mnuExportSheet->Click();
+    EXPECT_EQ(messages_.Messages(), std::vector<std::string>{"Лист кадров записан:\r\n" + Path(c.name)});
+    for (int k = 0; k < 3; ++k) {
+      const QString crop = c.vertical ? QString("32x32+0+%1").arg(32 * k) : QString("32x32+%1+0").arg(32 * k);
+      const auto rgb = test::RunProgram(magick, {QString::fromStdString(Path(c.name)), "-crop", crop, "+repage",
+                                                 "-depth", "8", "rgb:-"});
+      ASSERT_TRUE(rgb);
+      EXPECT_EQ(std::vector<std::uint8_t>(rgb->begin(), rgb->end()), frames[k].Rgb) << k;
+    }
+  }
+  EXPECT_EQ(choices_.Requests().back().Choices,
+            (std::vector<std::string>{"Вертикальной полосой, 32x96", "Горизонтальной полосой, 96x32"}));
+  EXPECT_EQ(dialogs_.Requests().back().FileName, "cursor_attack.png");
+  EXPECT_EQ(dialogs_.Requests().back().Filter, kSheetSaveFilter);
+
+  // An animation asks nothing more and plays at the set speed.
+  const std::size_t asked = choices_.Requests().size();
+  w->mnuPreview->Click();
+  ASSERT_NE(w->Preview, nullptr);
+  qobject_cast<QSpinBox*>(w->Preview->Speed->Widget())->setValue(4);  // as the user sets it
+  ASSERT_EQ(w->AnimationSpeed(), 4);
+  dialogs_.Choose(Path("anim.gif"));
+  w->mnuExportSheet->Click();
+  EXPECT_EQ(choices_.Requests().size(), asked);
+  EXPECT_EQ(test::RunProgram(magick, {QString::fromStdString(Path("anim.gif")), "-format", "%T,", "info:"}).value_or(""),
+            "25,25,25,");
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(test::DecodedByMagick(Path("anim.gif") + "[" + std::to_string(k) + "]", 32, 32), frames[k]) << k;
+  }
+
+  w->mnuNew->Click();
+  messages_.Clear();
+  w->mnuExportSheet->Click();
+  EXPECT_EQ(messages_.Messages(), std::vector<std::string>{"Невозможно сохранить файл: нет ни одного кадра!"});
+}
+
+// --- The paint program's save, brought back ---------------------------------------------------
+
+class WatchedEditTest : public FilesTest {
+ protected:
+  void SetUp() override {
+    FilesTest::SetUp();
+    oldPath_ = qgetenv("PATH");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path("programs"))));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path("tools"))));
+    qputenv("PATH", QByteArray::fromStdString(Path("programs")));
+    w->SetExeDir(Path("tools") + "/");
+    // A shorter quiet period than the editor's, so the tests wait less.
+    w->SetEditQuiet(std::chrono::milliseconds(100));
+  }
+  void TearDown() override {
+    qputenv("PATH", oldPath_);
+    FilesTest::TearDown();
+  }
+  // The paint program: a fake kolourpaint that writes `orders` into the file it is given.
+  void PaintProgramThat(const std::string& mode, const std::string& payload = {}) {
+    test::FakeOrders orders;
+    orders.Mode = mode;
+    orders.Payload = payload;
+    orders.Out = w->ExeDir() + "Temp.bmp";
+#ifdef _WIN32
+    test::InstallFake(Path("programs/mspaint.exe"), orders);  // the first one looked for there
+#else
+    test::InstallFake(Path("programs/kolourpaint"), orders);
+#endif
+  }
+  bool StatusBecomes(const std::string& text) {
+    return QTest::qWaitFor([&] { return w->StatusText() == text; }, 10'000);
+  }
+  std::string Temp(int n) const { return w->ExeDir() + ExternalEdits::TempName(n); }
+  static QByteArray Bytes(const std::string& path) {
+    QFile f(QString::fromStdString(path));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+
+  QByteArray oldPath_;
+};
+
+TEST_F(WatchedEditTest, ASavedFileReplacesItsFrameWhereverItIs) {
+  Load(4, 2);
+  PaintProgramThat("payload", FrameFile(70));
+  w->mnuEdit->Click();
+  ASSERT_TRUE(StatusBecomes("Кадр 2 заменён рисунком из Temp.bmp"));
+  EXPECT_EQ(FrameNumbers(), (std::vector<int>{1, 70, 3, 4}));
+  EXPECT_EQ(messages_.Messages().back().substr(messages_.Messages().back().rfind("\r\n") + 2),
+            "Кадр заменится сам, когда файл будет сохранён.");
+
+  // Saved again after the frame has moved: it is found at its new place. The save is a new
+  // file renamed over the old one, as many programs do.
+  Click(w->btnRight);
+  Click(w->btnRight);
+  ASSERT_TRUE(SaveBmpFile(Temp(1), *test::SolidFrame(FrameColour(71))));
+  ASSERT_TRUE(StatusBecomes("Кадр 4 заменён рисунком из Temp.bmp"));
+  EXPECT_EQ(FrameNumbers(), (std::vector<int>{1, 3, 4, 71}));
+
+  // A picture of the wrong size, and garbage, change nothing but the status line.
+  PaintProgramThat("payload", MagickBitmap("wide.bmp", 64, 32));
+  w->Track->SetPosition(4);
+  w->mnuEdit->Click();
+  EXPECT_TRUE(StatusBecomes("Temp.bmp сохранён размером 64x32, а нужен 32x32: кадр 4 не заменён"));
+  // Edited again while its file holds a save not taken: asked first; «Нет» leaves the file.
+  const QByteArray wide = Bytes(Temp(1));
+  questions_.Answer(TAnswer::No);
+  w->mnuEdit->Click();
+  EXPECT_EQ(questions_.Questions(), std::vector<std::string>{"Кадр в файле «" + Temp(1) +
+                                                             "» изменён после передачи в редактор и ещё не "
+                                                             "вставлен обратно.\r\nЗаменить его текущим кадром?"});
+  EXPECT_EQ(Bytes(Temp(1)), wide);
+  PaintProgramThat("garbage");
+  questions_.Answer(TAnswer::Yes);
+  w->mnuEdit->Click();
+  EXPECT_TRUE(StatusBecomes("Temp.bmp сохранён, но не читается как рисунок: кадр 4 не заменён"));
+  EXPECT_EQ(FrameNumbers(), (std::vector<int>{1, 3, 4, 71}));
+
+  // A frame deleted meanwhile is not brought back.
+  Click(w->btnDel);
+  ASSERT_TRUE(SaveBmpFile(Temp(1), *test::SolidFrame(FrameColour(72))));
+  EXPECT_TRUE(StatusBecomes("Temp.bmp сохранён, но его кадра больше нет: ничего не заменено"));
+  EXPECT_EQ(FrameNumbers(), (std::vector<int>{1, 3, 4}));
+  EXPECT_EQ(messages_.Messages().size(), 3u);  // the hint for each edit, nothing else
+}
+
+TEST_F(WatchedEditTest, EachFrameGetsItsOwnFileAndTheFilesGoWithTheEditor) {
+  Load(3, 1);
+  PaintProgramThat("exit");
+  w->mnuEdit->Click();
+  w->Track->SetPosition(3);
+  w->mnuEdit->Click();
+  w->mnuEdit->Click();  // the same frame again: its own file again
+  w->Track->SetPosition(2);
+  w->mnuEdit->Click();
+  EXPECT_EQ(w->Edits().Files(), (std::vector<std::string>{Temp(1), Temp(2), Temp(3)}));
+  EXPECT_EQ(test::DecodedByMagick(Temp(2), 32, 32), test::Upright(*test::SolidFrame(FrameColour(3))));
+
+  // Both earlier files are still watched.
+  ASSERT_TRUE(SaveBmpFile(Temp(2), *test::SolidFrame(FrameColour(80))));
+  ASSERT_TRUE(StatusBecomes("Кадр 3 заменён рисунком из Temp2.bmp"));
+  ASSERT_TRUE(SaveBmpFile(Temp(1), *test::SolidFrame(FrameColour(81))));
+  ASSERT_TRUE(StatusBecomes("Кадр 1 заменён рисунком из Temp.bmp"));
+  EXPECT_EQ(FrameNumbers(), (std::vector<int>{81, 2, 80}));
+
+  // Ending the editor removes them.
+  Restart();
+  for (int n = 1; n <= 3; ++n) EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(Temp(n)))) << n;
+}
+
+// --- One undo step each ------------------------------------------------------------------
+
+TEST_F(WatchedEditTest, EachDropDragImportAndBroughtBackEditIsOneUndoStep) {
+  auto sheet = std::make_unique<CBitMap>(64, 32, PixelColor{});
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 64; ++x) sheet->SetPixel(x, y, FrameColour(40 + x / 32));
+  ASSERT_TRUE(WriteImageFile(Path("pair.png"), *sheet));
+  PaintProgramThat("payload", FrameFile(90));
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    std::vector<int> after;
+    std::int32_t undonePosition = 2;
+  };
+  const Case cases[] = {
+      {"drop of two frames", [&] { ASSERT_TRUE(Drop(Band(), SlotCentre(1), {FrameFile(7), FrameFile(8)})); },
+       {1, 2, 7, 8, 3, 4}},
+      // The press has made frame 1 current before the move.
+      {"drag along the band", [&] {
+         QTest::mousePress(Band(), Qt::LeftButton, {}, SlotCentre(0));
+         QTest::mouseMove(Band(), SlotCentre(3));
+         QTest::mouseRelease(Band(), Qt::LeftButton, {}, SlotCentre(3));
+       }, {2, 3, 4, 1}, 1},
+      {"sheet import", [&] {
+         dialogs_.Choose(Path("pair.png"));
+         choices_.Accept();
+         w->mnuImportSheet->Click();
+       }, {1, 2, 40, 41, 3, 4}},
+      {"edit brought back", [&] {
+         w->mnuEdit->Click();
+         ASSERT_TRUE(StatusBecomes("Кадр 2 заменён рисунком из Temp.bmp"));
+       }, {1, 90, 3, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Load(4, 2);
+    const std::size_t steps = w->Cursor().UndoCount();
+    c.act();
+    EXPECT_EQ(FrameNumbers(), c.after);
+    EXPECT_EQ(w->Cursor().UndoCount(), steps + 1);
+    w->Cursor().Undo();
+    EXPECT_EQ(FrameNumbers(), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(w->Cursor().Position(), c.undonePosition);
+    w->Cursor().Redo();
+    EXPECT_EQ(FrameNumbers(), c.after);
+    w->Edits().ForgetAll();
+  }
+}
+
+// --- Recent textures and the menus ------------------------------------------------------------
+
+TEST_F(FilesTest, RecentTexturesAndTheFolderTheDialogsStartIn) {
+  std::vector<std::string> textures;
+  for (int i = 1; i <= 10; ++i) {
+    const std::string n = std::to_string(i);
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path(std::string("d").append(n)))));
+    textures.push_back(Texture(std::string("d").append(n).append("/t").append(n).append(".bmp"), i, 1));
+  }
+  EXPECT_FALSE(w->mnuRecent->Enabled());
+  for (int i = 0; i < 10; ++i) OpenThroughShortcut(textures[i]);
+  OpenThroughShortcut(textures[3]);  // again: moves to the top
+  std::vector<std::string> captions;
+  for (TMenuItem* item : w->MainMenu->ItemsOf(w->mnuRecent)) captions.push_back(item->Caption());
+  EXPECT_EQ(captions, (std::vector<std::string>{"&1 " + textures[3], "&2 " + textures[9], "&3 " + textures[8],
+                                                "&4 " + textures[7], "&5 " + textures[6], "&6 " + textures[5],
+                                                "&7 " + textures[4], "&8 " + textures[2]}));
+  EXPECT_EQ(dialogs_.Requests().back().InitialDir, Path("d10") + "/");
+
+  // A saved texture becomes the newest; the dialogs start in its folder; a new window remembers.
+  dialogs_.Choose(Path("saved.bmp"));
+  QTest::keyClick(w->Window(), Qt::Key_S, Qt::ControlModifier);
+  Restart();
+  EXPECT_EQ(w->UserSettings().RecentFiles().front(), Path("saved.bmp"));
+  EXPECT_EQ(w->UserSettings().RecentFiles().size(), std::size_t(kRecentFilesKept));
+  dialogs_.Cancel();
+  QTest::keyClick(w->Window(), Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(dialogs_.Requests().back().InitialDir, DirectoryPart(Path("saved.bmp")));
+
+  // Choosing one opens it.
+  w->MainMenu->ItemsOf(w->mnuRecent)[2]->Click();
+  EXPECT_EQ(w->CurName->Text(), "t10");
+  EXPECT_EQ(FrameNumbers(), std::vector<int>{10});
+  EXPECT_EQ(w->MainMenu->ItemsOf(w->mnuRecent)[0]->Caption(), "&1 " + textures[9]);
+}
+
+TEST_F(FilesTest, TheFileMenuAndItsKeys) {
+  std::vector<std::pair<std::string, QString>> items;
+  for (QAction* a : w->mnuFile->Submenu()->actions()) items.emplace_back(a->text().toStdString(), a->shortcut().toString());
+  const std::vector<std::pair<std::string, QString>> want = {
+      {"Новый", "Ctrl+N"}, {"Открыть", "Ctrl+O"}, {"Недавние", ""}, {"Сохранить", "Ctrl+S"},
+      {"Импорт листа кадров…", "Ctrl+I"}, {"Экспорт листа кадров…", "Ctrl+E"}, {"Выход", "Alt+Backspace"}};
+  EXPECT_EQ(items, want);
+  // The keys reach the commands.
+  Load(2, 1);
+  dialogs_.Cancel();
+  QTest::keyClick(w->Window(), Qt::Key_I, Qt::ControlModifier);
+  dialogs_.Cancel();
+  QTest::keyClick(w->Window(), Qt::Key_E, Qt::ControlModifier);
+  ASSERT_EQ(dialogs_.Requests().size(), 2u);
+  EXPECT_EQ(dialogs_.Requests()[0].DialogName, "OpenSheet");
+  EXPECT_EQ(dialogs_.Requests()[1].DialogName, "SaveSheet");
+}
+
+}  // namespace
+}  // namespace kesmar
