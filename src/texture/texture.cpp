@@ -179,7 +179,7 @@ ConverterResult SaveThroughConverters(const std::string& result, TextureKind tar
 
 ReadOutcome ReadBmpFile(const std::string& path) {
   const auto bytes = ReadWholeFile(path);
-  if (!bytes) return {std::make_unique<CBitMap>(), {}};
+  if (!bytes) return {std::make_unique<CBitMap>(), {}, {}};
   return DecodeBmp(bytes->Span(), path);
 }
 
