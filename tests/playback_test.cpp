@@ -82,6 +82,12 @@ TEST_F(PlaybackTest, FollowsTheClockNotTheTicks) {
   p.Tick();
   EXPECT_EQ(p.Shown(), 5);
   EXPECT_EQ(p.UntilNextFrame(), 50ms);
+  EXPECT_EQ(p.FramesPlayed(), 2);
+  EXPECT_EQ(p.FramesSkipped(), 2);  // frames 3 and 4 never came on screen
+  p.Stop();
+  p.Play();
+  EXPECT_EQ(p.FramesPlayed(), 0);
+  EXPECT_EQ(p.FramesSkipped(), 0);
 }
 
 TEST_F(PlaybackTest, PeriodsThatAreNoWholeNumberOfNanosecondsDoNotDrift) {

@@ -51,6 +51,7 @@ bool Playback::Play() {
   if (count_ == 0) return false;
   if (playing_) return true;
   playing_ = true;
+  played_ = skipped_ = 0;
   Anchor(clock_.Now());
   return true;
 }
@@ -65,7 +66,12 @@ std::int32_t Playback::Stop() {
 
 bool Playback::Tick() {
   if (!playing_) return false;
-  shownStep_ = StepsSince(anchorTime_);
+  const std::int64_t step = StepsSince(anchorTime_);
+  if (step > shownStep_) {
+    ++played_;
+    skipped_ += step - shownStep_ - 1;
+  }
+  shownStep_ = step;
   const Place now = Advance(anchor_, shownStep_);
   const bool changed = now.frame != shown_;
   shown_ = now.frame;

@@ -77,6 +77,11 @@ class Playback {
   // nothing is due: stopped, or fewer than two frames.
   std::chrono::nanoseconds UntilNextFrame() const;
 
+  // Since the last Play: frames that came on screen by Tick, and frames that were due but
+  // passed before a tick came (a late tick, a busy machine).
+  std::int64_t FramesPlayed() const { return played_; }
+  std::int64_t FramesSkipped() const { return skipped_; }
+
   // Stop (when playing), then show the next or previous frame in the list's order, the
   // ends wrapping round. Returns the frame shown, which is to become the current frame.
   std::int32_t StepNext();
@@ -111,6 +116,8 @@ class Playback {
   std::chrono::nanoseconds anchorTime_{0};
   Place anchor_{0, +1};
   std::int64_t shownStep_ = 0;  // steps from the anchor to the frame shown
+  std::int64_t played_ = 0;
+  std::int64_t skipped_ = 0;
 };
 
 }  // namespace kesmar

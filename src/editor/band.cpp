@@ -4,7 +4,6 @@
 #include <string>
 
 #include "editor/kesmar.h"
-#include "editor/preview.h"
 
 namespace kesmar {
 
@@ -38,7 +37,6 @@ void TKesmar::RefreshBand() {
 
   DrawSelectionBorder(outline);
   MainImage->Repaint();
-  if (Preview) Preview->FramesChanged();
 }
 
 void TKesmar::TrackChange(TComponent*) {

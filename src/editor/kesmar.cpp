@@ -256,6 +256,7 @@ void TKesmar::FormCreate(TComponent*) {
 }
 
 void TKesmar::FormDestroy(TComponent*) {
+  Preview.reset();  // it listens to the cursor and writes its settings
   edits_.reset();  // removes the files handed out
   settings_->SetPlace(setting::kMainWindowPlace, {Left(), Top(), 0, 0});
   cursor_.Unlisten(listenKey_);
@@ -265,7 +266,11 @@ void TKesmar::SetEditQuiet(std::chrono::milliseconds quiet) {
   edits_ = std::make_unique<ExternalEdits>([this](const std::string& path) { ExternalEditSaved(path); }, quiet);
 }
 
-int TKesmar::AnimationSpeed() const { return Preview ? Preview->Player().Speed() : kDefaultSpeed; }
+int TKesmar::AnimationSpeed() const {
+  // Before the preview is opened this session, the speed it keeps in the settings.
+  return Preview ? Preview->Player().Speed()
+                 : settings_->Int(setting::kPreviewFramesPerSecond, kDefaultSpeed, kMinSpeed, kMaxSpeed);
+}
 
 void TKesmar::mnuPreviewClick(TComponent*) {
   if (!Preview) Preview = std::make_unique<TPreview>(*this, SystemPlaybackClock());

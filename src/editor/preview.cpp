@@ -5,27 +5,52 @@
 
 #include "editor/kesmar.h"
 #include "image/bitmap.h"
+#include "platform/settings.h"
 
 namespace kesmar {
 
 namespace {
 
 const TFont kWindowFont{"Microsoft Sans Serif", -11, false};
-constexpr int kClientWidth = 344;    // the window's size the first time it opens
+constexpr int kClientWidth = 360;    // the window's size the first time it opens
 constexpr int kViewTop = 146;        // the magnified view fills the window below the controls
 constexpr int kViewHeight = 320;
 constexpr int kMinViewHeight = 64;
 constexpr int kFramePixels = 32;     // a frame's side, for the zoom that fits
+constexpr std::chrono::milliseconds kStatusPeriod{250};
 
 const char* const kOrders[] = {"По кругу", "Туда и обратно"};
 const char* const kBackgrounds[] = {"Шахматка", "Чёрный", "Белый", "Свой цвет…"};
 constexpr int kChosenColour = 3;     // the item of kBackgrounds that asks for a colour
 
-// Where the preview's settings are kept. In this process only, for now: the one place to
-// change when they are to outlive the session.
-PreviewSettings& StoredSettings() {
-  static PreviewSettings settings;
-  return settings;
+}  // namespace
+
+namespace {
+
+PreviewSettings ReadSettings(const Settings& from) {
+  PreviewSettings s;
+  if (const auto place = from.Place(setting::kPreviewPlace); place && place->Width > 0 && place->Height > 0) {
+    s.Place = {place->Left, place->Top, place->Width, place->Height};
+  }
+  s.Speed = from.Int(setting::kPreviewFramesPerSecond, kDefaultSpeed, kMinSpeed, kMaxSpeed);
+  s.Order = from.Int(setting::kPreviewOrder, 0, 0, 1) == 0 ? PlaybackOrder::Loop : PlaybackOrder::BackAndForth;
+  s.Zoom = from.Int(setting::kPreviewZoom, 0, 0, kMaxZoom);
+  s.Background = static_cast<TBackground>(from.Int(setting::kPreviewBackground, 0, 0, 3));
+  s.Colour = static_cast<TColor>(from.Int(setting::kPreviewColour, int(clWhite), 0, 0xFFFFFF));
+  s.Grid = from.Int(setting::kPreviewGrid, 0, 0, 1) == 1;
+  s.Onion = from.Int(setting::kPreviewOnion, 0, 0, 1) == 1;
+  return s;
+}
+
+void WriteSettings(Settings& to, const PreviewSettings& s) {
+  if (s.Place.Width > 0) to.SetPlace(setting::kPreviewPlace, {s.Place.Left, s.Place.Top, s.Place.Width, s.Place.Height});
+  to.SetInt(setting::kPreviewFramesPerSecond, s.Speed);
+  to.SetInt(setting::kPreviewOrder, s.Order == PlaybackOrder::Loop ? 0 : 1);
+  to.SetInt(setting::kPreviewZoom, s.Zoom);
+  to.SetInt(setting::kPreviewBackground, static_cast<int>(s.Background));
+  to.SetInt(setting::kPreviewColour, static_cast<int>(s.Colour));
+  to.SetInt(setting::kPreviewGrid, s.Grid ? 1 : 0);
+  to.SetInt(setting::kPreviewOnion, s.Onion ? 1 : 0);
 }
 
 }  // namespace
@@ -43,8 +68,11 @@ TPicture PictureOf(const CBitMap& frame) {
   for (int y = 0; y < picture.Height; ++y) {
     std::uint32_t* out = picture.Pixels.data() + std::size_t(y) * picture.Width;
     const std::int32_t stored = picture.Height - 1 - y;  // frames keep their bottom row first
+    const bool wholeRow = frame.HasPixels() &&
+                          static_cast<std::size_t>((stored + 1) * frame.RowStride()) <= frame.PixelBytes();
+    const std::uint8_t* in = wholeRow ? frame.Pixels() + stored * frame.RowStride() : nullptr;
     for (int x = 0; x < picture.Width; ++x) {
-      const PixelColor c = frame.GetPixel(x, stored);
+      const PixelColor c = in != nullptr ? PixelColor{in[3 * x + 2], in[3 * x + 1], in[3 * x]} : frame.GetPixel(x, stored);
       out[x] = 0xFF000000u | std::uint32_t{c.R} << 16 | std::uint32_t{c.G} << 8 | c.B;
     }
   }
@@ -54,8 +82,9 @@ TPicture PictureOf(const CBitMap& frame) {
 TPreview::TPreview(TKesmar& main, const PlaybackClock& clock)
     : Form(std::make_unique<TToolForm>(main, "Preview")),
       main_(main),
+      clock_(&clock),
       playback_(std::make_unique<Playback>(clock)),
-      settings_(StoredSettings()) {
+      settings_(ReadSettings(main.UserSettings())) {
   Form->SetCaption("Просмотр анимации");
   Form->SetFont(kWindowFont);
   Form->SetMinClientSize(kClientWidth, kViewTop + kMinViewHeight);
@@ -100,6 +129,10 @@ TPreview::TPreview(TKesmar& main, const PlaybackClock& clock)
   chkGrid->SetChecked(settings_.Grid);
   View->SetGrid(settings_.Grid);
   chkOnion->SetChecked(settings_.Onion);
+  if (settings_.Zoom > 0) {
+    fitZoom_ = false;
+    View->SetZoom(settings_.Zoom);
+  }
 
   btnPlay->OnClick = [this](TComponent*) { PlayPause(); };
   btnPrev->OnClick = [this](TComponent*) { StepPrevious(); };
@@ -148,13 +181,15 @@ TPreview::TPreview(TKesmar& main, const PlaybackClock& clock)
   for (const char* key : {".", "Ю"}) Form->AddShortcut(key, [this](TComponent*) { StepNext(); });
   for (const char* key : {"+", "="}) Form->AddShortcut(key, [this](TComponent*) { ZoomBy(+1); });
   Form->AddShortcut("-", [this](TComponent*) { ZoomBy(-1); });
-  Form->AddShortcut("F7", [this](TComponent*) { Hide(); });
 
+  // Every change of the cursor shows at once, also while playing.
+  listenKey_ = main_.Cursor().Listen([this](CursorEvent) { FramesChanged(); });
   Layout();
   FramesChanged();
 }
 
 TPreview::~TPreview() {
+  main_.Cursor().Unlisten(listenKey_);
   Timer->OnTimer = nullptr;
   Timer->Stop();
   SaveSettings();
@@ -200,24 +235,23 @@ void TPreview::Layout() {
   lblBackground->SetBounds(8, 70, 60, 13);
   Background->SetBounds(72, 66, 128, 22);
   chkGrid->SetBounds(212, 66, width - 220, 22);
-  chkOnion->SetBounds(8, 92, 176, 22);
-  chkPointer->SetBounds(188, 92, width - 196, 22);
+  chkOnion->SetBounds(8, 92, 184, 22);
+  chkPointer->SetBounds(196, 92, width - 204, 22);
   Status->SetBounds(8, 122, width - 16, 13);
   View->SetBounds(0, kViewTop, width, std::max(1, height - kViewTop));
 }
 
 void TPreview::FramesChanged() {
-  const std::int32_t count = main_.Cursor().Frames().Count();
+  const CFrames& frames = main_.Cursor().Frames();
+  const std::int32_t count = frames.Count();
   if (playback_->Playing()) {
-    // Find the image on screen again: where it was, beside it (a move), or anywhere.
+    // Find the frame on screen again: where it was, beside it (a move), or anywhere.
     std::int32_t at = 0;
     const std::int32_t was = playback_->Shown();
     for (const std::int32_t p : {was, was - 1, was + 1}) {
-      if (at == 0 && p >= 1 && p <= count && main_.Cursor().Frames().Find(p) == shownImage_) at = p;
+      if (at == 0 && shownId_ != 0 && frames.IdAt(p) == shownId_) at = p;
     }
-    for (std::int32_t p = 1; at == 0 && p <= count; ++p) {
-      if (main_.Cursor().Frames().Find(p) == shownImage_) at = p;
-    }
+    if (at == 0) at = frames.IndexOf(shownId_);
     playback_->FramesChanged(count, at);
     if (!playback_->Playing()) btnPlay->SetCaption("Пуск");
   } else {
@@ -228,17 +262,22 @@ void TPreview::FramesChanged() {
 }
 
 void TPreview::Tick() {
-  if (playback_->Tick()) Display();
+  if (playback_->Tick()) Display(true);
   Schedule();
 }
 
-void TPreview::Display() {
+void TPreview::Display(bool tick) {
   const std::int32_t shown = playback_->Shown();
   const CBitMap* image = shown > 0 ? main_.Cursor().Frames().Find(shown) : nullptr;
-  shownImage_ = image;
+  shownId_ = main_.Cursor().Frames().IdAt(shown);
   View->SetPicture(image != nullptr ? PictureOf(*image) : TPicture{});
   const CBitMap* before = chkOnion->Checked() && playback_->Previous() > 0 ? main_.Cursor().Frames().Find(playback_->Previous()) : nullptr;
   View->SetUnderlay(before != nullptr ? PictureOf(*before) : TPicture{});
+  // While playing, the number changes faster than anyone reads it (and its text layout
+  // would cost more than the frame): a few times a second.
+  const std::chrono::nanoseconds now = clock_->Now();
+  if (tick && now - statusShown_ < kStatusPeriod && now >= statusShown_) return;
+  statusShown_ = now;
   const std::string zoom = ", увеличение " + std::to_string(View->Zoom()) + "×";
   Status->SetCaption(shown > 0 ? "Кадр " + std::to_string(shown) + " из " + std::to_string(playback_->Count()) + zoom
                                : "Нет кадров" + zoom);
@@ -284,6 +323,7 @@ void TPreview::ZoomBy(int steps) {
 
 void TPreview::UseClock(const PlaybackClock& clock) {
   if (playback_->Playing()) Stopped(playback_->Stop());
+  clock_ = &clock;
   auto fresh = std::make_unique<Playback>(clock);
   fresh->SetSpeed(playback_->Speed());
   fresh->SetOrder(playback_->Order());
@@ -311,8 +351,9 @@ void TPreview::SaveSettings() {
   settings_.Order = playback_->Order();
   settings_.Grid = chkGrid->Checked();
   settings_.Onion = chkOnion->Checked();
+  settings_.Zoom = fitZoom_ ? 0 : View->Zoom();
   if (Form->Visible()) settings_.Place = Form->Placement();
-  StoredSettings() = settings_;
+  WriteSettings(main_.UserSettings(), settings_);
 }
 
 }  // namespace kesmar

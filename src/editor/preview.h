@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "document/playback.h"
+#include "frames/frames.h"
 #include "toolkit/controls.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/inputs.h"
@@ -18,11 +19,12 @@ namespace kesmar {
 class CBitMap;
 class TKesmar;
 
-// What the preview keeps between its windows and sessions.
+// What the preview keeps between sessions, in the user's settings.
 struct PreviewSettings {
-  TPlacement Place;  // empty until the window was first placed
+  TPlacement Place;  // Width 0 until the window was first placed
   int Speed = kDefaultSpeed;
   PlaybackOrder Order = PlaybackOrder::Loop;
+  int Zoom = 0;      // 0: the largest that fits the window
   TBackground Background = TBackground::Checkerboard;
   TColor Colour = clWhite;
   bool Grid = false;
@@ -48,7 +50,7 @@ class TPreview {
   void Hide();
   bool Visible() const;
 
-  // The main window's frames or current frame changed: shown at once.
+  // The cursor's frames or current frame changed: shown at once (the cursor's listener).
   void FramesChanged();
   // Brings playback up to the clock, shows the frame due and waits for the next.
   void Tick();
@@ -83,15 +85,19 @@ class TPreview {
 
  private:
   void Layout();
-  void Display();
+  // Shows the frame due; a tick rewrites the status text only a few times a second.
+  void Display(bool tick = false);
   void Schedule();
   void Stopped(std::int32_t frame);
   void BackgroundChange();
   void SaveSettings();
 
   TKesmar& main_;
+  const PlaybackClock* clock_;
   std::unique_ptr<Playback> playback_;
-  const CBitMap* shownImage_ = nullptr;  // while playing: the image on screen, to find it again after an edit
+  std::chrono::nanoseconds statusShown_{0};  // when the status text was last written
+  FrameId shownId_ = 0;                  // the frame on screen, to find it again after an edit
+  int listenKey_ = 0;
   bool fitZoom_ = true;                  // the zoom follows the window's size
   bool placed_ = false;
   PreviewSettings settings_;

@@ -70,16 +70,34 @@ class TMagnifier::View : public QWidget {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
   }
+  // Everything is to be drawn again.
   void Invalidate() {
-    cached_ = QImage();
+    stale_ = true;
     update();
   }
+  // Only the picture changed, not its size: the screen is updated over it alone.
+  void InvalidatePicture() {
+    pictureStale_ = true;
+    update(PictureRect());
+  }
+  // The rendering, made again into the same buffer when something changed.
   const QImage& Cached() {
     const double ratio = devicePixelRatioF();
-    if (cached_.isNull() || cached_.devicePixelRatio() != ratio || cached_.size() != DeviceSize()) {
-      cached_ = owner_->Rendering();
+    if (cached_.devicePixelRatio() != ratio || cached_.size() != DeviceSize()) {
+      cached_ = QImage(DeviceSize(), QImage::Format_RGB32);
+      stale_ = true;
     }
+    if (stale_ || pictureStale_) owner_->RenderInto(cached_);
+    stale_ = pictureStale_ = false;
     return cached_;
+  }
+  // The picture's area in the widget's own pixels.
+  QRect PictureRect() const {
+    const double ratio = devicePixelRatioF();
+    const TPicture& p = owner_->picture_;
+    const int cell = owner_->Cell();
+    return QRectF(owner_->PictureLeft() / ratio, owner_->PictureTop() / ratio, p.Width * cell / ratio,
+                  p.Height * cell / ratio).toAlignedRect();
   }
   QSize DeviceSize() const {
     const double ratio = devicePixelRatioF();
@@ -87,12 +105,20 @@ class TMagnifier::View : public QWidget {
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent* e) override {
     QPainter painter(this);
+    // A new frame alone: Qt repeats its pixels straight onto the screen, one pass instead
+    // of rendering and copying. It gives the same pixels where the ratio and the zoom are
+    // whole and nothing is drawn over the frame.
+    if (pictureStale_ && !stale_ && cached_.size() == DeviceSize() && PictureRect().contains(e->rect()) &&
+        owner_->PlainPicture()) {
+      painter.drawImage(PictureRect(), owner_->Composed());
+      return;
+    }
     painter.drawImage(0, 0, Cached());
   }
   void resizeEvent(QResizeEvent*) override {
-    cached_ = QImage();
+    stale_ = true;
     Dispatch(owner_->OnResize, owner_);
   }
   void wheelEvent(QWheelEvent* e) override {
@@ -117,6 +143,8 @@ class TMagnifier::View : public QWidget {
  private:
   TMagnifier* owner_;
   QImage cached_;
+  bool stale_ = true;          // all of cached_ is out of date
+  bool pictureStale_ = false;  // the picture's area of cached_ is
   int wheel_ = 0;
 };
 
@@ -124,12 +152,18 @@ TMagnifier::TMagnifier(QWidget* parent, std::string name)
     : TControl(std::move(name), new View(parent, this)), view_(static_cast<View*>(Widget())) {}
 
 void TMagnifier::SetPicture(TPicture picture) {
+  const bool sameSize = picture.Width == picture_.Width && picture.Height == picture_.Height;
   picture_ = std::move(picture);
-  Changed();
+  if (sameSize && !pointerTest_) {
+    view_->InvalidatePicture();  // a new frame of the same size changes nothing beside it
+  } else {
+    Changed();
+  }
   if (pointerTest_) UpdatePointer();
 }
 
 void TMagnifier::SetUnderlay(TPicture underlay) {
+  if (underlay.Pixels.empty() && underlay_.Pixels.empty()) return;
   underlay_ = std::move(underlay);
   Changed();
 }
@@ -190,16 +224,46 @@ void TMagnifier::UpdatePointer() {
   view_->setCursor(QCursor(QPixmap::fromImage(ImageOf(picture_)), x, y));
 }
 
+bool TMagnifier::PlainPicture() const {
+  const double ratio = view_->devicePixelRatioF();
+  if (Empty(picture_) || pointerTest_ || (grid_ && Cell() >= kFinestGrid) || ratio != WholeScale(ratio)) return false;
+  const bool underlay = !Empty(underlay_);
+  if (underlay && (underlay_.Width != picture_.Width || underlay_.Height != picture_.Height)) return false;
+  for (std::size_t i = 0; i < picture_.Pixels.size(); ++i) {
+    if ((picture_.Pixels[i] >> 24) != 0xFF || (underlay && (underlay_.Pixels[i] >> 24) != 0xFF)) return false;
+  }
+  return true;
+}
+
+QImage TMagnifier::Composed() const {
+  QImage out(picture_.Width, picture_.Height, QImage::Format_RGB32);
+  const bool underlay = !Empty(underlay_);
+  for (int y = 0; y < picture_.Height; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
+    const std::size_t at = std::size_t(y) * picture_.Width;
+    for (int x = 0; x < picture_.Width; ++x) {
+      row[x] = underlay ? Mix(picture_.Pixels[at + x], underlay_.Pixels[at + x], kUnderlayWeight) : picture_.Pixels[at + x];
+    }
+  }
+  return out;
+}
+
 int TMagnifier::Cell() const { return zoom_ * WholeScale(view_->devicePixelRatioF()); }
 
 int TMagnifier::PictureLeft() const { return (view_->DeviceSize().width() - picture_.Width * Cell()) / 2; }
 int TMagnifier::PictureTop() const { return (view_->DeviceSize().height() - picture_.Height * Cell()) / 2; }
 
 QImage TMagnifier::Rendering() const {
+  QImage out(view_->DeviceSize(), QImage::Format_RGB32);
+  RenderInto(out);
+  return out;
+}
+
+void TMagnifier::RenderInto(QImage& out) const {
   const double ratio = view_->devicePixelRatioF();
-  const QSize size = view_->DeviceSize();
+  out.setDevicePixelRatio(1);  // painted in device pixels
+  const QSize size = out.size();
   const int width = size.width();
-  QImage out(size, QImage::Format_RGB32);
   const int cell = Cell(), left = PictureLeft(), top = PictureTop();
   auto rowOf = [&](int y) { return reinterpret_cast<std::uint32_t*>(out.scanLine(y)); };
 
@@ -221,14 +285,24 @@ QImage TMagnifier::Rendering() const {
       rows[parity][std::size_t(x)] = v;
     }
   }
+  // The background beside the picture; under it, the picture's rows below compose over it.
+  const bool picture = !Empty(picture_);
+  const int fromX = picture ? std::clamp(left, 0, width) : width;
+  const int toX = picture ? std::clamp(left + picture_.Width * cell, fromX, width) : width;
+  const int fromY = picture ? top : 0, toY = picture ? top + picture_.Height * cell : 0;
   for (int y = 0; y < size.height(); ++y) {
-    std::memcpy(rowOf(y), rows[floorDiv(y - top, square) & 1].data(), std::size_t(width) * 4);
+    const std::uint32_t* background = rows[floorDiv(y - top, square) & 1].data();
+    if (y < fromY || y >= toY) {
+      std::memcpy(rowOf(y), background, std::size_t(width) * 4);
+    } else {
+      std::memcpy(rowOf(y), background, std::size_t(fromX) * 4);
+      std::memcpy(rowOf(y) + toX, background + toX, std::size_t(width - toX) * 4);
+    }
   }
 
-  if (!Empty(picture_)) {
+  if (picture) {
     const bool underlay = !Empty(underlay_) && underlay_.Width == picture_.Width && underlay_.Height == picture_.Height;
     const bool grid = grid_ && cell >= kFinestGrid;
-    const int fromX = std::max(0, left), toX = std::min(width, left + picture_.Width * cell);
     for (int py = 0; py < picture_.Height; ++py) {
       const std::uint32_t* pixels = picture_.Pixels.data() + std::size_t(py) * picture_.Width;
       const std::uint32_t* under = underlay ? underlay_.Pixels.data() + std::size_t(py) * picture_.Width : nullptr;
@@ -245,10 +319,11 @@ QImage TMagnifier::Rendering() const {
           std::memcpy(row + fromX, rowOf(y - 1) + fromX, std::size_t(toX - fromX) * 4);
           continue;
         }
+        const std::uint32_t* background = rows[floorDiv(y - top, square) & 1].data();
         for (int x = fromX; x < toX; ++x) {
           const int px = (x - left) / cell;
-          std::uint32_t colour = Over(pixels[px], row[x]);
-          if (under != nullptr) colour = Mix(colour, Over(under[px], row[x]), kUnderlayWeight);
+          std::uint32_t colour = Over(pixels[px], background[x]);
+          if (under != nullptr) colour = Mix(colour, Over(under[px], background[x]), kUnderlayWeight);
           if ((lineAbove && dy == 0) || (grid && px > 0 && (x - left) % cell == 0)) colour = GridOf(colour);
           row[x] = colour;
         }
@@ -269,7 +344,6 @@ QImage TMagnifier::Rendering() const {
     painter.fillRect(cx, cy - arm, scale, 2 * arm + scale, Qt::white);
   }
   out.setDevicePixelRatio(ratio);
-  return out;
 }
 
 }  // namespace kesmar

@@ -70,8 +70,14 @@ class TMagnifier : public TControl {
  private:
   class View;
   void Changed();
+  // Paints the control into `out`, an RGB32 image of its size in device pixels.
+  void RenderInto(QImage& out) const;
   void UpdatePointer();
   int Cell() const;  // device pixels per picture pixel
+  // True when Qt's own scaling of the picture gives exactly the rendering's pixels.
+  bool PlainPicture() const;
+  // The picture with its underlay mixed in, one pixel per picture pixel (PlainPicture only).
+  QImage Composed() const;
 
   View* view_;
   TPicture picture_;

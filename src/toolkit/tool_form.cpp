@@ -55,35 +55,42 @@ int TToolForm::ClientWidth() const { return window_->width(); }
 int TToolForm::ClientHeight() const { return window_->height(); }
 
 TPlacement TToolForm::Placement() const {
-  const QRect r = window_->geometry();
-  return {r.x(), r.y(), r.width(), r.height()};
+  const QRect frame = window_->frameGeometry();
+  return {frame.x(), frame.y(), window_->width(), window_->height()};
 }
 
 void TToolForm::SetPlacement(const TPlacement& p) {
-  QRect wanted(p.Left, p.Top, std::max(p.Width, window_->minimumWidth()),
-               std::max(p.Height, window_->minimumHeight()));
+  // The frame around the client area; none is known before the window was first shown.
+  const QSize margins = window_->frameGeometry().size() - window_->geometry().size();
+  QRect outer(QPoint(p.Left, p.Top),
+              QSize(std::max(p.Width, window_->minimumWidth()), std::max(p.Height, window_->minimumHeight())) + margins);
   // A place remembered from a screen that is gone or smaller now is pulled back onto one.
-  const QScreen* screen = QGuiApplication::screenAt(wanted.center());
+  const QScreen* screen = QGuiApplication::screenAt(outer.center());
   if (screen == nullptr) screen = QGuiApplication::primaryScreen();
   if (screen != nullptr) {
     const QRect room = screen->availableGeometry();
-    wanted.setSize(wanted.size().boundedTo(room.size()));
-    wanted.moveLeft(std::clamp(wanted.left(), room.left(), room.right() - wanted.width() + 1));
-    wanted.moveTop(std::clamp(wanted.top(), room.top(), room.bottom() - wanted.height() + 1));
+    outer.setSize(outer.size().boundedTo(room.size()));
+    outer.moveLeft(std::clamp(outer.left(), room.left(), room.right() - outer.width() + 1));
+    outer.moveTop(std::clamp(outer.top(), room.top(), room.bottom() - outer.height() + 1));
   }
-  window_->setGeometry(wanted);
+  window_->resize(outer.size() - margins);
+  window_->move(outer.topLeft());
 }
 
 void TToolForm::PlaceBesideOwner(int width, int height) {
   const QWidget* main = owner_.Window();
   const QRect frame = main->frameGeometry();
+  // The window's own frame is not known before it is shown: take the owner's.
+  const int outerWidth = width + frame.width() - main->width();
   constexpr int kGap = 8;
-  QRect wanted(frame.right() + 1 + kGap, frame.top(), width, height);
-  const QScreen* screen = main->screen();
-  if (screen != nullptr && wanted.right() > screen->availableGeometry().right()) {
-    wanted.moveRight(frame.left() - 1 - kGap);
+  const int rightOf = frame.right() + 1 + kGap, leftOf = frame.left() - kGap - outerWidth;
+  int left = rightOf;
+  if (const QScreen* screen = main->screen()) {
+    const QRect room = screen->availableGeometry();
+    const int roomRight = room.right() + 1 - rightOf, roomLeft = frame.left() - kGap - room.left();
+    if (roomRight < outerWidth && (roomLeft >= outerWidth || roomLeft > roomRight)) left = leftOf;
   }
-  SetPlacement({wanted.left(), wanted.top(), width, height});
+  SetPlacement({left, frame.top(), width, height});
 }
 
 void TToolForm::Show() {

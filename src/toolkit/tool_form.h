@@ -15,7 +15,7 @@ namespace kesmar {
 
 class TForm;
 
-// A window's place on the screen: its client area's top-left corner and size.
+// A window's place on the screen: its outer top-left corner and its client area's size.
 struct TPlacement {
   int Left = 0, Top = 0, Width = 0, Height = 0;
   friend bool operator==(const TPlacement&, const TPlacement&) = default;
