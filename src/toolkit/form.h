@@ -47,7 +47,8 @@ class TForm : public TComponent {
   // The font of the form, taken by every control that sets none of its own.
   void SetFont(const TFont& font);
   void SetMenu(TMainMenu* menu);
-  void SetIcon(const QImage& icon);
+  // The window's icon, drawn in each of the sizes given (the first is the one Qt reports first).
+  void SetIcon(const std::vector<QImage>& sizes);
 
   void Show();
   // Closes the window, as its close box does.
