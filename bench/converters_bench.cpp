@@ -87,7 +87,7 @@ void BM_ChainVersusTexconvAlone(benchmark::State& state) {
       while (!texconv.WaitForEnd(std::chrono::milliseconds(1000))) {
       }
     }
-    auto read = std::make_unique<CBitMap>(bitmap);
+    auto read = ReadBmpFile(bitmap).Image;
     alone.push_back(MillisecondsSince(start));
     std::filesystem::remove(PathFromUtf8(bitmap));
     return read->Height() == 32 * kFrames;

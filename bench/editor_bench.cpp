@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "texture/texture.h"
 #include "editor/kesmar.h"
 #include "frames/strip.h"
 #include "toolkit/application.h"
@@ -45,7 +46,7 @@ QTemporaryDir* g_dir = nullptr;
 const std::string& Strip() {
   if (g_strip.empty()) {
     g_strip = g_dir->filePath("strip10000.bmp").toStdString();
-    PatternStrip(10'000)->SaveToFile(g_strip);
+    SaveBmpFile(g_strip, *PatternStrip(10'000));
   }
   return g_strip;
 }
@@ -198,7 +199,7 @@ int ReportMemory(const std::string& path) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   if (argc == 4 && std::strcmp(argv[1], "--write-strip") == 0) {
-    return PatternStrip(std::atoi(argv[3]))->SaveToFile(argv[2]) ? 0 : 1;
+    return SaveBmpFile(argv[2], *PatternStrip(std::atoi(argv[3]))) ? 0 : 1;
   }
   TApplication app(argc, argv);
   app.SetTitle("Kesmar");

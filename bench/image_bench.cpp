@@ -3,7 +3,7 @@
 //
 //   image_bench [benchmark flags]        runs the Google Benchmark cases
 //   image_bench --write-strip FILE N     writes a 32 x 32 N bitmap of a test pattern
-//   image_bench --read-slice FILE        reads FILE and slices it into frames once (for hyperfine)
+//   image_bench --read-slice FILE        reads FILE whole, decodes it and slices it (for hyperfine)
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -14,12 +14,15 @@
 
 #include "frames/strip.h"
 #include "image/bitmap.h"
+#include "image/bmp_codec.h"
+#include "platform/file_io.h"
 
 namespace {
 
 using kesmar::CBitMap;
 using kesmar::CFrames;
 using kesmar::PixelColor;
+using kesmar::WriteFileAtomically;
 
 std::unique_ptr<CBitMap> PatternStrip(std::int32_t frames) {
   auto strip = std::make_unique<CBitMap>(32, 32 * frames, PixelColor{});
@@ -78,13 +81,14 @@ void BM_ReadAndSlice(benchmark::State& state) {
   const auto n = static_cast<std::int32_t>(state.range(0));
   const std::filesystem::path file =
       std::filesystem::temp_directory_path() / ("kesmar-bench-" + std::to_string(n) + ".bmp");
-  if (!PatternStrip(n)->SaveToFile(file.string())) {
+  if (!WriteFileAtomically(file.string(), kesmar::EncodeBmp(*PatternStrip(n)))) {
     state.SkipWithError("cannot write the strip file");
     return;
   }
   for (auto _ : state) {
     CFrames frames;
-    const CBitMap strip(file.string());
+    const auto bytes = kesmar::ReadWholeFile(file.string());
+    const CBitMap strip(bytes->Span(), file.string());
     kesmar::SliceStrip(frames, strip);
     benchmark::DoNotOptimize(frames.Find(1));
   }
@@ -97,11 +101,13 @@ BENCHMARK(BM_ReadAndSlice)->Arg(100)->Arg(10'000)->Unit(benchmark::kMillisecond)
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--write-strip") {
-    return PatternStrip(std::atoi(argv[3]))->SaveToFile(argv[2]) ? 0 : 1;
+    return WriteFileAtomically(argv[2], kesmar::EncodeBmp(*PatternStrip(std::atoi(argv[3])))) ? 0 : 1;
   }
   if (argc == 3 && std::string(argv[1]) == "--read-slice") {
     CFrames frames;
-    const CBitMap strip(argv[2]);
+    const auto bytes = kesmar::ReadWholeFile(argv[2]);
+    if (!bytes) return 1;
+    const CBitMap strip(bytes->Span(), argv[2]);
     kesmar::SliceStrip(frames, strip);
     if (!strip.HasPixels() || frames.Count() != strip.Height() / 32) return 1;
     return 0;

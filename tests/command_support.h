@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "frames/strip.h"
+#include "texture/texture.h"
 #include "platform/process.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/messages.h"
@@ -118,7 +119,7 @@ class CommandTest : public WindowTest {
   // A 32 x 32 bitmap of one colour, written by our own writer.
   std::string SolidBitmap(const std::string& name, PixelColor c) {
     const std::string path = Path(name);
-    EXPECT_TRUE(SolidFrame(c)->SaveToFile(path));
+    EXPECT_TRUE(SaveBmpFile(path, *SolidFrame(c)));
     return path;
   }
 

@@ -20,6 +20,7 @@
 
 #include "image/bitmap.h"
 #include "image/bmp_codec.h"
+#include "platform/file_io.h"
 #include "surface_codec.h"
 
 namespace kesmar {
@@ -62,14 +63,15 @@ void Magick(const QStringList& args) {
 // ImageMagick's own decoding of the top level: R, G, B, A per pixel, rows from the top.
 Bytes MagickRgba(const QString& file, const QString& scratch) {
   Magick({file + "[0]", "-depth", "8", "rgba:" + scratch});
-  Bytes bytes;
-  EXPECT_TRUE(ReadWholeFile(scratch.toStdString(), bytes));
-  return bytes;
+  const auto read = ReadWholeFile(scratch.toStdString());
+  EXPECT_TRUE(read);
+  return read ? Bytes(read->Data.get(), read->Data.get() + read->Size) : Bytes{};
 }
 
 // R, G, B, A of a 24-bit bitmap file, rows from the top, alpha 255.
 Bytes BitmapRgba(const QString& file) {
-  const CBitMap bitmap(file.toStdString());
+  const auto read = ReadWholeFile(file.toStdString());
+  const CBitMap bitmap(read ? read->Span() : std::span<const std::uint8_t>{}, file.toStdString());
   EXPECT_TRUE(bitmap.HasPixels()) << file.toStdString();
   Bytes out;
   for (int y = bitmap.Height() - 1; y >= 0; --y) {
@@ -90,13 +92,12 @@ void WritePattern(const QString& file, int width, int height) {
                              static_cast<std::uint8_t>(x * 113 + y * 3)});
     }
   }
-  ASSERT_TRUE(bitmap.SaveToFile(file.toStdString()));
+  ASSERT_TRUE(WriteFileAtomically(file.toStdString(), EncodeBmp(bitmap)));
 }
 
 Bytes Slurp(const QString& file) {
-  Bytes bytes;
-  ReadWholeFile(file.toStdString(), bytes);
-  return bytes;
+  const auto read = ReadWholeFile(file.toStdString());
+  return read ? Bytes(read->Data.get(), read->Data.get() + read->Size) : Bytes{};
 }
 
 void Spit(const QString& file, const Bytes& bytes) {

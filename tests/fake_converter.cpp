@@ -2,7 +2,9 @@
 // it reads what to do from "<its own file name>.fake" beside it (lines "key=value"), or from
 // the KESMAR_FAKE variable (keys separated by ";") when there is no such file.
 //   mode     copy | payload | garbage | half | huge | error-after-write | write-and-stay |
-//            hang | hang-ignore-term | exit-without | exit | crash
+//            hang | hang-ignore-term | exit-without | exit | crash | payload-marred | real
+//            (payload-marred: the payload with "XX" for its first two bytes; real: runs the real
+//            converter of its own name from the folder "real", with the same arguments)
 //   payload  file whose bytes the writing modes deliver (copy delivers the input instead)
 //   code     exit code of "exit" and "error-after-write" (default 3, "exit" 0)
 //   size     bytes of zeros "huge" writes
@@ -11,6 +13,8 @@
 //   pids     file to which this process's id and its child's are added
 //   cwd      file that receives the working folder
 //   out      output file, instead of the input's name with the extension of the real tools
+//   payload-by-kind  1: the payload file with the output's extension in place of its own
+//   real     folder of the real converters, with its separator
 // Standard library only, apart from starting the child and ending itself.
 #include <chrono>
 #include <cstdint>
@@ -27,6 +31,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#include <process.h>
 #include <shellapi.h>
 #else
 #include <csignal>
@@ -199,6 +204,29 @@ std::string OutputFor(const std::vector<std::string>& args) {
   return base + "." + ext;
 }
 
+// Runs `program` with our arguments and ends with its exit code.
+int RunReal(const std::string& program, const std::vector<std::string>& args) {
+#ifdef _WIN32
+  std::vector<std::wstring> wide;
+  for (const std::string& a : args) wide.push_back(FromUtf8(a).wstring());
+  std::vector<const wchar_t*> argv;
+  const std::wstring self = FromUtf8(program).wstring();
+  argv.push_back(self.c_str());
+  for (std::size_t i = 1; i < wide.size(); ++i) argv.push_back(wide[i].c_str());
+  argv.push_back(nullptr);
+  return static_cast<int>(_wspawnv(_P_WAIT, self.c_str(), argv.data()));
+#else
+  std::vector<char*> argv;
+  std::string self = program;
+  argv.push_back(self.data());
+  std::vector<std::string> rest(args.begin() + (args.empty() ? 0 : 1), args.end());
+  for (std::string& a : rest) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  execv(self.c_str(), argv.data());
+  return 127;
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -221,10 +249,19 @@ int main(int argc, char** argv) {
   if (!keys["child"].empty()) StartChild(keys["child"], pids, ToUtf8(OwnPath()));
 
   const std::string out = keys["out"].empty() ? OutputFor(args) : keys["out"];
-  const std::string payload = keys["payload"].empty() ? std::string() : ReadAll(keys["payload"]);
+  std::string payloadFile = keys["payload"];
+  if (keys["payload-by-kind"] == "1" && !payloadFile.empty()) {
+    const fs::path kind = FromUtf8(out).extension();
+    payloadFile = ToUtf8(FromUtf8(payloadFile).replace_extension(kind));
+  }
+  const std::string payload = payloadFile.empty() ? std::string() : ReadAll(payloadFile);
   const int code = keys["code"].empty() ? (mode == "exit" ? 0 : 3) : std::atoi(keys["code"].c_str());
 
-  if (mode == "copy") {
+  if (mode == "real") {
+    return RunReal(keys["real"] + ToUtf8(OwnPath().filename()), args);
+  } else if (mode == "payload-marred") {
+    WriteFile(out, payload.size() >= 2 ? "XX" + payload.substr(2) : payload);
+  } else if (mode == "copy") {
     WriteFile(out, ReadAll(args.back()));
   } else if (mode == "payload") {
     WriteFile(out, payload);

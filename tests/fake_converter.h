@@ -16,6 +16,8 @@ struct FakeOrders {
   std::string Payload, Log, Pids, Cwd, Out, Child;
   int Code = -1;            // -1: the mode's default
   long long Size = 0;       // bytes of "huge"
+  bool PayloadByKind = false;  // the payload with the output's extension in place of its own
+  std::string Real;         // folder of the real converters, for "real"
 };
 
 // The fake converter program built with the tests.
@@ -36,6 +38,8 @@ inline void InstallFake(const std::string& path, const FakeOrders& orders) {
   }
   if (orders.Code >= 0) out << "code=" << orders.Code << "\n";
   if (orders.Size > 0) out << "size=" << orders.Size << "\n";
+  if (orders.PayloadByKind) out << "payload-by-kind=1\n";
+  if (!orders.Real.empty()) out << "real=" << orders.Real << "\n";
 }
 
 }  // namespace kesmar::test

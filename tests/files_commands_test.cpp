@@ -54,7 +54,7 @@ class FilesTest : public CommandTest {
     for (int i = 0; i < count; ++i) list.push_back(test::SolidFrame(FrameColour(first + i)));
     frames.Append(std::move(list));
     const std::string path = Path(name);
-    EXPECT_TRUE(AssembleStrip(frames)->SaveToFile(path));
+    EXPECT_TRUE(SaveBmpFile(path, *AssembleStrip(frames)));
     return path;
   }
 
@@ -404,7 +404,7 @@ TEST_F(WatchedEditTest, ASavedFileReplacesItsFrameWhereverItIs) {
   // file renamed over the old one, as many programs do.
   Click(w->btnRight);
   Click(w->btnRight);
-  ASSERT_TRUE(test::SolidFrame(FrameColour(71))->SaveToFile(Temp(1)));
+  ASSERT_TRUE(SaveBmpFile(Temp(1), *test::SolidFrame(FrameColour(71))));
   ASSERT_TRUE(StatusBecomes("Кадр 4 заменён рисунком из Temp.bmp"));
   EXPECT_EQ(FrameNumbers(), (std::vector<int>{1, 3, 4, 71}));
 
@@ -429,7 +429,7 @@ TEST_F(WatchedEditTest, ASavedFileReplacesItsFrameWhereverItIs) {
 
   // A frame deleted meanwhile is not brought back.
   Click(w->btnDel);
-  ASSERT_TRUE(test::SolidFrame(FrameColour(72))->SaveToFile(Temp(1)));
+  ASSERT_TRUE(SaveBmpFile(Temp(1), *test::SolidFrame(FrameColour(72))));
   EXPECT_TRUE(StatusBecomes("Temp.bmp сохранён, но его кадра больше нет: ничего не заменено"));
   EXPECT_EQ(FrameNumbers(), (std::vector<int>{1, 3, 4}));
   EXPECT_EQ(messages_.Messages().size(), 3u);  // the hint for each edit, nothing else
@@ -448,9 +448,9 @@ TEST_F(WatchedEditTest, EachFrameGetsItsOwnFileAndTheFilesGoWithTheEditor) {
   EXPECT_EQ(test::DecodedByMagick(Temp(2), 32, 32), test::Upright(*test::SolidFrame(FrameColour(3))));
 
   // Both earlier files are still watched.
-  ASSERT_TRUE(test::SolidFrame(FrameColour(80))->SaveToFile(Temp(2)));
+  ASSERT_TRUE(SaveBmpFile(Temp(2), *test::SolidFrame(FrameColour(80))));
   ASSERT_TRUE(StatusBecomes("Кадр 3 заменён рисунком из Temp2.bmp"));
-  ASSERT_TRUE(test::SolidFrame(FrameColour(81))->SaveToFile(Temp(1)));
+  ASSERT_TRUE(SaveBmpFile(Temp(1), *test::SolidFrame(FrameColour(81))));
   ASSERT_TRUE(StatusBecomes("Кадр 1 заменён рисунком из Temp.bmp"));
   EXPECT_EQ(FrameNumbers(), (std::vector<int>{81, 2, 80}));
 

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -220,6 +221,13 @@ TEST_F(PlatformTest, KillEndsTheProgramAndWhatItStarted) {
     {
       ChildProcess process;
       ASSERT_TRUE(process.Start(dir_ + "prog", {}));
+      // Killed once it and its child run (a start may be slow, as under wine).
+      const std::size_t expected = *child ? 2 : 1;
+      const auto logged = [&] {
+        const std::string text = ReadText(pids);
+        return std::size_t(std::count(text.begin(), text.end(), '\n'));
+      };
+      for (int i = 0; i < 1000 && logged() < expected; ++i) std::this_thread::sleep_for(10ms);
       EXPECT_FALSE(process.WaitForEnd(100ms));
       process.Kill();
       EXPECT_TRUE(process.WaitForEnd(1ms));

@@ -15,17 +15,19 @@
 #include <chrono>
 #include <functional>
 #include <iostream>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/message_sink.h"
+#include "common/paths.h"
 #include "image_magick.h"
 #include "frames/strip.h"
 #include "image/bitmap.h"
-#include "strip/commands.h"
-#include "strip/progress.h"
+#include "striptool/commands.h"
+#include "striptool/progress.h"
 #include "texture/texture.h"
 
 namespace kesmar::strip {
@@ -132,7 +134,7 @@ class StripToolTest : public testing::Test {
   }
 
   void WriteBitmap(const CBitMap& image, const std::string& name) {
-    ASSERT_TRUE(image.SaveToFile(Path(name))) << name;
+    ASSERT_TRUE(SaveBmpFile(Path(name), image)) << name;
   }
 
   void WriteBytes(const std::string& name, const QByteArray& bytes) {
@@ -208,7 +210,8 @@ TEST_P(RoundTrip, SplitThenJoinGivesTheTopRowsAndFramesFollowTheLayout) {
   std::vector<std::string> frames;
   for (int k = 0; k < 5; ++k) {
     frames.push_back(Path("frames/walk00" + std::to_string(k + 1) + ".bmp"));
-    const CBitMap frame(frames.back());
+    const auto read = ReadBmpFile(frames.back());
+    const CBitMap& frame = *read.Image;
     EXPECT_TRUE(IsFrameOf(frame, *texture, k, 5));
   }
   EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("frames/walk006.bmp"))));
@@ -243,7 +246,8 @@ TEST_P(RoundTrip, JoinThenSplitGivesBackTheFramesInTheOrderGiven) {
   ASSERT_EQ(Run({"split", Path("cursor." + ext_), "--name", "g", "-o", Path("back")}), kExitOk)
       << messages_;
   for (int k = 0; k < 4; ++k) {
-    const CBitMap frame(Path("back/g00" + std::to_string(k + 1) + ".bmp"));
+    const auto read = ReadBmpFile(Path("back/g00" + std::to_string(k + 1) + ".bmp"));
+    const CBitMap& frame = *read.Image;
     EXPECT_TRUE(IsTopOf(frame, *images[k])) << "frame " << k + 1 << " from " << names[k];
   }
 }
@@ -318,7 +322,7 @@ class SheetToolTest : public StripToolTest {
 TEST_F(SheetToolTest, TexturesBecomeSheetsAndGifsImageMagickReads) {
   CFrames frames;
   SliceStrip(frames, *NoiseImage(32, 4 * 32, 21));
-  ASSERT_TRUE(AssembleStrip(frames)->SaveToFile(Path("walk.bmp")));
+  ASSERT_TRUE(SaveBmpFile(Path("walk.bmp"), *AssembleStrip(frames)));
   struct Case {
     QStringList options;
     std::string sheet;
@@ -516,12 +520,12 @@ TEST_F(StripToolTest, ForceReplacesExactlyTheClashingFiles) {
   const Outcome split = RunProgram({"split", "two.bmp", "--name", "x", "--force"});
   ASSERT_EQ(split.Code, 0) << split.Err;
   for (int k = 0; k < 2; ++k)
-    EXPECT_TRUE(IsFrameOf(CBitMap(Path("x00" + std::to_string(k + 1) + ".bmp")), *strip, k, 2));
+    EXPECT_TRUE(IsFrameOf(*ReadBmpFile(Path("x00" + std::to_string(k + 1) + ".bmp")).Image, *strip, k, 2));
 
   const Outcome join = RunProgram({"join", "--force", "existing.bmp", "f.bmp"});
   ASSERT_EQ(join.Code, 0) << join.Err;
   EXPECT_EQ(join.Err, "Saved existing.bmp\n");
-  EXPECT_TRUE(IsTopOf(CBitMap(Path("existing.bmp")), CBitMap(Path("f.bmp"))));
+  EXPECT_TRUE(IsTopOf(*ReadBmpFile(Path("existing.bmp")).Image, *ReadBmpFile(Path("f.bmp")).Image));
 }
 
 // Without --name and -o: the frames take the texture's name without folder and extension,
@@ -548,10 +552,10 @@ TEST_F(StripToolTest, TheProgramUsesTheConvertersBesideIt) {
   EXPECT_EQ(join.Err, "Saved c.mmp\n");
   const Outcome split = RunProgram({"split", "c.mmp", "--name", "g"});
   ASSERT_EQ(split.Code, 0) << split.Err;
-  EXPECT_TRUE(IsTopOf(CBitMap(Path("g001.bmp")), *frame));
+  EXPECT_TRUE(IsTopOf(*ReadBmpFile(Path("g001.bmp")).Image, *frame));
 }
 
-// A join whose converters are missing must say so: SaveTexture itself is silent then.
+// A join whose converters are missing must say so, naming the file and the converter.
 TEST_F(StripToolTest, JoinWithoutConvertersFailsAloud) {
   QTemporaryDir noTools;
   context_.Converters.ToolDir = noTools.path().toStdString() + "/";
@@ -560,7 +564,8 @@ TEST_F(StripToolTest, JoinWithoutConvertersFailsAloud) {
     SCOPED_TRACE(target);
     messages_.clear();
     EXPECT_EQ(Run({"join", Path(target), Path("f.bmp")}), kExitFailed);
-    EXPECT_NE(messages_.find("не сохранено: " + Path(target)), std::string::npos) << messages_;
+    EXPECT_NE(messages_.find("Не удалось сохранить файл:\r\n" + Path(target)), std::string::npos) << messages_;
+    EXPECT_NE(messages_.find("Не найдена программа-конвертер texconv.exe"), std::string::npos) << messages_;
     EXPECT_FALSE(QFile::exists(QString::fromStdString(Path(target))));
   }
 }
@@ -579,13 +584,13 @@ TEST_F(StripToolTest, FrameNumbersGrowPastThreeDigits) {
     int k;
   } expected[] = {{"big001.bmp", 0}, {"big999.bmp", 998}, {"big1000.bmp", 999}, {"big1001.bmp", 1000}};
   for (const auto& e : expected)
-    EXPECT_TRUE(IsFrameOf(CBitMap(Path(std::string("out/") + e.name)), *strip, e.k, kFrames)) << e.name;
+    EXPECT_TRUE(IsFrameOf(*ReadBmpFile(Path(std::string("out/") + e.name)).Image, *strip, e.k, kFrames)) << e.name;
 
   // Joined back in numeric order, which a plain sort of the names would break (big1000 < big101).
   std::vector<std::string> join = {"join", Path("again.bmp")};
   for (int i = 1; i <= kFrames; ++i) join.push_back(Path("out/" + FrameFileName("big", i)));
   ASSERT_EQ(Run(join), kExitOk) << messages_;
-  EXPECT_TRUE(IsTopOf(CBitMap(Path("again.bmp")), *strip));
+  EXPECT_TRUE(IsTopOf(*ReadBmpFile(Path("again.bmp")).Image, *strip));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -625,6 +630,51 @@ TEST(StripProgress, DrawnOnlyWhenEnabledAndPastTheQuietSecond) {
     EXPECT_EQ(meter, c.meter);
     EXPECT_EQ(conversion, c.conversion);
   }
+}
+
+// A header that claims more than its file holds is an error, and the message says so.
+TEST_F(StripToolTest, InfoOfAHeaderClaimingMoreThanTheFileHoldsFails) {
+  QByteArray file(60, '\0');
+  file[0] = 'B';
+  file[1] = 'M';
+  const auto put32 = [&file](int at, quint32 v) {
+    for (int i = 0; i < 4; ++i) file[at + i] = char(v >> (8 * i));
+  };
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, 32);
+  put32(22, 0x7fffffff);
+  file[26] = 1;
+  file[28] = 24;
+  WriteBytes("claim.bmp", file);
+  EXPECT_EQ(Run({"info", Path("claim.bmp")}), kExitFailed);
+  EXPECT_NE(messages_.find("заголовок обещает 32 x 2147483647 пикселей, а в файле (60 байт) их нет"), std::string::npos)
+      << messages_;
+}
+
+// A sparse bitmap of 4 GiB whose header is sound: info reads the header, not the 4 GiB.
+TEST_F(StripToolTest, InfoOfAHugeSparseBitmapReadsOnlyItsHeader) {
+  const std::uint32_t rows = 44'739'232;  // 96 bytes a row: 4 GiB and a little less
+  QByteArray head(54, '\0');
+  head[0] = 'B';
+  head[1] = 'M';
+  const auto put32 = [&head](int at, quint32 v) {
+    for (int i = 0; i < 4; ++i) head[at + i] = char(v >> (8 * i));
+  };
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, 32);
+  put32(22, rows);
+  head[26] = 1;
+  head[28] = 24;
+  WriteBytes("sparse.bmp", head);
+  std::filesystem::resize_file(PathFromUtf8(Path("sparse.bmp")), 54 + std::uint64_t{96} * rows);
+  std::ostringstream out;
+  context_.Out = &out;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Run({"info", Path("sparse.bmp")}), kExitOk) << messages_;
+  EXPECT_EQ(out.str(), Path("sparse.bmp") + ": bmp, 32x44739232, кадров: 1398101\n");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << "the pixels were read";
 }
 
 }  // namespace

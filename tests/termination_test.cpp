@@ -208,7 +208,7 @@ class AttackTest : public ::testing::Test {
   }
 
   std::string Frame(const std::string& name, std::uint8_t seed, int frames = 1) {
-    EXPECT_TRUE(MakeStrip(frames, seed)->SaveToFile(user_ + name));
+    EXPECT_TRUE(SaveBmpFile(user_ + name, *MakeStrip(frames, seed)));
     return name;
   }
 
@@ -346,7 +346,9 @@ TEST_F(AttackTest, FileSizeLimitFailsASaveOfTheEditorLayerWhichGoesOn) {
     const SaveOutcome limited = SaveTexture(user_ + target, *image, setup);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
     EXPECT_FALSE(limited.Saved);
-    EXPECT_EQ(limited.Text(), "Не удалось сохранить файл:\r\n" + user_ + target);
+    // The file, then the cause.
+    EXPECT_EQ(limited.Text().rfind("Не удалось сохранить файл:\r\n" + user_ + target + "\r\n", 0), 0u) << limited.Text();
+    EXPECT_NE(limited.Text().find("Превышен предел размера файла."), std::string::npos) << limited.Text();
     EXPECT_EQ(ReadAll(user_ + target), "old content");
     EXPECT_TRUE(Listing(tmp_).empty());
     EXPECT_EQ(Listing(user_), (std::set<std::string>{target}));

@@ -27,6 +27,10 @@
 #include "common/paths.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "surface_codec.h"
+#include "frames/frames.h"
+#include "frames/strip.h"
+#include "image/bmp_codec.h"
 
 namespace kesmar {
 namespace {
@@ -105,23 +109,26 @@ class RecordingObserver : public ConversionObserver {
   int cancelAfter_;
 };
 
-// How a fake converter behaves once it has logged its call.
+// How a fake converter behaves once it has logged its call. The payload is a prepared file of
+// the output's kind: a bitmap, surface or container of the payload image.
 enum class Fake {
-  Copy,             // writes a copy of its input as its output
-  Payload,          // writes the prepared payload bitmap as its output
+  Copy,             // converts as the real converter of its name does
+  Payload,          // writes the prepared payload of its output's kind
   NeverEnds,        // starts a child and waits for it forever
   EndsWithout,      // ends at once without output
   Crashes,          // writes part of its output, then dies of a signal
   Garbage,          // writes output that is no image
   WritesAndStays,   // writes its whole output, then keeps running
   ErrorAfterWrite,  // writes its whole output, then exits with an error code
+  NotABitmap,       // writes an output of the right size whose first bytes are no signature
+  Huge,             // writes 64 MB of zeros
 };
 
 // The fake converter's mode for each behaviour.
 test::FakeOrders OrdersFor(Fake fake) {
   test::FakeOrders orders;
   switch (fake) {
-    case Fake::Copy: orders.Mode = "copy"; break;
+    case Fake::Copy: orders.Mode = "real"; break;
     case Fake::Payload: orders.Mode = "payload"; break;
     case Fake::NeverEnds: orders.Mode = "hang"; orders.Child = "plain"; break;
     case Fake::EndsWithout: orders.Mode = "exit-without"; break;
@@ -129,6 +136,8 @@ test::FakeOrders OrdersFor(Fake fake) {
     case Fake::Garbage: orders.Mode = "garbage"; break;
     case Fake::WritesAndStays: orders.Mode = "write-and-stay"; break;
     case Fake::ErrorAfterWrite: orders.Mode = "error-after-write"; orders.Code = 3; break;
+    case Fake::NotABitmap: orders.Mode = "payload-marred"; break;
+    case Fake::Huge: orders.Mode = "huge"; orders.Size = 64 << 20; break;
   }
   return orders;
 }
@@ -143,6 +152,8 @@ const char* FakeName(Fake fake) {
     case Fake::Garbage: return "Garbage";
     case Fake::WritesAndStays: return "WritesAndStays";
     case Fake::ErrorAfterWrite: return "ErrorAfterWrite";
+    case Fake::NotABitmap: return "NotABitmap";
+    case Fake::Huge: return "Huge";
   }
   return "";
 }
@@ -166,7 +177,13 @@ class TextureTest : public ::testing::Test {
     for (const auto& dir : {tools_, user_, scratch_, state_}) fs::create_directories(PathFromUtf8(dir));
     payload_ = state_ + "payload.bmp";
     payloadImage_ = MakeStrip(2, 7);
-    ASSERT_TRUE(payloadImage_->SaveToFile(payload_));
+    ASSERT_TRUE(SaveBmpFile(payload_, *payloadImage_));
+    // The same image as a surface and as a game-format file, made by the real converters.
+    if (!IsFile(std::string(KESMAR_BIN_DIR) + "/texconv.exe")) GTEST_SKIP() << "the converters are not built yet";
+    ASSERT_TRUE(RunReal("texconv.exe", {"-f", "A8R8G8B8", "-ft", "DDS", payload_}));
+    ASSERT_TRUE(RunReal("MMPS.exe", {state_ + "payload.dds"}));
+    ddsContent_ = ReadText(state_ + "payload.dds");
+    mmpContent_ = ReadText(state_ + "payload.mmp");
     setup_.ToolDir = tools_;
     setup_.Timeout = 300ms;
     setup_.ScratchRoot = scratch_;
@@ -186,7 +203,11 @@ class TextureTest : public ::testing::Test {
   void AddFake(const std::string& name, Fake fake, std::string dir = {}) {
     if (dir.empty()) dir = tools_;
     test::FakeOrders orders = OrdersFor(fake);
+    // The payload of the output's kind: payload.bmp, .dds or .mmp; "real" runs the converter
+    // of the same name from the build.
     orders.Payload = payload_;
+    orders.PayloadByKind = true;
+    orders.Real = std::string(KESMAR_BIN_DIR) + "/";
     orders.Log = state_ + "log";
     orders.Pids = state_ + "pids";
     test::InstallFake(dir + name, orders);
@@ -208,8 +229,8 @@ class TextureTest : public ::testing::Test {
 
   void AddDll() { WriteText(tools_ + "d3dref9.dll", "library"); }
 
-  // All converters present and working: texconv copies (save) or delivers the payload (load).
-  void AddWorkingTools(Fake texconv = Fake::Payload, Fake mmps = Fake::Copy) {
+  // All converters present and working, as the real ones by default.
+  void AddWorkingTools(Fake texconv = Fake::Copy, Fake mmps = Fake::Copy) {
     AddFake("texconv.exe", texconv);
     AddDll();
     AddFake("MMPS.exe", mmps);
@@ -236,8 +257,31 @@ class TextureTest : public ::testing::Test {
     return user_ + name;
   }
 
+  // What the real converters make of `image` as a file of `ext`.
+  Bytes RealSave(const CBitMap& image, const std::string& ext) {
+    const std::string base = state_ + "reference";
+    EXPECT_TRUE(SaveBmpFile(base + ".bmp", image));
+    if (ext != ".bmp") EXPECT_TRUE(RunReal("texconv.exe", {"-y", "-f", "A8R8G8B8", "-ft", "DDS", base + ".bmp"}));
+    if (ext == ".mmp") EXPECT_TRUE(RunReal("MMPS.exe", {"-y", base + ".dds"}));
+    return ReadBytes(base + ext);
+  }
+
+  static std::string ReadText(const std::string& path) {
+    const Bytes b = ReadBytes(path);
+    return std::string(b.begin(), b.end());
+  }
+
+  static bool RunReal(const std::string& tool, const std::vector<std::string>& args) {
+    ChildProcess process;
+    if (!process.Start(std::string(KESMAR_BIN_DIR) + "/" + tool, args)) return false;
+    while (!process.WaitForEnd(1000ms)) {
+    }
+    return process.ExitedNormally() && process.ExitCode() == 0;
+  }
+
   ScratchFolder root_;
   std::string tools_, user_, scratch_, state_, payload_;
+  std::string ddsContent_, mmpContent_;  // the payload image as a surface and as a game-format file
   std::unique_ptr<CBitMap> payloadImage_;
   ConverterSetup setup_;
   std::vector<std::string> messages_;
@@ -245,8 +289,6 @@ class TextureTest : public ::testing::Test {
 };
 
 using Tools = std::vector<std::string>;
-const std::string kDdsContent = "DDS surface bytes";
-const std::string kMmpContent = "MMP game texture bytes";
 
 // --- Kinds --------------------------------------------------------------------------------
 
@@ -343,7 +385,7 @@ TEST_F(TextureTest, LoadTellsTheRowsBelowTheLastWholeFrame) {
   for (const int height : {32, 33, 63, 64, 5}) {
     SCOPED_TRACE(height);
     const std::string source = user_ + "h" + std::to_string(height) + ".bmp";
-    ASSERT_TRUE(CBitMap(32, height, PixelColor{}).SaveToFile(source));
+    ASSERT_TRUE(SaveBmpFile(source, CBitMap(32, height, PixelColor{})));
     const LoadOutcome loaded = LoadTexture(source, setup_);
     ASSERT_NE(loaded.Image, nullptr);
     EXPECT_EQ(loaded.LeftoverRows, height % 32);
@@ -363,17 +405,17 @@ TEST_F(TextureTest, LoadRunsTheToolsThatArePresentInOrder) {
     bool image;
   };
   const Case cases[] = {
-      {"surface", "c.dds", kDdsContent, {"texconv.exe", "d3dref9.dll", "MMPS.exe"}, {"texconv.exe"}, true},
-      {"surface with another extension", "cursor.tex", kDdsContent, {"texconv.exe", "d3dref9.dll"},
+      {"surface", "c.dds", ddsContent_, {"texconv.exe", "d3dref9.dll", "MMPS.exe"}, {"texconv.exe"}, true},
+      {"surface with another extension", "cursor.tex", ddsContent_, {"texconv.exe", "d3dref9.dll"},
        {"texconv.exe"}, true},
-      {"game format", "c.mmp", kMmpContent, {"texconv.exe", "d3dref9.dll", "MMPS.exe"},
+      {"game format", "c.mmp", mmpContent_, {"texconv.exe", "d3dref9.dll", "MMPS.exe"},
        {"MMPS.exe", "texconv.exe"}, true},
-      {"game format, no MMPS.exe: texconv gets the game file", "c.mmp", kMmpContent,
+      {"game format, no MMPS.exe: texconv gets the game file", "c.mmp", mmpContent_,
        {"texconv.exe", "d3dref9.dll"}, {"texconv.exe"}, true},
-      {"game format, no texconv.exe", "c.mmp", kMmpContent, {"MMPS.exe", "d3dref9.dll"}, {"MMPS.exe"}, false},
-      {"surface, no d3dref9.dll", "c.dds", kDdsContent, {"texconv.exe", "MMPS.exe"}, {}, false},
-      {"surface, no texconv.exe", "c.dds", kDdsContent, {"d3dref9.dll", "MMPS.exe"}, {}, false},
-      {"game format, no tools", "c.mmp", kMmpContent, {}, {}, false},
+      {"game format, no texconv.exe", "c.mmp", mmpContent_, {"MMPS.exe", "d3dref9.dll"}, {"MMPS.exe"}, false},
+      {"surface, no d3dref9.dll", "c.dds", ddsContent_, {"texconv.exe", "MMPS.exe"}, {}, false},
+      {"surface, no texconv.exe", "c.dds", ddsContent_, {"d3dref9.dll", "MMPS.exe"}, {}, false},
+      {"game format, no tools", "c.mmp", mmpContent_, {}, {}, false},
       {"unknown content", "c.dds", "XYZ", {"texconv.exe", "d3dref9.dll", "MMPS.exe"}, {}, false},
       {"empty file", "c.dds", "", {"texconv.exe", "d3dref9.dll", "MMPS.exe"}, {}, false},
   };
@@ -406,7 +448,7 @@ TEST_F(TextureTest, LoadRunsTheToolsThatArePresentInOrder) {
       EXPECT_EQ(call.args.back().rfind(scratch_ + "/kesmar-", 0), 0u) << call.args.back();
       if (call.tool == "texconv.exe") {
         EXPECT_EQ(call.args, (std::vector<std::string>{"-f", "R8G8B8", "-ft", "BMP", call.args.back()}));
-        const bool fromGameFile = c.content == kMmpContent && c.ran.size() == 1;
+        const bool fromGameFile = c.content == mmpContent_ && c.ran.size() == 1;
         EXPECT_EQ(FileNamePart(call.args.back()), fromGameFile ? "texture.mmp" : "texture.dds");
       }
     }
@@ -416,7 +458,7 @@ TEST_F(TextureTest, LoadRunsTheToolsThatArePresentInOrder) {
 TEST_F(TextureTest, BitmapContentIsReadDirectlyWhateverItsName) {
   AddWorkingTools();
   const std::string source = user_ + "cursor.mmp";
-  ASSERT_TRUE(payloadImage_->SaveToFile(source));
+  ASSERT_TRUE(SaveBmpFile(source, *payloadImage_));
   const Snapshot before = TakeSnapshot(user_);
   const auto image = Load(source);
   ASSERT_NE(image, nullptr);
@@ -426,7 +468,7 @@ TEST_F(TextureTest, BitmapContentIsReadDirectlyWhateverItsName) {
 }
 
 TEST_F(TextureTest, ReaderMessagesPassThroughAndTheImageWithoutPixelsIsReturned) {
-  AddWorkingTools(Fake::Garbage);
+  AddWorkingTools(Fake::NotABitmap);
   // "BM" alone is a bitmap by content, and the reader refuses it.
   const auto direct = Load(MakeSource("bm.dds", "BM"));
   ASSERT_NE(direct, nullptr);
@@ -434,8 +476,9 @@ TEST_F(TextureTest, ReaderMessagesPassThroughAndTheImageWithoutPixelsIsReturned)
   EXPECT_TRUE(Ran().empty());
   messages_.clear();
 
-  // A converter's bitmap that is no bitmap: the message names the bitmap beside the source.
-  const auto converted = Load(MakeSource("c.dds", kDdsContent));
+  // A converter's bitmap of the right size that is no bitmap: the message names the bitmap
+  // beside the source.
+  const auto converted = Load(MakeSource("c.dds", ddsContent_));
   ASSERT_NE(converted, nullptr);
   EXPECT_FALSE(converted->HasPixels());
   ASSERT_EQ(messages_.size(), 1u);
@@ -452,8 +495,8 @@ TEST_F(TextureTest, LoadSurvivesEveryKindOfFailingConverter) {
   };
   const Case cases[] = {
       {Fake::NeverEnds, false, false, false},      {Fake::EndsWithout, false, false, false},
-      {Fake::Crashes, false, false, false},        {Fake::Garbage, false, true, false},
-      {Fake::WritesAndStays, false, false, false}, {Fake::ErrorAfterWrite, false, true, true},
+      {Fake::Crashes, false, false, false},        {Fake::Garbage, false, false, false},
+      {Fake::WritesAndStays, false, false, false}, {Fake::ErrorAfterWrite, false, false, false},
       {Fake::NeverEnds, true, false, false},       {Fake::EndsWithout, true, false, false},
       {Fake::Crashes, true, false, false},         {Fake::WritesAndStays, true, false, false},
   };
@@ -462,7 +505,7 @@ TEST_F(TextureTest, LoadSurvivesEveryKindOfFailingConverter) {
     fs::remove(PathFromUtf8(state_ + "log"));
     if (c.mmpsFails) AddWorkingTools(Fake::Payload, c.fake);
     else AddWorkingTools(c.fake, Fake::Copy);
-    const std::string source = c.mmpsFails ? MakeSource("c.mmp", kMmpContent) : MakeSource("c.dds", kDdsContent);
+    const std::string source = c.mmpsFails ? MakeSource("c.mmp", mmpContent_) : MakeSource("c.dds", ddsContent_);
     const Snapshot before = TakeSnapshot(user_);
     RecordingObserver observer;
     setup_.Observer = &observer;
@@ -486,8 +529,8 @@ TEST_F(TextureTest, AConverterThatEndsByItselfEndsTheWaitAtOnce) {
     Fake fake;
     bool image;
   };
-  const Case cases[] = {{Fake::EndsWithout, false}, {Fake::Crashes, false}, {Fake::Garbage, true},
-                        {Fake::ErrorAfterWrite, true}, {Fake::Payload, true}};
+  const Case cases[] = {{Fake::EndsWithout, false}, {Fake::Crashes, false}, {Fake::Garbage, false},
+                        {Fake::ErrorAfterWrite, false}, {Fake::Payload, true}};
   // The bound is far away, so only the converter's end can end these waits; the observer cancels
   // after ten seconds of reports, so a wait that ignores the end fails here instead of hanging.
   setup_.Timeout = 120s;
@@ -497,7 +540,7 @@ TEST_F(TextureTest, AConverterThatEndsByItselfEndsTheWaitAtOnce) {
     AddWorkingTools(c.fake, Fake::Copy);
     RecordingObserver observer(kCancelAfter);
     setup_.Observer = &observer;
-    const auto image = Load(MakeSource("c.dds", kDdsContent));
+    const auto image = Load(MakeSource("c.dds", ddsContent_));
     EXPECT_EQ(image != nullptr, c.image);
     EXPECT_LT(observer.waits, kCancelAfter) << "the wait outlived the converter";
     EXPECT_EQ(observer.finished, 1);
@@ -510,7 +553,7 @@ TEST_F(TextureTest, CancelEndsTheConverterLikeOneThatDeliveredNothing) {
   setup_.Timeout = 120s;  // only the cancel can end this wait
   RecordingObserver observer(3);
   setup_.Observer = &observer;
-  EXPECT_EQ(Load(MakeSource("c.dds", kDdsContent)), nullptr);
+  EXPECT_EQ(Load(MakeSource("c.dds", ddsContent_)), nullptr);
   EXPECT_EQ(observer.waits, 3);
   EXPECT_EQ(observer.finished, 1);
 
@@ -521,6 +564,95 @@ TEST_F(TextureTest, CancelEndsTheConverterLikeOneThatDeliveredNothing) {
   EXPECT_EQ(saveObserver.waits, 2);
   EXPECT_EQ(Differences(before, TakeSnapshot(user_)), "");
   EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(TextureTest, LoadTellsTransparencyAndWhyAConverterGaveNothing) {
+  AddWorkingTools();
+  // A surface whose alpha is 255 everywhere but one pixel.
+  dds::Image image{32, 64, std::vector<std::uint8_t>(32 * 64 * 4, 255)};
+  image.bgra[4 * 100 + 3] = 128;
+  const Bytes surface = dds::EncodeArgbSurface(image);
+  const LoadOutcome transparent = LoadTexture(MakeSource("alpha.dds", std::string(surface.begin(), surface.end())), setup_);
+  ASSERT_NE(transparent.Image, nullptr);
+  EXPECT_TRUE(transparent.Transparent);
+  const LoadOutcome opaque = LoadTexture(MakeSource("opaque.dds", ddsContent_), setup_);
+  ASSERT_NE(opaque.Image, nullptr);
+  EXPECT_FALSE(opaque.Transparent);
+  EXPECT_EQ(opaque.ConverterFailure, "");
+
+  const std::pair<Fake, std::string> cases[] = {
+      {Fake::ErrorAfterWrite, "Конвертер texconv.exe завершился с кодом 3."},
+      {Fake::Crashes, "Конвертер texconv.exe аварийно завершился."},
+      {Fake::EndsWithout, "Конвертер texconv.exe ничего не записал."},
+      {Fake::Garbage, "Конвертер texconv.exe записал негодный файл: он обрезан (13 байт из 6198)."},
+  };
+  for (const auto& [fake, failure] : cases) {
+    SCOPED_TRACE(FakeName(fake));
+    AddWorkingTools(fake);
+    const LoadOutcome loaded = LoadTexture(MakeSource("c.dds", ddsContent_), setup_);
+    EXPECT_EQ(loaded.Image, nullptr);
+    EXPECT_EQ(loaded.ConverterFailure, failure);
+  }
+}
+
+TEST_F(TextureTest, AHugeConverterOutputIsNotReadPastWhatItsSourceCanGive) {
+  // 64 MB of zeros where a bitmap of 32 x 64 belongs: refused after reading one byte more.
+  AddFake("texconv.exe", Fake::Huge);
+  AddDll();
+  setup_.Timeout = 30s;
+  const LoadOutcome loaded = LoadTexture(MakeSource("c.dds", ddsContent_), setup_);
+  EXPECT_EQ(loaded.Image, nullptr);
+  EXPECT_EQ(loaded.ConverterFailure, "Конвертер texconv.exe записал негодный файл: после данных лишние байты.");
+}
+
+TEST_F(TextureTest, FramesCutWhileReadingAreTheFramesOfTheWholeStrip) {
+  AddWorkingTools();
+  struct Case {
+    std::string what;
+    std::string content;  // the file
+    std::string name;
+    bool read;
+    std::int32_t frames, leftover;
+  };
+  const auto strip = [](int width, int height) {
+    auto image = std::make_unique<CBitMap>(width, height, PixelColor{});
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) image->SetPixel(x, y, PixelColor{std::uint8_t(x), std::uint8_t(y), std::uint8_t(y >> 8)});
+    const Bytes b = EncodeBmp(*image);
+    return std::string(b.begin(), b.end());
+  };
+  const std::string five = strip(32, 5 * 32 + 7);
+  const Case cases[] = {
+      {"bitmap of 5 frames and 7 rows more", five, "s.bmp", true, 5, 7},
+      {"bitmap of 1,100 frames (rows come in pieces)", strip(32, 1100 * 32), "big.bmp", true, 1100, 0},
+      {"surface of 2 frames", ddsContent_, "s.dds", true, 2, 0},
+      {"game format of 2 frames", mmpContent_, "s.mmp", true, 2, 0},
+      {"30 wide: read, no frames", strip(30, 64), "w.bmp", true, 0, 0},
+      {"shorter than a frame", strip(32, 20), "short.bmp", true, 0, 20},
+      {"truncated", five.substr(0, five.size() - 1), "cut.bmp", false, 0, 0},
+      {"8 bits", std::string("BM") + std::string(26, '\0') + std::string("\x08\0", 2) + std::string(30, '\0'), "8.bmp", false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string source = MakeSource(c.name, c.content);
+    const FramesOutcome cut = LoadFrames(source, setup_);
+    const LoadOutcome whole = LoadTexture(source, setup_);
+    EXPECT_EQ(cut.Read, c.read);
+    EXPECT_EQ(cut.Reason, whole.Reason);
+    ASSERT_EQ(cut.Frames.size(), std::size_t(c.frames));
+    EXPECT_EQ(cut.LeftoverRows, c.leftover);
+    ASSERT_NE(whole.Image, nullptr);
+    EXPECT_EQ(cut.Width, whole.Image->Width());
+    EXPECT_EQ(cut.Height, whole.Image->Height());
+    CFrames expected;
+    if (whole.Image->HasPixels() && whole.Image->Width() == 32) SliceStrip(expected, *whole.Image);
+    ASSERT_EQ(expected.Count(), c.frames);
+    for (int k = 0; k < c.frames; ++k) {
+      const CBitMap& a = *cut.Frames[std::size_t(k)];
+      const CBitMap& b = *expected.Find(k + 1);
+      ASSERT_TRUE(std::equal(a.Pixels(), a.Pixels() + a.PixelBytes(), b.Pixels(), b.Pixels() + b.PixelBytes())) << "frame " << k + 1;
+    }
+  }
 }
 
 // --- Saving with fake converters -------------------------------------------------------------
@@ -548,14 +680,15 @@ TEST_F(TextureTest, SaveChoosesTheTargetByExtensionAndNamesTheFileProduced) {
   AddWorkingTools(Fake::Copy, Fake::Copy);
   fs::create_directory(PathFromUtf8(user_ + "set.mmp"));
   const auto strip = MakeStrip(3);
-  const std::string reference = state_ + "reference.bmp";
-  ASSERT_TRUE(strip->SaveToFile(reference));
+  // The fakes convert as the real converters do: every result holds what they make of the strip.
+  std::map<TextureKind, Bytes> made;
+  for (const auto& [kind, ext] : {std::pair{TextureKind::Bmp, ".bmp"}, {TextureKind::Dds, ".dds"}, {TextureKind::Mmp, ".mmp"}})
+    made[kind] = RealSave(*strip, ext);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     fs::remove(PathFromUtf8(state_ + "log"));
     Snapshot expected = TakeSnapshot(user_);
-    // The fakes copy: every result holds the bitmap the editor wrote, byte for byte.
-    if (!c.produced.empty()) expected[c.produced] = ReadBytes(reference);
+    if (!c.produced.empty()) expected[c.produced] = made[TargetKindOf(c.produced)];
 
     const bool saved = Save(user_ + c.typed, *strip);
 
@@ -577,32 +710,46 @@ TEST_F(TextureTest, SaveChoosesTheTargetByExtensionAndNamesTheFileProduced) {
   }
 }
 
-TEST_F(TextureTest, SaveFailuresOfConvertersAreSilentAndLeaveNothing) {
+TEST_F(TextureTest, SaveFailuresOfConvertersSayWhatHappenedAndLeaveNothing) {
   struct Case {
     std::string what;
     std::string target;
     Tools present;
     Fake texconv;
     Fake mmps;
-    bool placed;
+    std::string cause;  // after the head naming the file
   };
   const Tools all = {"texconv.exe", "d3dref9.dll", "MMPS.exe"};
+  const std::string missing = "Не найдена программа-конвертер ";
+  const std::string in = " в папке:\r\n" + tools_;
   const Case cases[] = {
-      {"no texconv.exe", "c.dds", {"d3dref9.dll", "MMPS.exe"}, Fake::Copy, Fake::Copy, false},
-      {"no d3dref9.dll", "c.mmp", {"texconv.exe", "MMPS.exe"}, Fake::Copy, Fake::Copy, false},
-      {"no MMPS.exe: fails at once", "c.mmp", {"texconv.exe", "d3dref9.dll"}, Fake::Copy, Fake::Copy, false},
-      {"texconv never ends", "c.dds", all, Fake::NeverEnds, Fake::Copy, false},
-      {"texconv ends without output", "c.mmp", all, Fake::EndsWithout, Fake::Copy, false},
-      {"texconv crashes", "c.dds", all, Fake::Crashes, Fake::Copy, false},
-      {"texconv writes and stays", "c.dds", all, Fake::WritesAndStays, Fake::Copy, false},
-      {"texconv exits with an error after writing", "c.dds", all, Fake::ErrorAfterWrite, Fake::Copy, true},
-      {"texconv writes garbage", "c.dds", all, Fake::Garbage, Fake::Copy, true},
-      {"MMPS never ends", "c.mmp", all, Fake::Copy, Fake::NeverEnds, false},
-      {"MMPS ends without output", "c.mmp", all, Fake::Copy, Fake::EndsWithout, false},
-      {"MMPS crashes", "c.mmp", all, Fake::Copy, Fake::Crashes, false},
-      {"MMPS writes and stays", "c.mmp", all, Fake::Copy, Fake::WritesAndStays, false},
+      {"no texconv.exe", "c.dds", {"d3dref9.dll", "MMPS.exe"}, Fake::Copy, Fake::Copy, missing + "texconv.exe" + in},
+      {"no d3dref9.dll", "c.mmp", {"texconv.exe", "MMPS.exe"}, Fake::Copy, Fake::Copy, missing + "d3dref9.dll" + in},
+      {"no MMPS.exe", "c.mmp", {"texconv.exe", "d3dref9.dll"}, Fake::Copy, Fake::Copy, missing + "MMPS.exe" + in},
+      {"texconv never ends", "c.dds", all, Fake::NeverEnds, Fake::Copy,
+       "Конвертер texconv.exe не закончил работу за 0.3 с и был остановлен."},
+      {"texconv ends without output", "c.mmp", all, Fake::EndsWithout, Fake::Copy, "Конвертер texconv.exe ничего не записал."},
+      {"texconv crashes", "c.dds", all, Fake::Crashes, Fake::Copy, "Конвертер texconv.exe аварийно завершился."},
+      {"texconv writes and stays", "c.dds", all, Fake::WritesAndStays, Fake::Copy,
+       "Конвертер texconv.exe не закончил работу за 0.3 с и был остановлен."},
+      {"texconv exits with an error after writing", "c.dds", all, Fake::ErrorAfterWrite, Fake::Copy,
+       "Конвертер texconv.exe завершился с кодом 3."},
+      {"texconv writes garbage", "c.dds", all, Fake::Garbage, Fake::Copy,
+       "Конвертер texconv.exe записал негодный файл: он обрезан (13 байт из 12416)."},
+      {"texconv writes a surface of another size", "c.dds", all, Fake::Payload, Fake::Copy,
+       "Конвертер texconv.exe записал негодный файл: он обрезан (8320 байт из 12416)."},
+      {"MMPS never ends", "c.mmp", all, Fake::Copy, Fake::NeverEnds,
+       "Конвертер MMPS.exe не закончил работу за 0.3 с и был остановлен."},
+      {"MMPS ends without output", "c.mmp", all, Fake::Copy, Fake::EndsWithout, "Конвертер MMPS.exe ничего не записал."},
+      {"MMPS crashes", "c.mmp", all, Fake::Copy, Fake::Crashes, "Конвертер MMPS.exe аварийно завершился."},
+      {"MMPS writes and stays", "c.mmp", all, Fake::Copy, Fake::WritesAndStays,
+       "Конвертер MMPS.exe не закончил работу за 0.3 с и был остановлен."},
+      {"MMPS exits with an error after writing", "c.mmp", all, Fake::Copy, Fake::ErrorAfterWrite,
+       "Конвертер MMPS.exe завершился с кодом 3."},
+      {"MMPS writes garbage", "c.mmp", all, Fake::Copy, Fake::Garbage,
+       "Конвертер MMPS.exe записал негодный файл: он обрезан (13 байт из 12324)."},
   };
-  const auto strip = MakeStrip(2);
+  const auto strip = MakeStrip(3);  // the payloads hold two frames
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(PathFromUtf8(tools_));
@@ -611,18 +758,16 @@ TEST_F(TextureTest, SaveFailuresOfConvertersAreSilentAndLeaveNothing) {
       if (tool == "d3dref9.dll") AddDll();
       else AddFake(tool, tool == "texconv.exe" ? c.texconv : c.mmps);
     }
-    // An earlier save of the same name is kept unless a new result replaces it.
+    // An earlier save of the same name is kept.
     WriteText(user_ + c.target, "earlier save");
     const Snapshot before = TakeSnapshot(user_);
     RecordingObserver observer;
     setup_.Observer = &observer;
 
-    const bool saved = Save(user_ + c.target, *strip);
+    EXPECT_FALSE(Save(user_ + c.target, *strip));
 
-    EXPECT_EQ(saved, c.placed);
-    const std::string difference = Differences(before, TakeSnapshot(user_));
-    EXPECT_EQ(difference, c.placed ? "changed " + c.target + "; " : "");
-    EXPECT_EQ(messages_, c.placed ? std::vector<std::string>{"Saved " + user_ + c.target} : std::vector<std::string>{});
+    EXPECT_EQ(Differences(before, TakeSnapshot(user_)), "");
+    EXPECT_EQ(messages_, std::vector<std::string>{kSaveFailed + user_ + c.target + "\r\n" + c.cause});
     if (c.what.find("no ") == 0) {
       EXPECT_EQ(observer.waits, 0) << "waited for a converter that never ran";
     }
@@ -639,15 +784,15 @@ TEST_F(TextureTest, NoFileOfTheUsersIsLost) {
   };
   const Case cases[] = {
       {"working names beside a game-format source",
-       {{"base.mmp", kMmpContent}, {"base.bmp", "user's bitmap"}, {"base.dds", "user's surface"}}, "base.mmp", ""},
-      {"a surface named like a bitmap", {{"name.bmp", kDdsContent}}, "name.bmp", ""},
-      {"a game-format file named like a surface", {{"name.dds", kMmpContent}, {"name.bmp", "mine"}}, "name.dds", ""},
+       {{"base.mmp", mmpContent_}, {"base.bmp", "user's bitmap"}, {"base.dds", "user's surface"}}, "base.mmp", ""},
+      {"a surface named like a bitmap", {{"name.bmp", ddsContent_}}, "name.bmp", ""},
+      {"a game-format file named like a surface", {{"name.dds", mmpContent_}, {"name.bmp", "mine"}}, "name.dds", ""},
       {"working names beside a game-format target",
        {{"base.bmp", "user's bitmap"}, {"base.dds", "user's surface"}}, "", "base.mmp"},
       {"working name beside a surface target", {{"base.bmp", "user's bitmap"}}, "", "base.dds"},
       {"confirmed overwrite", {{"base.mmp", "old"}, {"base.dds", "kept"}, {"base.bmp", "kept"}}, "", "base.mmp"},
   };
-  AddWorkingTools(Fake::Payload, Fake::Copy);
+  AddWorkingTools();
   const auto strip = MakeStrip(2);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -664,7 +809,7 @@ TEST_F(TextureTest, NoFileOfTheUsersIsLost) {
     if (!c.save.empty()) {
       ASSERT_TRUE(Save(user_ + c.save, *strip));
       Snapshot expected = before;
-      expected[c.save] = ReadBytes(payload_);  // the fake texconv delivers the payload
+      expected[c.save] = RealSave(*strip, c.save.substr(c.save.size() - 4));
       EXPECT_EQ(Differences(expected, TakeSnapshot(user_)), "");
     }
     messages_.clear();
@@ -679,12 +824,12 @@ const char* const kOddNames[] = {
 };
 
 TEST_F(TextureTest, OddFileNamesLoadAndSaveWithoutSideEffects) {
-  AddWorkingTools(Fake::Payload, Fake::Copy);
+  AddWorkingTools();
   const auto strip = MakeStrip(1);
   for (const std::string base : kOddNames) {
     SCOPED_TRACE(base);
-    const std::string source = MakeSource(base + ".dds", kDdsContent);
-    const std::string gameSource = MakeSource(base + " 2.MMP", kMmpContent);
+    const std::string source = MakeSource(base + ".dds", ddsContent_);
+    const std::string gameSource = MakeSource(base + " 2.MMP", mmpContent_);
     Snapshot expected = TakeSnapshot(user_);
 
     const auto image = Load(source);
@@ -710,12 +855,12 @@ TEST_F(TextureTest, OddToolAndScratchFoldersReachTheConverterWhole) {
     setup_.ScratchRoot = scratch_ + "/" + odd;
     fs::create_directories(PathFromUtf8(setup_.ToolDir));
     fs::create_directories(PathFromUtf8(setup_.ScratchRoot));
-    AddFake("texconv.exe", Fake::Payload, setup_.ToolDir);
+    AddFake("texconv.exe", Fake::Copy, setup_.ToolDir);
     AddFake("MMPS.exe", Fake::Copy, setup_.ToolDir);
     WriteText(setup_.ToolDir + "d3dref9.dll", "library");
     fs::remove(PathFromUtf8(state_ + "log"));
 
-    ASSERT_NE(Load(MakeSource("c.mmp", kMmpContent)), nullptr);
+    ASSERT_NE(Load(MakeSource("c.mmp", mmpContent_)), nullptr);
     ASSERT_TRUE(Save(user_ + "c.mmp", *MakeStrip(1)));
     const auto calls = Calls();
     ASSERT_EQ(calls.size(), 4u);
@@ -735,21 +880,25 @@ TEST_F(TextureTest, TargetThatCannotBeWrittenIsNamedInTheMessage) {
   WriteText(user_ + "plain file", "not a folder");
   fs::create_directories(PathFromUtf8(user_ + "folder.dds"));
   fs::create_directories(PathFromUtf8(user_ + "folder.bmp"));
-  const std::pair<std::string, std::string> cases[] = {
-      // typed, named in the message
-      {"missing folder/c.bmp", "missing folder/c.bmp"},
-      {"missing folder/c.dds", "missing folder/c.dds"},
-      {"missing folder/c.MMP", "missing folder/c.mmp"},
-      {"plain file/c.dds", "plain file/c.dds"},
-      {"plain file/c.bmp", "plain file/c.bmp"},
-      {"folder.dds", "folder.dds"},
-      {"folder.bmp", "folder.bmp"},
+  const std::string noFolder = "\r\nПапка не найдена.";
+  const std::string notAFile = "\r\nЭто не обычный файл (папка, канал, устройство или сокет), он не заменяется.";
+  struct Case {
+    std::string typed, named, cause;  // the message names the file and says why
   };
-  for (const auto& [typed, named] : cases) {
+  const Case cases[] = {
+      {"missing folder/c.bmp", "missing folder/c.bmp", noFolder},
+      {"missing folder/c.dds", "missing folder/c.dds", noFolder},
+      {"missing folder/c.MMP", "missing folder/c.mmp", noFolder},
+      {"plain file/c.dds", "plain file/c.dds", noFolder},
+      {"plain file/c.bmp", "plain file/c.bmp", noFolder},
+      {"folder.dds", "folder.dds", notAFile},
+      {"folder.bmp", "folder.bmp", notAFile},
+  };
+  for (const auto& [typed, named, cause] : cases) {
     SCOPED_TRACE(typed);
     const Snapshot before = TakeSnapshot(user_);
     EXPECT_FALSE(Save(user_ + typed, *strip));
-    EXPECT_EQ(messages_, std::vector<std::string>{kSaveFailed + user_ + named});
+    EXPECT_EQ(messages_, std::vector<std::string>{kSaveFailed + user_ + named + cause});
     EXPECT_EQ(Differences(before, TakeSnapshot(user_)), "");
     messages_.clear();
   }
@@ -782,7 +931,8 @@ TEST_F(TextureTest, ReadOnlyTargetFolderKeepsItsFiles) {
   const Snapshot before = TakeSnapshot(user_);
   for (const std::string name : {"c.bmp", "c.dds", "c.mmp"}) {
     EXPECT_FALSE(Save(locked + name, *MakeStrip(1)));
-    EXPECT_EQ(messages_.back(), kSaveFailed + locked + name);
+    // The file, then the cause: no rights, or a read-only file system.
+    EXPECT_EQ(messages_.back().rfind(kSaveFailed + locked + name + "\r\n", 0), 0u) << messages_.back();
   }
   EXPECT_EQ(Differences(before, TakeSnapshot(user_)), "");
   mount.reset();
@@ -812,6 +962,16 @@ class RealConvertersTest : public TextureTest {
     setup_.Timeout = 30s;
   }
 };
+
+TEST_F(RealConvertersTest, AConverterThatRefusesIsQuotedByItsLastLine) {
+  // A surface whose header is whole and whose pixels are cut short: texconv.exe refuses it.
+  const std::string cut = ddsContent_.substr(0, ddsContent_.size() - 100);
+  const LoadOutcome loaded = LoadTexture(MakeSource("cut.dds", cut), setup_);
+  EXPECT_EQ(loaded.Image, nullptr);
+  EXPECT_EQ(loaded.ConverterFailure.rfind("Конвертер texconv.exe завершился с кодом 1.\r\nЕго последнее сообщение: texconv.exe: ", 0), 0u)
+      << loaded.ConverterFailure;
+  EXPECT_NE(loaded.ConverterFailure.find("texture.dds: "), std::string::npos) << loaded.ConverterFailure;
+}
 
 TEST_F(RealConvertersTest, EveryTargetLoadsBackAsTheSameImage) {
   const auto strip = MakeStrip(5, 3);

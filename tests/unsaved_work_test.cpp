@@ -384,7 +384,7 @@ TEST_F(UnsavedWorkTest, EditAsksBeforeReplacingAChangedTempFrame) {
   EXPECT_TRUE(questions_.Questions().empty());
   // Painted over, not brought back, and the same frame edited again (another frame gets a
   // file of its own, Temp2.bmp, so nothing of this one could be lost).
-  ASSERT_TRUE(test::SolidFrame(FrameColour(50))->SaveToFile(temp));
+  ASSERT_TRUE(SaveBmpFile(temp, *test::SolidFrame(FrameColour(50))));
   const QByteArray painted = Bytes(temp);
   questions_.Answer(TAnswer::No);
   w->mnuEdit->Click();
@@ -399,7 +399,7 @@ TEST_F(UnsavedWorkTest, EditAsksBeforeReplacingAChangedTempFrame) {
   EXPECT_NE(Bytes(temp), painted);
   EXPECT_EQ(Bytes(temp), first);  // the frame as it is
   // Painted over again and brought back by Add: the next Edit of that frame asks nothing.
-  ASSERT_TRUE(test::SolidFrame(FrameColour(51))->SaveToFile(temp));
+  ASSERT_TRUE(SaveBmpFile(temp, *test::SolidFrame(FrameColour(51))));
   dialogs_.Choose(temp);
   Click(w->btnAdd);
   EXPECT_EQ(FrameNumbers(), (std::vector<int>{1, 51, 2, 3}));
@@ -424,7 +424,8 @@ TEST_F(UnsavedWorkTest, FileSizeLimitGivesAnErrorAndKeepsTheFrames) {
   dialogs_.Choose(Path("big.bmp"));
   QTest::keyClick(w->Window(), Qt::Key_S, Qt::ControlModifier);
   setrlimit(RLIMIT_FSIZE, &old);
-  EXPECT_EQ(messages_.Messages(), std::vector<std::string>{"Не удалось сохранить файл:\r\n" + Path("big.bmp")});
+  EXPECT_EQ(messages_.Messages(),
+            std::vector<std::string>{"Не удалось сохранить файл:\r\n" + Path("big.bmp") + "\r\nПревышен предел размера файла."});
   EXPECT_FALSE(Exists(Path("big.bmp")));
   EXPECT_EQ(FrameNumbers(), frames);
   EXPECT_TRUE(w->Cursor().Modified());

@@ -1,5 +1,8 @@
 #include "mmp_container.h"
 
+#include "common/bytes.h"
+#include "pixel_formats.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -8,34 +11,9 @@
 namespace kesmar::mmp {
 namespace {
 
-struct FormatInfo {
-  Format format;
-  const char* tag;
-  std::size_t bytesPerPixel;  // 0 for the block formats
-  std::size_t bytesPerBlock;
-};
+std::uint32_t Get32(std::span<const std::uint8_t> b, std::size_t at) { return LoadLe32(b.data() + at); }
 
-constexpr std::array<FormatInfo, 9> kFormats{{
-    {Format::Argb, "ARGB", 4, 0},
-    {Format::Xrgb, "XRGB", 4, 0},
-    {Format::Rgb, "RGB ", 3, 0},
-    {Format::R565, "R565", 2, 0},
-    {Format::A555, "A555", 2, 0},
-    {Format::A444, "A444", 2, 0},
-    {Format::Dxt1, "DXT1", 0, 8},
-    {Format::Dxt3, "DXT3", 0, 16},
-    {Format::Dxt5, "DXT5", 0, 16},
-}};
-
-const FormatInfo& Info(Format f) { return kFormats[static_cast<std::size_t>(f)]; }
-
-std::uint32_t Get32(std::span<const std::uint8_t> b, std::size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
-
-void Put32(std::uint8_t* at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
+void Put32(std::uint8_t* at, std::uint32_t v) { StoreLe32(at, v); }
 
 std::string Printable(std::span<const std::uint8_t> tag) {
   std::string s;
@@ -45,13 +23,13 @@ std::string Printable(std::span<const std::uint8_t> tag) {
 
 }  // namespace
 
-std::string_view FormatTag(Format format) { return Info(format).tag; }
+std::string_view FormatTag(Format format) { return FormatInfoOf(format).Tag; }
 
 std::size_t LevelBytes(Format format, std::uint32_t width, std::uint32_t height) {
-  const FormatInfo& f = Info(format);
+  const PixelFormatInfo& f = FormatInfoOf(format);
   const std::size_t w = std::max<std::uint32_t>(1, width), h = std::max<std::uint32_t>(1, height);
-  if (f.bytesPerPixel != 0) return w * h * f.bytesPerPixel;
-  return ((w + 3) / 4) * ((h + 3) / 4) * f.bytesPerBlock;
+  if (f.BytesPerPixel != 0) return w * h * f.BytesPerPixel;
+  return ((w + 3) / 4) * ((h + 3) / 4) * f.BytesPerBlock;
 }
 
 std::size_t ChainBytes(Format format, std::uint32_t width, std::uint32_t height, std::uint32_t levels) {
@@ -77,18 +55,18 @@ bool ReadTexture(std::span<const std::uint8_t> file, Texture& texture, std::stri
     reason = "файл обрезан: заголовок неполон";
     return false;
   }
-  if (Get32(file, 4) != kHeaderBytes) {
-    reason = "неверный размер заголовка: " + std::to_string(Get32(file, 4)) + " вместо 36";
+  if (Get32(file, kHeaderSizeOffset) != kHeaderBytes) {
+    reason = "неверный размер заголовка: " + std::to_string(Get32(file, kHeaderSizeOffset)) + " вместо 36";
     return false;
   }
-  texture.width = Get32(file, 8);
-  texture.height = Get32(file, 12);
+  texture.width = Get32(file, kWidthOffset);
+  texture.height = Get32(file, kHeightOffset);
   if (texture.width == 0 || texture.height == 0 || texture.width > kMaxSide || texture.height > kMaxSide) {
     reason = "размер " + std::to_string(texture.width) + " x " + std::to_string(texture.height) +
              " вне допустимого от 1 x 1 до 16384 x 16384";
     return false;
   }
-  texture.levels = Get32(file, 16);
+  texture.levels = Get32(file, kLevelsOffset);
   const std::uint32_t fullChain =
       static_cast<std::uint32_t>(std::bit_width(std::max(texture.width, texture.height)));
   if (texture.levels == 0 || texture.levels > fullChain) {
@@ -96,17 +74,17 @@ bool ReadTexture(std::span<const std::uint8_t> file, Texture& texture, std::stri
              std::to_string(texture.width) + " x " + std::to_string(texture.height);
     return false;
   }
-  const auto tag = file.subspan(20, 4);
-  const auto known = std::find_if(kFormats.begin(), kFormats.end(), [&](const FormatInfo& f) {
-    return std::memcmp(f.tag, tag.data(), 4) == 0;
+  const auto tag = file.subspan(kFormatOffset, 4);
+  const auto known = std::find_if(kPixelFormats.begin(), kPixelFormats.end(), [&](const PixelFormatInfo& f) {
+    return std::memcmp(f.Tag, tag.data(), 4) == 0;
   });
-  if (known == kFormats.end()) {
+  if (known == kPixelFormats.end()) {
     reason = "неизвестный формат пикселей \"" + Printable(tag) + "\"";
     return false;
   }
-  texture.format = known->format;
+  texture.format = known->Container;
   const std::size_t expected = ChainBytes(texture.format, texture.width, texture.height, texture.levels);
-  const std::uint32_t declared = Get32(file, 24);
+  const std::uint32_t declared = Get32(file, kDataSizeOffset);
   if (declared != expected) {
     reason = "размер данных " + std::to_string(declared) + " не согласуется с заголовком (нужно " +
              std::to_string(expected) + ")";
@@ -129,12 +107,12 @@ std::vector<std::uint8_t> EncodeTexture(const Texture& texture) {
   std::vector<std::uint8_t> file(kHeaderBytes + texture.data.size());
   std::uint8_t* h = file.data();
   std::memcpy(h, "MMP", 4);  // with its terminating zero: the signature is four bytes
-  Put32(h + 4, kHeaderBytes);
-  Put32(h + 8, texture.width);
-  Put32(h + 12, texture.height);
-  Put32(h + 16, texture.levels);
-  std::memcpy(h + 20, FormatTag(texture.format).data(), 4);
-  Put32(h + 24, static_cast<std::uint32_t>(texture.data.size()));
+  Put32(h + kHeaderSizeOffset, kHeaderBytes);
+  Put32(h + kWidthOffset, texture.width);
+  Put32(h + kHeightOffset, texture.height);
+  Put32(h + kLevelsOffset, texture.levels);
+  std::memcpy(h + kFormatOffset, FormatTag(texture.format).data(), 4);
+  Put32(h + kDataSizeOffset, static_cast<std::uint32_t>(texture.data.size()));
   if (!texture.data.empty()) std::memcpy(h + kHeaderBytes, texture.data.data(), texture.data.size());
   return file;
 }

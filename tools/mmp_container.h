@@ -12,6 +12,14 @@
 namespace kesmar::mmp {
 
 inline constexpr std::size_t kHeaderBytes = 36;
+// Offsets of the header's fields: "MMP\0", header size, width, height, levels, format tag, data size.
+inline constexpr std::size_t kHeaderSizeOffset = 4;
+inline constexpr std::size_t kWidthOffset = 8;
+inline constexpr std::size_t kHeightOffset = 12;
+inline constexpr std::size_t kLevelsOffset = 16;
+inline constexpr std::size_t kFormatOffset = 20;
+inline constexpr std::size_t kDataSizeOffset = 24;
+static_assert(kDataSizeOffset + 4 + 8 == kHeaderBytes, "the header ends with 8 reserved bytes");
 inline constexpr std::uint32_t kMaxSide = 16384;
 
 // The pixel formats; each stands for its four-letter tag in the header.

@@ -29,7 +29,7 @@ int UsageError(const std::string& problem) {
   return 1;
 }
 
-bool StartsWith(const std::vector<std::uint8_t>& bytes, const char* prefix, std::size_t n) {
+bool StartsWith(std::span<const std::uint8_t> bytes, const char* prefix, std::size_t n) {
   if (bytes.size() < n) return false;
   for (std::size_t i = 0; i < n; ++i) {
     if (bytes[i] != static_cast<std::uint8_t>(prefix[i])) return false;
@@ -51,17 +51,18 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (args.inputs.empty()) return UsageError("не указан входной файл");
-  return tools::ConvertEach(kProgram, args, [](const std::string& input, std::vector<std::uint8_t>& out,
+  return tools::ConvertEach(kProgram, args, [](const std::string& input, tools::Output& out,
                                                std::string& extension, std::string& reason) {
-    std::vector<std::uint8_t> bytes;
-    if (!tools::ReadInput(input, bytes, reason)) return false;
+    FileBytes file;
+    if (!tools::ReadInput(input, file, reason)) return false;
+    const std::span<const std::uint8_t> bytes = file.Span();
     if (StartsWith(bytes, "MMP", 3)) {
       extension = ".dds";
-      return mmp::ContainerToSurface(bytes, out, reason);
+      return mmp::ContainerToSurface(bytes, out.Bytes, reason);
     }
     if (StartsWith(bytes, "DDS ", 4)) {
       extension = ".mmp";
-      return mmp::SurfaceToContainer(bytes, out, reason);
+      return mmp::SurfaceToContainer(bytes, out.Bytes, reason);
     }
     reason = "не текстура игры и не поверхность DirectDraw";
     return false;

@@ -1,5 +1,7 @@
 #include "surface_codec.h"
 
+#include "common/bytes.h"
+
 #include <squish.h>
 
 #include <algorithm>
@@ -43,13 +45,37 @@ constexpr std::uint32_t FourCc(const char (&s)[5]) {
          static_cast<std::uint32_t>(static_cast<unsigned char>(s[3])) << 24;
 }
 
-std::uint32_t Get32(std::span<const std::uint8_t> b, std::size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
+// Callers check the length first; the field is little-endian.
+std::uint32_t Get32(std::span<const std::uint8_t> b, std::size_t at) { return LoadLe32(b.data() + at); }
 
-void Put32(std::uint8_t* at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
+void Put32(std::uint8_t* at, std::uint32_t v) { StoreLe32(at, v); }
+
+// Offsets of the fields of "DDS " and DDS_HEADER (124 bytes), then DDS_HEADER_DXT10 (20 bytes).
+constexpr std::size_t kMagicAt = 0;
+constexpr std::size_t kSizeAt = 4;
+constexpr std::size_t kFlagsAt = 8;
+constexpr std::size_t kHeightAt = 12;
+constexpr std::size_t kWidthAt = 16;
+constexpr std::size_t kPitchAt = 20;
+constexpr std::size_t kDepthAt = 24;
+constexpr std::size_t kMipMapCountAt = 28;
+constexpr std::size_t kPfSizeAt = 76;  // DDS_PIXELFORMAT, 32 bytes
+constexpr std::size_t kPfFlagsAt = 80;
+constexpr std::size_t kFourCcAt = 84;
+constexpr std::size_t kBitCountAt = 88;
+constexpr std::size_t kRMaskAt = 92;
+constexpr std::size_t kGMaskAt = 96;
+constexpr std::size_t kBMaskAt = 100;
+constexpr std::size_t kAMaskAt = 104;
+constexpr std::size_t kCapsAt = 108;
+constexpr std::size_t kCaps2At = 112;
+constexpr std::size_t kDxgiAt = 128;
+constexpr std::size_t kDimensionAt = 132;
+constexpr std::size_t kMiscAt = 136;
+constexpr std::size_t kArraySizeAt = 140;
+static_assert(kPfSizeAt + 32 == kCapsAt, "DDS_PIXELFORMAT is 32 bytes");
+static_assert(kCaps2At + 4 + 12 == kHeaderBytes, "caps2, caps3, caps4, reserved2 end the 128 bytes");
+static_assert(kArraySizeAt + 8 == kHeaderBytes + kDx10HeaderBytes, "DDS_HEADER_DXT10 is 20 bytes");
 
 SurfaceFormat Masked(std::uint32_t bits, std::uint32_t r, std::uint32_t g, std::uint32_t b,
                      std::uint32_t a, bool srgb = false) {
@@ -119,11 +145,11 @@ bool FitsBits(std::uint32_t mask, std::uint32_t bits) { return bits >= 32 || (ma
 
 // The masked pixel formats: RGB of 16, 24 or 32 bits, luminance of 8 or 16.
 bool FromMasks(std::span<const std::uint8_t> h, SurfaceFormat& f, std::string& reason) {
-  const std::uint32_t flags = Get32(h, 80);
-  const std::uint32_t bits = Get32(h, 88);
+  const std::uint32_t flags = Get32(h, kPfFlagsAt);
+  const std::uint32_t bits = Get32(h, kBitCountAt);
   const bool luminance = (flags & kPfLuminance) != 0;
-  f = Masked(bits, Get32(h, 92), luminance ? 0 : Get32(h, 96), luminance ? 0 : Get32(h, 100),
-             (flags & kPfAlphaPixels) ? Get32(h, 104) : 0);
+  f = Masked(bits, Get32(h, kRMaskAt), luminance ? 0 : Get32(h, kGMaskAt), luminance ? 0 : Get32(h, kBMaskAt),
+             (flags & kPfAlphaPixels) ? Get32(h, kAMaskAt) : 0);
   f.luminance = luminance;
   const bool sizeOk = luminance ? (bits == 8 || bits == 16) : (bits == 16 || bits == 24 || bits == 32);
   if (!sizeOk) {
@@ -260,7 +286,7 @@ std::uint32_t FullChainLevels(std::uint32_t width, std::uint32_t height) {
 }
 
 bool ReadSurfaceHeader(std::span<const std::uint8_t> file, SurfaceInfo& info, std::string& reason) {
-  if (file.size() < 4 || Get32(file, 0) != FourCc("DDS ")) {
+  if (file.size() < 4 || Get32(file, kMagicAt) != FourCc("DDS ")) {
     reason = "не поверхность DirectDraw: нет подписи \"DDS \"";
     return false;
   }
@@ -268,17 +294,17 @@ bool ReadSurfaceHeader(std::span<const std::uint8_t> file, SurfaceInfo& info, st
     reason = "файл обрезан: заголовок неполон";
     return false;
   }
-  if (Get32(file, 4) != 124) {
-    reason = "неверный размер заголовка: " + std::to_string(Get32(file, 4)) + " вместо 124";
+  if (Get32(file, kSizeAt) != 124) {
+    reason = "неверный размер заголовка: " + std::to_string(Get32(file, kSizeAt)) + " вместо 124";
     return false;
   }
-  if (Get32(file, 76) != 32) {
-    reason = "неверный размер описания пикселей: " + std::to_string(Get32(file, 76)) + " вместо 32";
+  if (Get32(file, kPfSizeAt) != 32) {
+    reason = "неверный размер описания пикселей: " + std::to_string(Get32(file, kPfSizeAt)) + " вместо 32";
     return false;
   }
-  const std::uint32_t flags = Get32(file, 8);
-  info.height = Get32(file, 12);
-  info.width = Get32(file, 16);
+  const std::uint32_t flags = Get32(file, kFlagsAt);
+  info.height = Get32(file, kHeightAt);
+  info.width = Get32(file, kWidthAt);
   if (info.width == 0 || info.height == 0) {
     reason = "нулевая ширина или высота";
     return false;
@@ -288,18 +314,18 @@ bool ReadSurfaceHeader(std::span<const std::uint8_t> file, SurfaceInfo& info, st
              " больше допустимого 16384 x 16384";
     return false;
   }
-  const std::uint32_t caps2 = Get32(file, 112);
+  const std::uint32_t caps2 = Get32(file, kCaps2At);
   if (caps2 & kCaps2CubeMap) {
     reason = "кубические карты не поддерживаются";
     return false;
   }
-  if ((caps2 & kCaps2Volume) || ((flags & kFlagDepth) && Get32(file, 24) > 1)) {
+  if ((caps2 & kCaps2Volume) || ((flags & kFlagDepth) && Get32(file, kDepthAt) > 1)) {
     reason = "объёмные текстуры не поддерживаются";
     return false;
   }
 
-  const std::uint32_t pfFlags = Get32(file, 80);
-  const std::uint32_t fourCc = Get32(file, 84);
+  const std::uint32_t pfFlags = Get32(file, kPfFlagsAt);
+  const std::uint32_t fourCc = Get32(file, kFourCcAt);
   info.dataOffset = kHeaderBytes;
   if ((pfFlags & kPfFourCc) && fourCc == FourCc("DX10")) {
     if (file.size() < kHeaderBytes + kDx10HeaderBytes) {
@@ -307,9 +333,9 @@ bool ReadSurfaceHeader(std::span<const std::uint8_t> file, SurfaceInfo& info, st
       return false;
     }
     info.dataOffset = kHeaderBytes + kDx10HeaderBytes;
-    const std::uint32_t dxgi = Get32(file, 128);
-    const std::uint32_t dimension = Get32(file, 132);
-    const std::uint32_t arraySize = Get32(file, 140);
+    const std::uint32_t dxgi = Get32(file, kDxgiAt);
+    const std::uint32_t dimension = Get32(file, kDimensionAt);
+    const std::uint32_t arraySize = Get32(file, kArraySizeAt);
     if (dimension == kDx10Texture3D) {
       reason = "объёмные текстуры не поддерживаются";
       return false;
@@ -318,7 +344,7 @@ bool ReadSurfaceHeader(std::span<const std::uint8_t> file, SurfaceInfo& info, st
       reason = "неизвестный вид ресурса DX10: " + std::to_string(dimension);
       return false;
     }
-    if (Get32(file, 136) & kDx10MiscCube) {
+    if (Get32(file, kMiscAt) & kDx10MiscCube) {
       reason = "кубические карты не поддерживаются";
       return false;
     }
@@ -347,7 +373,7 @@ bool ReadSurfaceHeader(std::span<const std::uint8_t> file, SurfaceInfo& info, st
     return false;
   }
 
-  const std::uint32_t mipMaps = Get32(file, 28);
+  const std::uint32_t mipMaps = Get32(file, kMipMapCountAt);
   info.levels = mipMaps == 0 ? 1 : mipMaps;
   if (info.levels > FullChainLevels(info.width, info.height)) {
     reason = "число уровней " + std::to_string(info.levels) + " больше возможного для " +
@@ -395,31 +421,31 @@ std::vector<std::uint8_t> EncodeSurface(const SurfaceFormat& format, std::uint32
     flags |= kFlagMipMapCount;
     caps |= kCapsComplex | kCapsMipMap;
   }
-  Put32(h, FourCc("DDS "));
-  Put32(h + 4, 124);
-  Put32(h + 8, flags);
-  Put32(h + 12, height);
-  Put32(h + 16, width);
-  Put32(h + 20, compressed ? static_cast<std::uint32_t>(LevelBytes(format, width, height))
+  Put32(h + kMagicAt, FourCc("DDS "));
+  Put32(h + kSizeAt, 124);
+  Put32(h + kFlagsAt, flags);
+  Put32(h + kHeightAt, height);
+  Put32(h + kWidthAt, width);
+  Put32(h + kPitchAt, compressed ? static_cast<std::uint32_t>(LevelBytes(format, width, height))
                            : width * (format.bitCount / 8));
-  Put32(h + 28, levels);
-  Put32(h + 76, 32);
+  Put32(h + kMipMapCountAt, levels);
+  Put32(h + kPfSizeAt, 32);
   if (compressed) {
     static constexpr const char* kNames[] = {"", "DXT1", "DXT2", "DXT3", "DXT4", "DXT5"};
     const char* name = kNames[static_cast<int>(format.compression)];
-    Put32(h + 80, kPfFourCc);
-    std::memcpy(h + 84, name, 4);
+    Put32(h + kPfFlagsAt, kPfFourCc);
+    std::memcpy(h + kFourCcAt, name, 4);
   } else {
     std::uint32_t pf = format.luminance ? kPfLuminance : kPfRgb;
     if (format.aMask != 0) pf |= kPfAlphaPixels;
-    Put32(h + 80, pf);
-    Put32(h + 88, format.bitCount);
-    Put32(h + 92, format.rMask);
-    Put32(h + 96, format.gMask);
-    Put32(h + 100, format.bMask);
-    Put32(h + 104, format.aMask);
+    Put32(h + kPfFlagsAt, pf);
+    Put32(h + kBitCountAt, format.bitCount);
+    Put32(h + kRMaskAt, format.rMask);
+    Put32(h + kGMaskAt, format.gMask);
+    Put32(h + kBMaskAt, format.bMask);
+    Put32(h + kAMaskAt, format.aMask);
   }
-  Put32(h + 108, caps);
+  Put32(h + kCapsAt, caps);
   if (!levelData.empty()) std::memcpy(h + kHeaderBytes, levelData.data(), levelData.size());
   return file;
 }

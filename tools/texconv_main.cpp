@@ -1,12 +1,15 @@
 // texconv.exe: DirectDraw Surface to 24-bit bitmap and back. The surface codec lives in
 // d3dref9.dll beside this program.
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "image/bitmap.h"
 #include "image/bmp_codec.h"
+#include "pixel_formats.h"
 #include "surface_codec.h"
 #include "tool_cli.h"
 
@@ -35,59 +38,83 @@ int UsageError(const std::string& problem) {
   return 1;
 }
 
-// The 24-bit bitmap of a surface's top level; alpha is dropped.
-bool SurfaceToBitmap(const std::string& input, std::vector<std::uint8_t>& out, std::string& reason) {
-  std::vector<std::uint8_t> bytes;
-  if (!tools::ReadInput(input, bytes, reason)) return false;
-  dds::Image image;
-  if (!dds::DecodeTopLevel(bytes, image, reason)) return false;
-  CBitMap bitmap(static_cast<std::int32_t>(image.width), static_cast<std::int32_t>(image.height), {});
-  const std::size_t w = image.width;
-  for (std::uint32_t y = 0; y < image.height; ++y) {
-    const std::uint8_t* src = image.bgra.data() + (image.height - 1 - y) * w * 4;
-    std::uint8_t* dst = bitmap.Pixels() + static_cast<std::size_t>(y) * bitmap.RowStride();
-    for (std::size_t x = 0; x < w; ++x) {
-      dst[3 * x] = src[4 * x];
-      dst[3 * x + 1] = src[4 * x + 1];
-      dst[3 * x + 2] = src[4 * x + 2];
-    }
+// Rows converted at once into the small buffer that is written.
+constexpr std::size_t kRowsAtOnce = 256;
+
+// The 24-bit bitmap of a surface's top level; alpha is dropped. The bitmap is made row by row
+// while it is written; the input is let go once decoded.
+bool SurfaceToBitmap(const std::string& input, tools::Output& out, std::string& reason) {
+  auto image = std::make_shared<dds::Image>();
+  {
+    FileBytes file;
+    if (!tools::ReadInput(input, file, reason)) return false;
+    if (!dds::DecodeTopLevel(file.Span(), *image, reason)) return false;
   }
-  out = EncodeBmp(bitmap);
+  out.Produce = [image](const ByteSink& emit) {
+    const auto width = static_cast<std::int32_t>(image->width);
+    const auto header = EncodeBmpHeader(width, static_cast<std::int32_t>(image->height));
+    if (!emit(header)) return false;
+    const std::size_t stride = 3 * static_cast<std::size_t>(width) + static_cast<std::size_t>(width % 4);
+    std::vector<std::uint8_t> rows(stride * kRowsAtOnce, 0);  // the filler bytes stay zero
+    const std::size_t w = image->width;
+    for (std::uint32_t y = 0; y < image->height;) {
+      const std::uint32_t n = std::min<std::uint32_t>(kRowsAtOnce, image->height - y);
+      for (std::uint32_t r = 0; r < n; ++r, ++y) {
+        // Bitmaps run from the bottom, surfaces from the top.
+        const std::uint8_t* src = image->bgra.data() + (image->height - 1 - y) * w * 4;
+        std::uint8_t* dst = rows.data() + r * stride;
+        for (std::size_t x = 0; x < w; ++x) {
+          dst[3 * x] = src[4 * x];
+          dst[3 * x + 1] = src[4 * x + 1];
+          dst[3 * x + 2] = src[4 * x + 2];
+        }
+      }
+      if (!emit({rows.data(), n * stride})) return false;
+    }
+    return true;
+  };
   return true;
 }
 
-// The A8R8G8B8 surface of a 24-bit bitmap, every alpha 255.
-bool BitmapToSurface(const std::string& input, std::vector<std::uint8_t>& out, std::string& reason) {
-  std::vector<std::uint8_t> bytes;
-  if (!tools::ReadInput(input, bytes, reason)) return false;
-  const ReadOutcome read = DecodeBmp(bytes, input);
-  const CBitMap& bitmap = *read.Image;
-  if (!bitmap.HasPixels()) {
-    reason = read.Reason.empty() ? "точечный рисунок не прочитан: он обрезан, повреждён или записан сверху вниз" : read.Reason;
+// The A8R8G8B8 surface of a 24-bit bitmap, every alpha 255, made row by row from the mapped
+// file while it is written.
+bool BitmapToSurface(const std::string& input, tools::Output& out, std::string& reason) {
+  auto file = std::make_shared<FileBytes>();
+  if (!tools::ReadInput(input, *file, reason)) return false;
+  const BmpLayout layout = ReadBmpLayout(file->Span(), file->Size, input);
+  if (!layout.Readable) {
+    reason = layout.Reason.empty() ? "точечный рисунок не прочитан: он обрезан, повреждён или записан сверху вниз" : layout.Reason;
     return false;
   }
-  if (bitmap.Width() < 1 || bitmap.Height() < 1 || bitmap.Width() > static_cast<int>(dds::kMaxSide) ||
-      bitmap.Height() > static_cast<int>(dds::kMaxSide)) {
-    reason = "размер " + std::to_string(bitmap.Width()) + " x " + std::to_string(bitmap.Height()) +
+  if (layout.Width < 1 || layout.Height < 1 || layout.Width > static_cast<int>(dds::kMaxSide) ||
+      layout.Height > static_cast<int>(dds::kMaxSide)) {
+    reason = "размер " + std::to_string(layout.Width) + " x " + std::to_string(layout.Height) +
              " вне допустимого от 1 x 1 до 16384 x 16384";
     return false;
   }
-  dds::Image image;
-  image.width = static_cast<std::uint32_t>(bitmap.Width());
-  image.height = static_cast<std::uint32_t>(bitmap.Height());
-  image.bgra.resize(static_cast<std::size_t>(image.width) * image.height * 4);
-  const std::size_t w = image.width;
-  for (std::uint32_t y = 0; y < image.height; ++y) {
-    const std::uint8_t* src = bitmap.Pixels() + static_cast<std::size_t>(y) * bitmap.RowStride();
-    std::uint8_t* dst = image.bgra.data() + (image.height - 1 - y) * w * 4;
-    for (std::size_t x = 0; x < w; ++x) {
-      dst[4 * x] = src[3 * x];
-      dst[4 * x + 1] = src[3 * x + 1];
-      dst[4 * x + 2] = src[3 * x + 2];
-      dst[4 * x + 3] = 255;
+  out.Produce = [file, layout](const ByteSink& emit) {
+    const auto width = static_cast<std::uint32_t>(layout.Width);
+    const auto height = static_cast<std::uint32_t>(layout.Height);
+    if (!emit(dds::EncodeSurface(dds::Argb8888(), width, height, 1, {}))) return false;  // the header alone
+    std::vector<std::uint8_t> rows(std::size_t{width} * 4 * kRowsAtOnce);
+    const std::uint8_t* pixels = file->Span().data() + layout.PixelOffset;
+    for (std::uint32_t y = 0; y < height;) {
+      const std::uint32_t n = std::min<std::uint32_t>(kRowsAtOnce, height - y);
+      for (std::uint32_t r = 0; r < n; ++r, ++y) {
+        // Surfaces run from the top, bitmaps from the bottom.
+        const std::uint8_t* src = pixels + static_cast<std::size_t>(height - 1 - y) * static_cast<std::size_t>(layout.Stride);
+        std::uint8_t* dst = rows.data() + std::size_t{r} * width * 4;
+        for (std::size_t x = 0; x < width; ++x) {
+          dst[4 * x] = src[3 * x];
+          dst[4 * x + 1] = src[3 * x + 1];
+          dst[4 * x + 2] = src[3 * x + 2];
+          dst[4 * x + 3] = 255;
+        }
+      }
+      if (!emit({rows.data(), std::size_t{n} * width * 4})) return false;
     }
-  }
-  out = dds::EncodeArgbSurface(image);
+    return true;
+  };
   return true;
 }
 
@@ -117,19 +144,20 @@ int main(int argc, char** argv) {
     target = Target::Dds;
   } else if (!type.empty()) {
     return UsageError("неизвестный тип файла " + args.values["-ft"]);
-  } else if (format == "r8g8b8" || format == "rgb24") {
+  } else if (const PixelFormatInfo* f = FormatByTexconvName(format); f != nullptr && f->Container == mmp::Format::Rgb) {
     target = Target::Bmp;
   }
   if (!format.empty()) {
-    const bool is24 = format == "r8g8b8" || format == "rgb24";
-    const bool is32 = format == "a8r8g8b8" || format == "bgra" || format == "b8g8r8a8_unorm";
+    const PixelFormatInfo* named = FormatByTexconvName(format);
+    const bool is24 = named != nullptr && named->Container == mmp::Format::Rgb;
+    const bool is32 = named != nullptr && named->Container == mmp::Format::Argb;
     if (!is24 && !is32) return UsageError("неподдерживаемый формат пикселей " + args.values["-f"]);
     if (is24 != (target == Target::Bmp)) {
       return UsageError("формат " + args.values["-f"] + " нельзя записать как " +
                         (target == Target::Bmp ? "BMP" : "DDS"));
     }
   }
-  return tools::ConvertEach(kProgram, args, [target](const std::string& input, std::vector<std::uint8_t>& out,
+  return tools::ConvertEach(kProgram, args, [target](const std::string& input, tools::Output& out,
                                                      std::string& extension, std::string& reason) {
     extension = target == Target::Bmp ? ".bmp" : ".dds";
     return target == Target::Bmp ? SurfaceToBitmap(input, out, reason) : BitmapToSurface(input, out, reason);

@@ -11,6 +11,7 @@
 
 #include "common/paths.h"
 #include "image/bmp_codec.h"
+#include "platform/file_io.h"
 
 namespace kesmar::tools {
 
@@ -93,7 +94,7 @@ void PrintError(const std::string& program, const std::string& file, const std::
   std::fprintf(stderr, "%s\n", line.c_str());
 }
 
-bool ReadInput(const std::string& file, std::vector<std::uint8_t>& bytes, std::string& reason) {
+bool ReadInput(const std::string& file, FileBytes& bytes, std::string& reason) {
   std::error_code ec;
   const std::filesystem::path path = PathFromUtf8(file);
   if (!std::filesystem::exists(path, ec)) {
@@ -104,15 +105,16 @@ bool ReadInput(const std::string& file, std::vector<std::uint8_t>& bytes, std::s
     reason = "это не файл";
     return false;
   }
-  if (!ReadWholeFile(file, bytes)) {
+  auto read = MapWholeFile(file);
+  if (!read) {
     reason = "не удаётся прочитать файл";
     return false;
   }
+  bytes = std::move(*read);
   return true;
 }
 
-bool WriteOutput(const std::string& file, const std::vector<std::uint8_t>& bytes, bool overwrite,
-                 std::string& reason) {
+bool WriteOutput(const std::string& file, const Output& out, bool overwrite, std::string& reason) {
   std::error_code ec;
   const std::filesystem::path path = PathFromUtf8(file);
   if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
@@ -125,8 +127,12 @@ bool WriteOutput(const std::string& file, const std::vector<std::uint8_t>& bytes
       return false;
     }
   }
-  if (!WriteFileAtomically(file, bytes)) {
-    reason = "не удаётся записать файл";
+  const Overwrite mode = overwrite ? Overwrite::Replace : Overwrite::Never;
+  const WriteOutcome written = out.Produce ? WriteFileAtomicallyFrom(file, out.Produce, mode)
+                                           : WriteFileAtomically(file, out.Bytes, mode);
+  if (!written) {
+    reason = written.Existed ? "файл уже существует (параметр -y разрешает заменить его)"
+                             : "не удаётся записать файл: " + written.Reason;
     return false;
   }
   return true;
@@ -143,7 +149,7 @@ int ConvertEach(const std::string& program, const Arguments& args, const Convert
   }
   int exitCode = 0;
   for (const std::string& input : args.inputs) {
-    std::vector<std::uint8_t> out;
+    Output out;
     std::string extension, reason;
     if (!convert(input, out, extension, reason)) {
       PrintError(program, input, reason);

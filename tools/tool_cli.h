@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_io.h"
+
 
 namespace kesmar::tools {
 
@@ -42,16 +44,21 @@ bool CheckOutputFolder(const std::string& folder, std::string& reason);
 void PrintError(const std::string& program, const std::string& file, const std::string& reason);
 
 // Reads a whole input file; false with the reason when it is missing or unreadable.
-bool ReadInput(const std::string& file, std::vector<std::uint8_t>& bytes, std::string& reason);
+bool ReadInput(const std::string& file, FileBytes& bytes, std::string& reason);
 
 // Writes `bytes` under a temporary name and renames it to `file`, so that `file` never
 // exists half-written; refuses an existing `file` unless `overwrite`. False with the reason.
-bool WriteOutput(const std::string& file, const std::vector<std::uint8_t>& bytes, bool overwrite,
-                 std::string& reason);
+// A converter's result: its bytes, or a producer that makes them while they are written.
+struct Output {
+  std::vector<std::uint8_t> Bytes;
+  Producer Produce;  // when set, used instead of Bytes
+};
+
+bool WriteOutput(const std::string& file, const Output& out, bool overwrite, std::string& reason);
 
 // Converts the bytes of one input into `out` and names the output's extension, or gives the reason.
-using Converter = std::function<bool(const std::string& input, std::vector<std::uint8_t>& out,
-                                     std::string& extension, std::string& reason)>;
+using Converter = std::function<bool(const std::string& input, Output& out, std::string& extension,
+                                     std::string& reason)>;
 
 // Converts every input of `args` and writes each result beside it, or into the folder of
 // "-o"; "-y" replaces an existing output, "-v" names each one written. Every failure is one

@@ -230,14 +230,37 @@ void TKesmar::mnuExportAllClick(TComponent*) {
   std::int32_t written = 0;
   std::int32_t failed = 0;
   std::string firstFailed;
-  for (std::int32_t i = 1; i <= count; ++i) {
-    const CBitMap* frame = frames.Find(i);
-    if (frame == nullptr) continue;
-    const std::string name = base + ZeroPad(i, 3) + extension;
-    if (WriteImageFile(name, *frame)) {
-      ++written;
-    } else if (failed++ == 0) {
-      firstFailed = name;
+  if (extension == ".bmp") {
+    // Bitmaps in one batch, flushed once instead of twice each; a file that fails is counted
+    // and the batch goes on with the ones after it.
+    std::vector<std::string> names;
+    std::vector<const CBitMap*> images;
+    for (std::int32_t i = 1; i <= count; ++i) {
+      const CBitMap* frame = frames.Find(i);
+      if (frame == nullptr) continue;
+      names.push_back(base + ZeroPad(i, 3) + extension);
+      images.push_back(frame);
+    }
+    while (!names.empty()) {
+      const BatchOutcome batch = SaveBmpFiles(names, images);
+      written += static_cast<std::int32_t>(batch.Written);
+      if (batch.Failure) break;
+      if (failed++ == 0) firstFailed = names[batch.FailedAt];
+      names.erase(names.begin() + static_cast<std::ptrdiff_t>(batch.FailedAt));
+      images.erase(images.begin() + static_cast<std::ptrdiff_t>(batch.FailedAt));
+      names.erase(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(batch.Written));
+      images.erase(images.begin(), images.begin() + static_cast<std::ptrdiff_t>(batch.Written));
+    }
+  } else {
+    for (std::int32_t i = 1; i <= count; ++i) {
+      const CBitMap* frame = frames.Find(i);
+      if (frame == nullptr) continue;
+      const std::string name = base + ZeroPad(i, 3) + extension;
+      if (WriteImageFile(name, *frame)) {
+        ++written;
+      } else if (failed++ == 0) {
+        firstFailed = name;
+      }
     }
   }
   std::string text = "Экспортировано " + std::to_string(written) + " кадров %)";

@@ -9,15 +9,30 @@
 
 namespace kesmar {
 
-CBitMap::CBitMap(std::int32_t width, std::int32_t height, PixelColor fill)
-    : width_(width), height_(height), rowPadding_(width % 4), hasPixels_(true) {
+std::unique_ptr<CBitMap> CBitMap::Unfilled(std::int32_t width, std::int32_t height) {
+  auto image = std::make_unique<CBitMap>();
+  image->Allocate(width, height);
+  return image;
+}
+
+void CBitMap::Allocate(std::int32_t width, std::int32_t height) {
+  width_ = width;
+  height_ = height;
+  rowPadding_ = width % 4;
+  hasPixels_ = true;
   // Sizes past the address space fail like any other allocation, instead of wrapping.
   const std::uint64_t stride = static_cast<std::uint64_t>(std::max<std::int64_t>(0, RowStride()));
   const std::uint64_t rows = static_cast<std::uint64_t>(std::max(0, height));
   if (stride != 0 && rows > std::numeric_limits<std::size_t>::max() / stride) throw std::bad_alloc();
   pixelBytes_ = static_cast<std::size_t>(stride * rows);
   pixels_ = std::make_unique_for_overwrite<std::uint8_t[]>(pixelBytes_);
+}
+
+CBitMap::CBitMap(std::int32_t width, std::int32_t height, PixelColor fill) {
+  Allocate(width, height);
   if (width <= 0 || height <= 0) return;
+  const std::uint64_t stride = static_cast<std::uint64_t>(RowStride());
+  const std::uint64_t rows = static_cast<std::uint64_t>(height);
   std::uint8_t* const row = pixels_.get();
   // Grey fills (black above all) are one byte repeated; the filler bytes then take it too.
   if (fill.R == fill.G && fill.G == fill.B) {
@@ -35,14 +50,8 @@ CBitMap::CBitMap(std::int32_t width, std::int32_t height, PixelColor fill)
   for (std::uint64_t y = 1; y < rows; ++y) std::memcpy(row + y * stride, row, stride);
 }
 
-CBitMap::CBitMap(const std::string& fileName) {
-  std::vector<std::uint8_t> bytes;
-  if (!ReadWholeFile(fileName, bytes)) return;
-  (void)Decode(bytes, fileName);
-}
-
 CBitMap::CBitMap(std::span<const std::uint8_t> bytes, const std::string& fileName) {
-  (void)Decode(bytes, fileName);
+  (void)Decode(bytes, fileName);  // the reasons are DecodeBmp's business
 }
 
 CBitMap::~CBitMap() = default;
@@ -68,11 +77,6 @@ void CBitMap::SetPixel(std::int32_t x, std::int32_t y, PixelColor c) {
 std::uint32_t CBitMap::GetPixelColorRef(std::int32_t x, std::int32_t y) const {
   const PixelColor c = GetPixel(x, y);
   return c.R + 256u * c.G + 65536u * c.B;
-}
-
-bool CBitMap::SaveToFile(const std::string& fileName) const {
-  if (!hasPixels_) return false;
-  return WriteFileAtomically(fileName, EncodeBmp(*this));
 }
 
 }  // namespace kesmar

@@ -20,6 +20,7 @@ struct PixelColor {
 };
 
 struct ReadOutcome;
+struct BmpLayout;
 
 class CBitMap {
  public:
@@ -29,8 +30,9 @@ class CBitMap {
   // An image with no size and no pixels.
   CBitMap() = default;
 
-  // Reads a bitmap file, silently; success is told by HasPixels(). ReadBmpFile gives the reason.
-  explicit CBitMap(const std::string& fileName);
+  // An image of `width` x `height` whose pixel block is not set: the caller writes every byte
+  // of it (filler bytes included) before anything reads it.
+  static std::unique_ptr<CBitMap> Unfilled(std::int32_t width, std::int32_t height);
 
   // Decodes a bitmap file held in memory, silently; DecodeBmp gives the reason.
   CBitMap(std::span<const std::uint8_t> bytes, const std::string& fileName);
@@ -45,8 +47,6 @@ class CBitMap {
   std::int32_t Height() const { return height_; }
   // Filler bytes after each stored row: Width mod 4, with the sign of Width.
   std::int32_t RowPadding() const { return rowPadding_; }
-  // The header's image-size value after a successful load; 0 otherwise. Nothing uses it.
-  std::uint32_t ImageSize() const { return imageSize_; }
   // True exactly when the image owns a pixel buffer; never changes after construction.
   bool HasPixels() const { return hasPixels_; }
   // The header's bits per pixel, kept even when the load failed on it; 0 in a filled image.
@@ -67,20 +67,16 @@ class CBitMap {
   // GetPixel packed as R + 256 G + 65536 B.
   std::uint32_t GetPixelColorRef(std::int32_t x, std::int32_t y) const;
 
-  // Writes the image as a 24-bit bitmap file, whole or not at all; false when nothing was
-  // written (no pixels, or the file could not be created).
-  bool SaveToFile(const std::string& fileName) const;
-
  private:
-  // Fills the image from `bytes`; the reader's message for a refusal ("" when read or refused
-  // without one). `fileName` only goes into the message.
-  std::string Decode(std::span<const std::uint8_t> bytes, const std::string& fileName);
+  // Fills the image from `bytes`; the layout read, with the reasons of a refusal. `fileName`
+  // only goes into the message.
+  BmpLayout Decode(std::span<const std::uint8_t> bytes, const std::string& fileName);
   bool Inside(std::int32_t x, std::int32_t y) const;
+  void Allocate(std::int32_t width, std::int32_t height);  // a pixel block not yet written
 
   std::int32_t width_ = 0;
   std::int32_t height_ = 0;
   std::int32_t rowPadding_ = 0;
-  std::uint32_t imageSize_ = 0;
   bool hasPixels_ = false;
   std::uint16_t bitCount_ = 0;
   std::unique_ptr<std::uint8_t[]> pixels_;

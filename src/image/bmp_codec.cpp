@@ -1,169 +1,143 @@
 // Reader and writer of uncompressed 24-bit Windows bitmaps (BITMAPFILEHEADER + BITMAPINFOHEADER).
 #include "image/bmp_codec.h"
 
-#include <cstdio>
+#include "common/bytes.h"
+
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <random>
 
-#include "common/paths.h"
 
 namespace kesmar {
 namespace {
 
-void Put16(std::uint8_t* at, std::uint16_t v) {
-  at[0] = static_cast<std::uint8_t>(v);
-  at[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void Put32(std::uint8_t* at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
 // Little-endian field at `offset`, or nothing when the file ends before it.
 std::optional<std::uint32_t> Take32(std::span<const std::uint8_t> b, std::size_t offset) {
   if (b.size() < offset + 4) return std::nullopt;
-  return b[offset] | (b[offset + 1] << 8) | (b[offset + 2] << 16) |
-         (static_cast<std::uint32_t>(b[offset + 3]) << 24);
+  return LoadLe32(b.data() + offset);
 }
 
 std::optional<std::uint16_t> Take16(std::span<const std::uint8_t> b, std::size_t offset) {
   if (b.size() < offset + 2) return std::nullopt;
-  return static_cast<std::uint16_t>(b[offset] | (b[offset + 1] << 8));
+  return LoadLe16(b.data() + offset);
 }
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeBmp(const CBitMap& image) {
-  if (!image.HasPixels()) return {};
-  const std::size_t s = image.PixelBytes();
-  std::vector<std::uint8_t> file(kBmpHeaderSize + s);
-  std::uint8_t* h = file.data();
+std::array<std::uint8_t, kBmpHeaderSize> EncodeBmpHeader(const CBitMap& image) {
+  return EncodeBmpHeader(image.Width(), image.Height());
+}
+
+std::array<std::uint8_t, kBmpHeaderSize> EncodeBmpHeader(std::int32_t width, std::int32_t height) {
+  std::array<std::uint8_t, kBmpHeaderSize> header{};
+  const std::uint64_t s = width <= 0 || height <= 0
+                              ? 0
+                              : (3 * static_cast<std::uint64_t>(width) + width % 4) * static_cast<std::uint64_t>(height);
+  std::uint8_t* h = header.data();
   h[0] = 'B';
   h[1] = 'M';
-  Put32(h + 2, static_cast<std::uint32_t>(kBmpHeaderSize + s));
-  Put32(h + 6, 0);
-  Put32(h + 10, kBmpHeaderSize);
-  Put32(h + 14, 40);
-  Put32(h + 18, static_cast<std::uint32_t>(image.Width()));
-  Put32(h + 22, static_cast<std::uint32_t>(image.Height()));
-  Put16(h + 26, 1);
-  Put16(h + 28, 24);
-  Put32(h + 30, 0);
-  Put32(h + 34, static_cast<std::uint32_t>(s));
-  Put32(h + 38, kBmpPixelsPerMetre);
-  Put32(h + 42, kBmpPixelsPerMetre);
-  Put32(h + 46, 0);
-  Put32(h + 50, 0);
-  if (s > 0) std::memcpy(h + kBmpHeaderSize, image.Pixels(), s);
+  StoreLe32(h + kBmpFileSizeAt, static_cast<std::uint32_t>(kBmpHeaderSize + s));
+  StoreLe32(h + 6, 0);  // reserved
+  StoreLe32(h + kBmpPixelOffsetAt, kBmpHeaderSize);
+  StoreLe32(h + kBmpInfoSizeAt, kBmpInfoHeaderSize);
+  StoreLe32(h + kBmpWidthAt, static_cast<std::uint32_t>(width));
+  StoreLe32(h + kBmpHeightAt, static_cast<std::uint32_t>(height));
+  StoreLe16(h + kBmpPlanesAt, 1);
+  StoreLe16(h + kBmpBitCountAt, 24);
+  StoreLe32(h + kBmpCompressionAt, 0);
+  StoreLe32(h + kBmpImageSizeAt, static_cast<std::uint32_t>(s));
+  StoreLe32(h + kBmpXPelsAt, kBmpPixelsPerMetre);
+  StoreLe32(h + kBmpYPelsAt, kBmpPixelsPerMetre);
+  StoreLe32(h + 46, 0);  // colours used
+  StoreLe32(h + 50, 0);  // colours important
+  return header;
+}
+
+std::vector<std::uint8_t> EncodeBmp(const CBitMap& image) {
+  if (!image.HasPixels()) return {};
+  const auto header = EncodeBmpHeader(image);
+  std::vector<std::uint8_t> file(kBmpHeaderSize + image.PixelBytes());
+  std::memcpy(file.data(), header.data(), kBmpHeaderSize);
+  if (image.PixelBytes() > 0) std::memcpy(file.data() + kBmpHeaderSize, image.Pixels(), image.PixelBytes());
   return file;
 }
 
-std::string CBitMap::Decode(std::span<const std::uint8_t> b, const std::string& fileName) {
+BmpLayout ReadBmpLayout(std::span<const std::uint8_t> b, std::uint64_t fileSize, const std::string& fileName) {
+  BmpLayout layout;
   if (b.size() < 2 || b[0] != 'B' || b[1] != 'M') {
-    return std::string(kMsgNotBmpFirst) + fileName + kMsgNotBmpSecond;
+    layout.Reason = std::string(kMsgNotBmpFirst) + fileName + kMsgNotBmpSecond;
+    return layout;
   }
   // Fields are taken in order; a file that ends before one keeps those taken so far.
-  const auto offset = Take32(b, 10);
-  if (!offset) return {};
-  const auto width = Take32(b, 18);
-  if (!width) return {};
-  width_ = static_cast<std::int32_t>(*width);
-  rowPadding_ = width_ % 4;
-  const auto height = Take32(b, 22);
-  if (!height) return {};
-  height_ = static_cast<std::int32_t>(*height);
-  const auto bitCount = Take16(b, 28);
-  if (!bitCount) return {};
-  bitCount_ = *bitCount;
-  if (bitCount_ != 24) {
-    return std::string(kMsgNot24First) + fileName + kMsgNot24Second;
+  const auto truncated = [&layout]() -> BmpLayout {
+    layout.Detail = "заголовок файла обрезан";
+    return layout;
+  };
+  const auto offset = Take32(b, kBmpPixelOffsetAt);
+  if (!offset) return truncated();
+  const auto width = Take32(b, kBmpWidthAt);
+  if (!width) return truncated();
+  layout.Width = static_cast<std::int32_t>(*width);
+  const auto height = Take32(b, kBmpHeightAt);
+  if (!height) return truncated();
+  layout.Height = static_cast<std::int32_t>(*height);
+  const auto bitCount = Take16(b, kBmpBitCountAt);
+  if (!bitCount) return truncated();
+  layout.BitCount = *bitCount;
+  if (layout.BitCount != 24) {
+    layout.Reason = std::string(kMsgNot24First) + fileName + kMsgNot24Second;
+    return layout;
   }
-  const auto compression = Take32(b, 30);
-  if (!compression) return {};
+  const auto compression = Take32(b, kBmpCompressionAt);
+  if (!compression) return truncated();
   if (*compression != 0) {
-    return kMsgCompressed;
+    layout.Reason = kMsgCompressed;
+    return layout;
   }
-  const auto imageSize = Take32(b, 34);
-  if (!imageSize) return {};
-  if (width_ < 0 || height_ < 0) return {};  // top-down bitmaps are not read
+  // The image-size field is the last the reader needs to find in the file; its value is not used.
+  if (!Take32(b, kBmpImageSizeAt)) return truncated();
+  if (layout.Width < 0 || layout.Height < 0) {  // top-down bitmaps are not read
+    layout.Detail = "отрицательная ширина или высота (рисунок сверху вниз не читается)";
+    return layout;
+  }
 
-  // The pixel block must lie wholly inside the file; check before allocating anything.
-  if (*offset > b.size()) return {};
-  const std::uint64_t available = b.size() - *offset;
-  const std::uint64_t stride = 3 * static_cast<std::uint64_t>(width_) + rowPadding_;
-  const std::uint64_t rows = static_cast<std::uint64_t>(height_);
-  if (stride != 0 && rows > available / stride) return {};
-  const std::uint64_t s = stride * rows;
+  // The pixel block must lie wholly inside the file; checked before anything is allocated.
+  const std::uint64_t stride = 3 * static_cast<std::uint64_t>(layout.Width) + layout.Width % 4;
+  const std::uint64_t rows = static_cast<std::uint64_t>(layout.Height);
+  if (*offset > fileSize || (stride != 0 && rows > (fileSize - *offset) / stride)) {
+    layout.Detail = "заголовок обещает " + std::to_string(layout.Width) + " x " + std::to_string(layout.Height) +
+                    " пикселей, а в файле (" + std::to_string(fileSize) + " байт) их нет";
+    return layout;
+  }
+  layout.PixelOffset = *offset;
+  layout.Stride = stride;
+  layout.PixelBytes = stride * rows;
+  layout.Readable = true;
+  return layout;
+}
 
-  pixelBytes_ = static_cast<std::size_t>(s);
+BmpLayout CBitMap::Decode(std::span<const std::uint8_t> b, const std::string& fileName) {
+  const BmpLayout layout = ReadBmpLayout(b, b.size(), fileName);
+  width_ = layout.Width;
+  rowPadding_ = width_ % 4;
+  height_ = layout.Height;
+  bitCount_ = layout.BitCount;
+  if (!layout.Readable) return layout;
+  pixelBytes_ = static_cast<std::size_t>(layout.PixelBytes);
   pixels_ = std::make_unique_for_overwrite<std::uint8_t[]>(pixelBytes_);  // filled just below
-  if (s > 0) std::memcpy(pixels_.get(), b.data() + *offset, pixelBytes_);
-  imageSize_ = *imageSize;
+  if (pixelBytes_ > 0) std::memcpy(pixels_.get(), b.data() + layout.PixelOffset, pixelBytes_);
   hasPixels_ = true;
-  return {};
+  return layout;
 }
 
 ReadOutcome DecodeBmp(std::span<const std::uint8_t> bytes, const std::string& fileName) {
-  ReadOutcome outcome{std::make_unique<CBitMap>(), {}};
-  outcome.Reason = outcome.Image->Decode(bytes, fileName);
+  ReadOutcome outcome{std::make_unique<CBitMap>(), {}, {}};
+  BmpLayout layout = outcome.Image->Decode(bytes, fileName);
+  outcome.Reason = std::move(layout.Reason);
+  outcome.Detail = std::move(layout.Detail);
   return outcome;
 }
 
-ReadOutcome ReadBmpFile(const std::string& fileName) {
-  std::vector<std::uint8_t> bytes;
-  if (!ReadWholeFile(fileName, bytes)) return {std::make_unique<CBitMap>(), {}};
-  return DecodeBmp(bytes, fileName);
-}
 
-
-bool ReadWholeFile(const std::string& fileName, std::vector<std::uint8_t>& out) {
-  const std::filesystem::path path = PathFromUtf8(fileName);
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0) return false;
-  in.seekg(0, std::ios::beg);
-  out.resize(static_cast<std::size_t>(size));
-  if (size > 0 && !in.read(reinterpret_cast<char*>(out.data()), size)) return false;
-  return true;
-}
-
-bool WriteFileAtomically(const std::string& fileName, const std::vector<std::uint8_t>& bytes) {
-  const std::filesystem::path target = PathFromUtf8(fileName);
-  // The temporary name has a fixed short length, so that a target name near the file-system
-  // limit still saves; it never reuses a name that is already there.
-  std::random_device random;
-  std::error_code ec;
-  std::filesystem::path temp;
-  for (int attempt = 0;; ++attempt) {
-    if (attempt == 16) return false;
-    char name[32];
-    std::snprintf(name, sizeof name, ".kesmar-%08x.tmp", static_cast<unsigned>(random()));
-    temp = target.parent_path() / name;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(temp, ec))) break;
-  }
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::filesystem::remove(temp, ec);
-      return false;
-    }
-  }
-  std::filesystem::rename(temp, target, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    return false;
-  }
-  return true;
-}
 
 }  // namespace kesmar

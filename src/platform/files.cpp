@@ -4,10 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
-#include <cstdio>
+
 #include <filesystem>
 
 #include "common/paths.h"
@@ -17,13 +17,6 @@
 namespace kesmar {
 
 namespace {
-std::FILE* OpenNative(const std::string& path) {
-#ifdef _WIN32
-  return _wfopen(PathFromUtf8(path).c_str(), L"rb");
-#else
-  return std::fopen(path.c_str(), "rb");
-#endif
-}
 
 QString Q(const std::string& path) { return QtFileName(path); }
 std::string U(const QString& s) { return NativeFileName(s); }
@@ -39,31 +32,18 @@ bool IsFolder(const std::string& path) {
   return !path.empty() && std::filesystem::is_directory(PathFromUtf8(path), ec);
 }
 
-std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path, std::size_t maxBytes) {
+std::optional<std::uintmax_t> FileSize(const std::string& path) {
   if (!IsFile(path)) return std::nullopt;
-  // Opened by the system's name, which Qt's text cannot hold for every name.
-  std::FILE* handle = OpenNative(path);
-  if (handle == nullptr) return std::nullopt;
-  QFile file;
-  if (!file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    std::fclose(handle);
-    return std::nullopt;
-  }
-  // One read of the known size; a file that grows meanwhile is read on in chunks.
-  std::vector<std::uint8_t> bytes(std::min<std::size_t>(maxBytes, std::size_t(std::max<qint64>(file.size(), 0))));
-  std::size_t have = 0;
-  for (;;) {
-    if (have == bytes.size()) {
-      if (have >= maxBytes || file.atEnd()) break;
-      bytes.resize(std::min(maxBytes, have + 64 * 1024));
-    }
-    const qint64 got = file.read(reinterpret_cast<char*>(bytes.data() + have), qint64(bytes.size() - have));
-    if (got < 0) return std::nullopt;
-    if (got == 0) break;
-    have += std::size_t(got);
-  }
-  bytes.resize(have);
-  return bytes;
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(PathFromUtf8(path), ec);
+  if (ec) return std::nullopt;
+  return static_cast<std::uintmax_t>(size);
+}
+
+std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path, std::size_t maxBytes) {
+  auto bytes = ReadWholeFile(path, maxBytes);
+  if (!bytes) return std::nullopt;
+  return std::vector<std::uint8_t>(bytes->Data.get(), bytes->Data.get() + bytes->Size);
 }
 
 bool CopyNewFile(const std::string& from, const std::string& to) {
@@ -75,27 +55,23 @@ bool CopyNewFile(const std::string& from, const std::string& to) {
          !ec;
 }
 
-bool PlaceFileAtomically(const std::string& from, const std::string& to) {
-  // Qt's writer knows names only as text: one it cannot spell exactly would land elsewhere.
-  if (!QtCanName(to)) return false;
-  QFile source(Q(from));
-  if (!IsFile(from) || !source.open(QIODevice::ReadOnly)) return false;
-  // QSaveFile writes beside `to` and renames over it only on commit; an aborted write
-  // leaves the old file untouched.
-  QSaveFile target(Q(to));
-  if (!target.open(QIODevice::WriteOnly)) return false;
-  QByteArray chunk;
-  while (!(chunk = source.read(64 * 1024)).isEmpty()) {
-    if (target.write(chunk) != chunk.size()) {
-      target.cancelWriting();
-      return false;
-    }
-  }
-  if (source.error() != QFileDevice::NoError) {
-    target.cancelWriting();
-    return false;
-  }
-  return target.commit();
+WriteOutcome PlaceFileAtomically(const std::string& from, const std::string& to, Overwrite mode) {
+  const auto bytes = ReadWholeFile(from);
+  if (!bytes) return {false, false, "Не удаётся прочитать временный файл."};
+  return WriteFileAtomically(to, bytes->Span(), mode);
+}
+
+bool MakeFolders(const std::string& path) { return !path.empty() && QDir().mkpath(Q(path)); }
+
+bool RemoveFile(const std::string& path) {
+  std::error_code ec;
+  return IsFile(path) ? std::filesystem::remove(PathFromUtf8(path), ec) && !ec : !QFileInfo::exists(Q(path));
+}
+
+std::string PrivateDataFolder() {
+  const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+  if (dir.isEmpty() || !QDir().mkpath(dir)) return {};
+  return U(QDir::toNativeSeparators(dir) + QDir::separator());
 }
 
 struct ScratchFolder::State {

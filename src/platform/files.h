@@ -2,6 +2,8 @@
 // scratch folders. Every path is UTF-8.
 #pragma once
 
+#include "platform/file_io.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -17,16 +19,31 @@ bool IsFile(const std::string& path);
 // True when a folder exists at `path`.
 bool IsFolder(const std::string& path);
 
-// Up to `maxBytes` bytes from the start of the file, or nothing when it cannot be opened.
+// Size in bytes of the regular file at `path`, or nothing when there is none.
+std::optional<std::uintmax_t> FileSize(const std::string& path);
+
+// Up to `maxBytes` bytes from the start of the file as a vector (ReadWholeFile, copied), or
+// nothing when it cannot be opened.
 std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path,
                                                        std::size_t maxBytes = SIZE_MAX);
 
 // Copies the file `from` to the new file `to`; false when `to` exists or anything fails.
 bool CopyNewFile(const std::string& from, const std::string& to);
 
-// Puts a copy of `from` at `to`, replacing a file there in one step: `to` holds either its
-// old content or the whole new one, never a part. False when it could not be done.
-bool PlaceFileAtomically(const std::string& from, const std::string& to);
+// Puts a copy of `from` at `to` through WriteFileAtomically: `to` holds either its old content
+// or the whole new one, never a part.
+WriteOutcome PlaceFileAtomically(const std::string& from, const std::string& to,
+                                 Overwrite mode = Overwrite::Replace);
+
+// Makes the folder `path` and any missing parents; true when it is there afterwards.
+bool MakeFolders(const std::string& path);
+
+// Removes the file `path` (not a folder); true when it is gone.
+bool RemoveFile(const std::string& path);
+
+// The user's own data folder of this application with its separator, made if needed; "" when
+// there is none.
+std::string PrivateDataFolder();
 
 // A new, empty folder of our own, removed with everything in it when this object ends.
 class ScratchFolder {

@@ -99,7 +99,7 @@ ChildProcess::ChildProcess() : state_(std::make_unique<State>()) {}
 ChildProcess::~ChildProcess() { Kill(); }
 
 bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& workingDir) {
+                         const std::string& workingDir, const std::string& errorFile) {
   Kill();
   QProcess& p = state_->process;
   p.setProgram(QtFileName(program));
@@ -108,7 +108,7 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   // Nothing to read or type: a chatty converter must not fill a pipe nobody empties.
   p.setStandardInputFile(QProcess::nullDevice());
   p.setStandardOutputFile(QProcess::nullDevice());
-  p.setStandardErrorFile(QProcess::nullDevice());
+  p.setStandardErrorFile(errorFile.empty() ? QProcess::nullDevice() : Q(errorFile));
   state_->mark = OwnerTag() + "." + std::to_string(++converterSerial);
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QString::fromLatin1(kConverterMarkVariable), QString::fromStdString(state_->mark));

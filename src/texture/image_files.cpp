@@ -7,7 +7,6 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <QString>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include "common/text.h"
 #include "image/bmp_codec.h"
 #include "platform/files.h"
+#include "texture/texture.h"
 
 namespace kesmar {
 
@@ -65,13 +65,8 @@ QImage ToQImage(const CBitMap& image) {
 }
 
 bool SaveBytes(const std::string& path, const char* data, qint64 size) {
-  QSaveFile file(Q(path));
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  if (file.write(data, size) != size) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
+  // Through the one atomic writer, like every file the programs write.
+  return WriteFileAtomically(path, {reinterpret_cast<const std::uint8_t*>(data), static_cast<std::size_t>(size)}).Ok;
 }
 
 // One frame's pixels as palette indices, its colour map exact when it has at most 256 colours.
@@ -203,7 +198,7 @@ PictureKind PictureKindOf(const std::string& path) {
 
 bool WriteImageFile(const std::string& path, const CBitMap& image) {
   if (!image.HasPixels()) return false;
-  if (PictureKindOf(path) != PictureKind::Png) return image.SaveToFile(path);
+  if (PictureKindOf(path) != PictureKind::Png) return SaveBmpFile(path, image).Ok;
   QByteArray png;
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "image/bitmap.h"
+#include "image/bmp_codec.h"
+#include "platform/file_io.h"
 #include "platform/process.h"
 
 namespace kesmar {
@@ -40,13 +42,36 @@ struct ConverterSetup {
   std::string ScratchRoot;  // where the private scratch folders go; "" for the system's temp
 };
 
-// Waits, without spinning, until `converter` has ended (ending it after the timeout or on the
-// observer's cancel), then tests once: true when it ended by itself and `output` is a file.
-bool WaitForOutput(ChildProcess& converter, const std::string& output, const ConverterSetup& setup);
+// How a converter's run ended: Ok, or why its output is not to be used (Russian, naming it).
+struct ConverterResult {
+  bool Ok = false;
+  std::string Reason;      // "" when Ok or cancelled
+  bool Cancelled = false;  // the observer asked to end it
+  explicit operator bool() const { return Ok; }
+};
+
+// Waits, without spinning, until `converter` (named `name` in the reason) has ended, ending it
+// after the timeout or on the observer's cancel; then tests once: Ok when it ended by itself
+// with exit code 0 and `output` is a file.
+ConverterResult WaitForOutput(ChildProcess& converter, const std::string& name, const std::string& output,
+                              const ConverterSetup& setup);
 
 // Starts `program` with `args` in `workDir`, hidden, and waits for `output` as WaitForOutput does.
-bool RunConverter(const std::string& program, const std::vector<std::string>& args,
-                  const std::string& workDir, const std::string& output, const ConverterSetup& setup);
+ConverterResult RunConverter(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& workDir, const std::string& output,
+                             const ConverterSetup& setup);
+
+// Reads and decodes the bitmap file at `path`; one that cannot be read gives an image without
+// size or pixels and no reason.
+ReadOutcome ReadBmpFile(const std::string& path);
+
+// Writes `image` as a 24-bit bitmap file through WriteFileAtomically; refused without pixels.
+WriteOutcome SaveBmpFile(const std::string& path, const CBitMap& image, Overwrite mode = Overwrite::Replace);
+
+// Writes `images[i]` as the bitmap file `paths[i]`, each whole or not at all, flushing once for
+// all (WriteFilesAtomically); an image without pixels fails there, after the ones before it.
+BatchOutcome SaveBmpFiles(const std::vector<std::string>& paths, const std::vector<const CBitMap*>& images,
+                          Overwrite mode = Overwrite::Replace);
 
 // Kind of the file at `path` from its first three bytes (Missing for no file or a folder).
 TextureKind DetectTextureKind(const std::string& path);
@@ -61,23 +86,49 @@ struct LoadOutcome {
   std::unique_ptr<CBitMap> Image;
   // The bitmap reader's message, for the front end to show first; "" when it said nothing.
   std::string Reason;
+  // Why no image came from the converters (which one, and how it failed); "" otherwise, and
+  // when the user cancelled.
+  std::string ConverterFailure;
+  // Why the bitmap reader refused the image when it has no message of its own (a header that
+  // claims more than the file holds, ...); for the command line.
+  std::string Detail;
   // Rows below the last whole frame (height mod 32), which the frames leave out.
   std::int32_t LeftoverRows = 0;
   // The source held alpha below 255, which the 24-bit frames do not keep.
   bool Transparent = false;
 };
 
+// What opening a texture as frames gave: the strip is cut while it is read, never held whole.
+struct FramesOutcome {
+  std::vector<std::unique_ptr<CBitMap>> Frames;  // Height div 32 frames of a 32-wide strip
+  std::int32_t Width = 0;       // the strip's header values, as far as they were read
+  std::int32_t Height = 0;
+  std::uint16_t BitCount = 0;
+  bool Read = false;            // the bitmap was read (no frames unless it is 32 wide)
+  std::string Reason;           // the bitmap reader's message; "" when it said nothing
+  std::string ConverterFailure; // as in LoadOutcome
+  std::string Detail;           // as in LoadOutcome
+  std::int32_t LeftoverRows = 0;
+  bool Transparent = false;
+};
+
 // What a save did.
 struct SaveOutcome {
   bool Saved = false;  // the result is in place
+  bool Existed = false;  // refused because the file was there (Overwrite::Never)
   std::string File;    // the file written, or that would have been
-  std::string Reason;  // why nothing was written; "" when saved or when a converter failed
-  // What the user is told: "Saved " + File, the reason, or "" (a failed converter).
+  std::string Reason;  // why nothing was written; "" when saved, cancelled or refused for its extension
+  // What the user is told: "Saved " + File, the reason, or "" (an extension not saved to).
   std::string Text() const;
 };
 
 // Loads `path`; converts a copy in a scratch folder, so nothing beside `path` changes.
 LoadOutcome LoadTexture(const std::string& path, const ConverterSetup& setup);
+
+// Loads `path` as LoadTexture does and cuts it into frames on the way: one read of the file,
+// each row copied once, straight into its frame. With `cut` false the pixels are not read (no
+// frames): Read then says that the header is sound and its pixel block lies in the file.
+FramesOutcome LoadFrames(const std::string& path, const ConverterSetup& setup, bool cut = true);
 
 // The file a save to `path` writes: `path` for a bitmap, else its extension in small letters.
 std::string FileWrittenBySave(const std::string& path);
@@ -88,7 +139,10 @@ std::string FileWrittenBySave(const std::string& path);
 std::string SaveRefusal(const std::string& path, std::int64_t frameCount, const ConverterSetup& setup);
 
 // Saves `image` at `path` in the format of its extension, converting in a scratch folder and
-// replacing the result in one step.
-SaveOutcome SaveTexture(const std::string& path, const CBitMap& image, const ConverterSetup& setup);
+// replacing the result in one step; a converter's result is placed only when it is whole and
+// of the expected kind and size. Refuses (SaveRefusal) before any converter runs. With
+// Overwrite::Never a file that is there when the result is placed stays (Existed).
+SaveOutcome SaveTexture(const std::string& path, const CBitMap& image, const ConverterSetup& setup,
+                        Overwrite mode = Overwrite::Replace);
 
 }  // namespace kesmar

@@ -1,4 +1,4 @@
-#include "strip/progress.h"
+#include "striptool/progress.h"
 
 #include <iostream>
 #include <utility>

@@ -1,13 +1,9 @@
-#include "strip/commands.h"
-
-#include <QFile>
+#include "striptool/commands.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <limits>
 #include <memory>
 #include <optional>
-#include <system_error>
 #include <utility>
 
 #include "common/message_sink.h"
@@ -18,8 +14,8 @@
 #include "image/bitmap.h"
 #include "image/bmp_codec.h"
 #include "platform/files.h"
-#include "strip/messages.h"
-#include "strip/progress.h"
+#include "striptool/messages.h"
+#include "striptool/progress.h"
 #include "texture/image_files.h"
 #include "texture/texture.h"
 
@@ -86,37 +82,24 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
   return Utf8FromPath(PathFromUtf8(dir) / PathFromUtf8(name));
 }
 
-// Writes `image` as a bitmap file that must not exist yet. A split has checked that no frame
-// name is taken, so it skips the temporary name and rename of an atomic save, which are most
-// of its cost; creating exclusively still never clobbers a file that appeared since, and a
-// failed write leaves no partial file.
-bool WriteNewBitmap(const CBitMap& image, const std::string& path) {
-  const std::vector<std::uint8_t> bytes = EncodeBmp(image);
-  if (bytes.empty()) return false;
-  QFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
-  const auto size = static_cast<qint64>(bytes.size());
-  const bool written = file.write(reinterpret_cast<const char*>(bytes.data()), size) == size;
-  file.close();
-  if (written && file.error() == QFileDevice::NoError) return true;
-  file.remove();
-  return false;
-}
-
-// The file a save produces: the path itself for a bitmap, else its base with the target's
-// extension in small letters, as SaveTexture names it.
-std::string ProducedName(const std::string& output, TextureKind target) {
-  if (target == TextureKind::Bmp) return output;
-  return PathWithoutExtension(output) + (target == TextureKind::Dds ? ".dds" : ".mmp");
-}
-
-// Tells what the save did; a failed converter has no reason of its own yet, and a batch run
-// must still say that nothing was saved.
-bool SaveTelling(const std::string& output, const CBitMap& image, const ConverterSetup& setup) {
-  const SaveOutcome outcome = SaveTexture(output, image, setup);
+// Tells what the save did; without `force` a file that is there by the time the result is
+// placed is kept.
+bool SaveTelling(const std::string& output, const CBitMap& image, const ConverterSetup& setup, bool force) {
+  const SaveOutcome outcome = SaveTexture(output, image, setup, force ? Overwrite::Replace : Overwrite::Never);
+  if (outcome.Existed) {
+    // It appeared after the check at the start of the run.
+    ShowMessage(kMsgOutputExists + outcome.File);
+    return false;
+  }
   const std::string text = outcome.Text();
   ShowMessage(text.empty() ? kMsgConverterFailed + output : text);
   return outcome.Saved;
+}
+
+// The cause of a failed open on a line of its own, or "".
+std::string Why(const std::string& converterFailure, const std::string& detail) {
+  const std::string& why = converterFailure.empty() ? detail : converterFailure;
+  return why.empty() ? "" : "\r\n" + why;
 }
 
 // The converters report to a progress line named after the file they work on.
@@ -137,7 +120,7 @@ std::unique_ptr<CBitMap> LoadStrip(const std::string& path, Context& context) {
   if (!loaded.Reason.empty()) ShowMessage(loaded.Reason);
   std::unique_ptr<CBitMap> image = std::move(loaded.Image);
   if (!image || !image->HasPixels()) {
-    ShowMessage(path + ": " + kMsgLoadFailed);
+    ShowMessage(path + ": " + kMsgLoadFailed + Why(loaded.ConverterFailure, loaded.Detail));
     return nullptr;
   }
   return image;
@@ -243,11 +226,23 @@ int RunInfo(const std::vector<std::string>& textures, Context& context) {
                       context.Start);
   std::int64_t done = 0;
   for (const std::string& path : textures) {
-    std::string line = path + ": " + KindName(DetectTextureKind(path));
-    const std::unique_ptr<CBitMap> image = LoadStrip(path, context);
-    if (image) {
-      const std::int32_t height = std::max(0, image->Height());
-      line += ", " + std::to_string(image->Width()) + "x" + std::to_string(image->Height()) +
+    const TextureKind kind = DetectTextureKind(path);
+    std::string line = path + ": " + KindName(kind);
+    // The header is enough: the pixels of a large (or sparse) file are not read.
+    bool read = false;
+    FramesOutcome header;
+    if (kind == TextureKind::Missing) {
+      ShowMessage(kMsgMissing + path);
+    } else {
+      ConversionProgress progress(path, context.ShowProgress, context.Start);
+      header = LoadFrames(path, SetupWith(context, progress), false);
+      if (!header.Reason.empty()) ShowMessage(header.Reason);
+      read = header.Read;
+      if (!read) ShowMessage(path + ": " + kMsgLoadFailed + Why(header.ConverterFailure, header.Detail));
+    }
+    if (read) {
+      const std::int32_t height = std::max(0, header.Height);
+      line += ", " + std::to_string(header.Width) + "x" + std::to_string(header.Height) +
               ", кадров: " + std::to_string(height / kFrameSize);
       if (height % kFrameSize != 0)
         line += ", лишних строк: " + std::to_string(height % kFrameSize);
@@ -262,26 +257,39 @@ int RunInfo(const std::vector<std::string>& textures, Context& context) {
 }
 
 int RunSplit(const SplitOptions& options, Context& context) {
-  const std::unique_ptr<CBitMap> image = LoadStrip(options.Texture, context);
-  if (!image) return kExitFailed;
-  if (image->Width() != kFrameSize) {
-    ShowMessage(options.Texture + ": " + kMsgWrongWidth);
-    return kExitFailed;
+  // The frames are cut while the texture is read; the strip is never held whole.
+  std::vector<std::unique_ptr<CBitMap>> frames;
+  {
+    if (DetectTextureKind(options.Texture) == TextureKind::Missing) {
+      ShowMessage(kMsgMissing + options.Texture);
+      return kExitFailed;
+    }
+    ConversionProgress progress(options.Texture, context.ShowProgress, context.Start);
+    FramesOutcome loaded = LoadFrames(options.Texture, SetupWith(context, progress));
+    if (!loaded.Reason.empty()) ShowMessage(loaded.Reason);
+    if (!loaded.Read) {
+      ShowMessage(options.Texture + ": " + kMsgLoadFailed + Why(loaded.ConverterFailure, loaded.Detail));
+      return kExitFailed;
+    }
+    if (loaded.Width != kFrameSize) {
+      ShowMessage(options.Texture + ": " + kMsgWrongWidth);
+      return kExitFailed;
+    }
+    frames = std::move(loaded.Frames);
   }
-  CFrames frames;
-  SliceStrip(frames, *image);
-  if (frames.Count() == 0) {
+  if (frames.empty()) {
     ShowMessage(options.Texture + ": " + kMsgNoFrames);
     return kExitFailed;
   }
+  const auto count = static_cast<std::int32_t>(frames.size());
 
   const std::string base = options.Base.empty()
                                ? PathWithoutExtension(FileNamePart(options.Texture))
                                : options.Base;
   std::vector<std::string> names;
-  names.reserve(static_cast<std::size_t>(frames.Count()));
+  names.reserve(frames.size());
   std::string clashes;
-  for (std::int32_t i = 1; i <= frames.Count(); ++i) {
+  for (std::int32_t i = 1; i <= count; ++i) {
     names.push_back(JoinPath(options.OutDir, FrameFileName(base, i)));
     if (!options.Force && Exists(names.back())) clashes += "\r\n" + names.back();
   }
@@ -290,26 +298,32 @@ int RunSplit(const SplitOptions& options, Context& context) {
     return kExitFailed;
   }
 
-  std::error_code ec;
-  std::filesystem::create_directories(PathFromUtf8(options.OutDir), ec);
-  if (ec) {
+  if (!MakeFolders(options.OutDir)) {
     ShowMessage(kMsgCannotMakeDir + options.OutDir);
     return kExitFailed;
   }
 
-  ProgressMeter meter(options.Texture, frames.Count(), context.ShowProgress, context.Start);
-  std::int64_t written = 0;
-  for (std::int32_t p = 1; p <= frames.Count(); ++p) {
-    const CBitMap& frame = *frames.Find(p);
-    const std::string& name = names[static_cast<std::size_t>(written)];
-    // With --force an existing frame file is replaced in one step, as every save does.
-    const bool saved = options.Force ? frame.SaveToFile(name) : WriteNewBitmap(frame, name);
-    if (!saved) {
-      BreakProgressLine();
-      ShowMessage(kMsgWriteFailed + name);
-      return kExitFailed;
+  // Every frame goes to a temporary first and all are flushed at once; only then are they put
+  // in place. Without --force a file that appeared since the check is kept.
+  std::vector<bool> existed(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) existed[i] = Exists(names[i]);
+  std::vector<const CBitMap*> images;
+  images.reserve(frames.size());
+  for (const auto& frame : frames) images.push_back(frame.get());
+  const BatchOutcome saved = SaveBmpFiles(names, images, options.Force ? Overwrite::Replace : Overwrite::Never);
+  const std::size_t written = saved.Written;
+  if (!saved.Failure) {
+    // All or nothing: the frames this run added go again.
+    std::size_t removed = 0;
+    bool replaced = false;
+    for (std::size_t i = 0; i < written; ++i) {
+      if (existed[i]) replaced = true;
+      else removed += RemoveFile(names[i]) ? 1 : 0;
     }
-    meter.Update(++written);
+    BreakProgressLine();
+    ShowMessage(kMsgWriteFailed + names[saved.FailedAt] + "\r\n" + saved.Failure.Reason + "\r\n" + kMsgSplitUndone +
+                std::to_string(removed) + (replaced ? kMsgSplitReplaced : ""));
+    return kExitFailed;
   }
   BreakProgressLine();
   ShowMessage(kMsgExportedFirst + std::to_string(written) + kMsgExportedSecond);
@@ -321,19 +335,28 @@ int RunJoin(const JoinOptions& options, Context& context) {
   if (target == TextureKind::Unknown || target == TextureKind::Missing)
     return UsageError(kMsgTargetKind + options.Output);
   if (options.Frames.empty()) return UsageError("нет ни одного кадра");
-  const std::string produced = ProducedName(options.Output, target);
+  const std::string produced = FileWrittenBySave(options.Output);
   if (!options.Force && Exists(produced)) {
     ShowMessage(kMsgOutputExists + produced);
     return kExitFailed;
   }
 
-  std::vector<std::unique_ptr<CBitMap>> images;
-  images.reserve(options.Frames.size());
+  // Refusals that need no frame (extension, the surface's height limit, missing converters)
+  // come before anything is read.
+  if (const std::string refusal = SaveRefusal(options.Output, static_cast<std::int64_t>(options.Frames.size()),
+                                              context.Converters);
+      !refusal.empty()) {
+    ShowMessage(refusal);
+    return kExitFailed;
+  }
+
+  // Each frame goes into the strip as it is read, so frames and strip are never held together.
+  StripBuilder builder(static_cast<std::int32_t>(options.Frames.size()));
   bool allFit = true;
   {
     ProgressMeter meter(options.Output, static_cast<std::int64_t>(options.Frames.size()),
                         context.ShowProgress, context.Start);
-    std::int64_t read = 0;
+    std::int32_t done = 0;
     for (const std::string& name : options.Frames) {
       if (!IsFile(name)) {
         BreakProgressLine();
@@ -356,18 +379,16 @@ int RunJoin(const JoinOptions& options, Context& context) {
                       std::to_string(image ? image->Height() : 0) + ")");
           allFit = false;
         }
-        if (allFit) images.push_back(std::move(image));
+        if (allFit) builder.Put(done, *image);
       }
-      meter.Update(++read);
+      meter.Update(++done);
     }
   }
   if (!allFit) return kExitFailed;
 
-  CFrames frames;
-  frames.Append(std::move(images));
-  const std::unique_ptr<CBitMap> strip = AssembleStrip(frames);
+  const std::unique_ptr<CBitMap> strip = builder.Take();
   ConversionProgress progress(options.Output, context.ShowProgress, context.Start);
-  return SaveTelling(options.Output, *strip, SetupWith(context, progress)) ? kExitOk : kExitFailed;
+  return SaveTelling(options.Output, *strip, SetupWith(context, progress), options.Force) ? kExitOk : kExitFailed;
 }
 
 int RunSheet(const SheetOptions& options, Context& context) {
@@ -406,7 +427,7 @@ int RunUnsheet(const UnsheetOptions& options, Context& context) {
   const TextureKind target = TargetKindOf(options.Output);
   if (target == TextureKind::Unknown || target == TextureKind::Missing)
     return UsageError(kMsgTargetKind + options.Output);
-  const std::string produced = ProducedName(options.Output, target);
+  const std::string produced = FileWrittenBySave(options.Output);
   if (!options.Force && Exists(produced)) {
     ShowMessage(kMsgOutputExists + produced);
     return kExitFailed;
@@ -431,7 +452,7 @@ int RunUnsheet(const UnsheetOptions& options, Context& context) {
   frames.Append(std::move(cut));
   const std::unique_ptr<CBitMap> strip = AssembleStrip(frames);
   ConversionProgress progress(options.Output, context.ShowProgress, context.Start);
-  return SaveTelling(options.Output, *strip, SetupWith(context, progress)) ? kExitOk : kExitFailed;
+  return SaveTelling(options.Output, *strip, SetupWith(context, progress), options.Force) ? kExitOk : kExitFailed;
 }
 
 int RunCommandLine(const std::vector<std::string>& args, Context& context) {

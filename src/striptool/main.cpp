@@ -12,8 +12,8 @@
 #include "platform/console.h"
 #include "platform/process.h"
 #include "platform/termination.h"
-#include "strip/commands.h"
-#include "strip/progress.h"
+#include "striptool/commands.h"
+#include "striptool/progress.h"
 
 namespace {
 

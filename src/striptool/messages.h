@@ -16,6 +16,10 @@ inline constexpr const char* kMsgClashes =
     "Файлы уже существуют (заменить: --force), ничего не записано:";
 inline constexpr const char* kMsgOutputExists = "Файл уже существует (заменить: --force): ";
 inline constexpr const char* kMsgWriteFailed = "Не удалось записать файл: ";
+// After a failed frame: "Записанные этим запуском кадры удалены: " + n, and the note on
+// frames that --force had replaced, which cannot be brought back.
+inline constexpr const char* kMsgSplitUndone = "Записанные этим запуском кадры удалены: ";
+inline constexpr const char* kMsgSplitReplaced = " (заменённые с --force файлы остались новыми)";
 inline constexpr const char* kMsgCannotMakeDir = "Не удалось создать папку: ";
 inline constexpr const char* kMsgConverterFailed =
     "Конвертер не сработал (texconv.exe, d3dref9.dll, MMPS.exe рядом с программой?), не сохранено: ";

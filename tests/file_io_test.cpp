@@ -1,0 +1,239 @@
+// The one writer and reader of whole files: links, special files, modes, no-clobber races.
+#include "platform/file_io.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace kesmar {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+class FileIo : public testing::Test {
+ protected:
+  FileIo() {
+    std::random_device random;
+    dir_ = fs::temp_directory_path() / ("kesmar-io-" + std::to_string(random()));
+    fs::create_directories(dir_);
+  }
+  ~FileIo() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  static Bytes Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+  }
+  static void Write(const std::string& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  // Names in the folder: a failed or finished write leaves no temporary.
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  fs::path dir_;
+};
+
+const Bytes kNew = {1, 2, 3, 4, 5};
+const Bytes kOld = {9, 9, 9};
+
+TEST_F(FileIo, ReadsWholeFilesAndUpToABound) {
+  Bytes big(300'000);
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = std::uint8_t(i * 7);
+  Write(Path("big"), big);
+  const auto whole = ReadWholeFile(Path("big"));
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(Bytes(whole->Data.get(), whole->Data.get() + whole->Size), big);
+  const auto head = ReadWholeFile(Path("big"), 10);
+  ASSERT_TRUE(head);
+  EXPECT_EQ(Bytes(head->Data.get(), head->Data.get() + head->Size), Bytes(big.begin(), big.begin() + 10));
+  Write(Path("empty"), {});
+  ASSERT_TRUE(ReadWholeFile(Path("empty")));
+  EXPECT_EQ(ReadWholeFile(Path("empty"))->Size, 0u);
+  fs::create_directory(dir_ / "folder");
+  EXPECT_FALSE(ReadWholeFile(Path("folder")));
+  EXPECT_FALSE(ReadWholeFile(Path("absent")));
+  EXPECT_FALSE(ReadWholeFile(""));
+}
+
+TEST_F(FileIo, ASparseFileIsReadOnlyUpToTheBound) {
+  // 4 GiB claimed, a few blocks stored: the bound keeps the read (and the memory) small.
+  { std::ofstream(Path("sparse")); }
+  fs::resize_file(dir_ / "sparse", std::uintmax_t{4} << 30);
+  const auto head = ReadWholeFile(Path("sparse"), 4096);
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->Size, 4096u);
+}
+
+TEST_F(FileIo, WritesNewAndReplacesWholeLeavingNoTemporary) {
+  ASSERT_TRUE(WriteFileAtomically(Path("t.bmp"), kNew));
+  EXPECT_EQ(Read(Path("t.bmp")), kNew);
+  ASSERT_TRUE(WriteFileAtomically(Path("t.bmp"), kOld));
+  EXPECT_EQ(Read(Path("t.bmp")), kOld);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"t.bmp"});
+}
+
+#ifndef _WIN32
+
+TEST_F(FileIo, ALinkIsFollowedAndStays) {
+  Write(Path("real.dds"), kOld);
+  fs::create_symlink("real.dds", dir_ / "link.dds");
+  fs::create_symlink(dir_ / "link.dds", dir_ / "chain.bmp");
+  ASSERT_TRUE(WriteFileAtomically(Path("chain.bmp"), kNew));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "chain.bmp"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.dds"));
+  EXPECT_EQ(Read(Path("real.dds")), kNew);
+  EXPECT_EQ(FileWrittenAt(Path("chain.bmp")), Path("real.dds"));
+  // A dangling link makes the file it names.
+  fs::create_symlink("later.bmp", dir_ / "dangling.bmp");
+  ASSERT_TRUE(WriteFileAtomically(Path("dangling.bmp"), kNew));
+  EXPECT_EQ(Read(Path("later.bmp")), kNew);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "dangling.bmp"));
+}
+
+TEST_F(FileIo, TargetsThatAreNoRegularFileAreRefusedAndKept) {
+  ASSERT_EQ(::mkfifo(Path("fifo.bmp").c_str(), 0644), 0);
+  fs::create_directory(dir_ / "folder.bmp");
+  fs::create_symlink("/dev/null", dir_ / "device.bmp");
+  for (const char* name : {"fifo.bmp", "folder.bmp", "device.bmp"}) {
+    SCOPED_TRACE(name);
+    for (const Overwrite mode : {Overwrite::Replace, Overwrite::Never}) {
+      const WriteOutcome written = WriteFileAtomically(Path(name), kNew, mode);
+      EXPECT_FALSE(written.Ok);
+      EXPECT_NE(written.Reason, "");
+    }
+  }
+  EXPECT_TRUE(fs::is_fifo(dir_ / "fifo.bmp"));
+  EXPECT_TRUE(fs::is_directory(dir_ / "folder.bmp"));
+  EXPECT_TRUE(fs::is_character_file(dir_ / "device.bmp"));
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"device.bmp", "fifo.bmp", "folder.bmp"}));
+}
+
+TEST_F(FileIo, TheReplacedFileKeepsItsModeAndAReadOnlyOneIsRefused) {
+  Write(Path("private.bmp"), kOld);
+  fs::permissions(dir_ / "private.bmp", fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+  ASSERT_TRUE(WriteFileAtomically(Path("private.bmp"), kNew));
+  EXPECT_EQ(fs::status(dir_ / "private.bmp").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(Read(Path("private.bmp")), kNew);
+
+  // Even for root, who could write it: no write bit is the user's word.
+  Write(Path("locked.bmp"), kOld);
+  fs::permissions(dir_ / "locked.bmp", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+                  fs::perm_options::replace);
+  const WriteOutcome written = WriteFileAtomically(Path("locked.bmp"), kNew);
+  EXPECT_FALSE(written.Ok);
+  EXPECT_EQ(written.Reason, "Файл доступен только для чтения, он не заменяется.");
+  EXPECT_EQ(Read(Path("locked.bmp")), kOld);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"locked.bmp", "private.bmp"}));
+}
+
+TEST_F(FileIo, NeverReplacesAFileThatAppearsWhileTwoWritersRace) {
+  Write(Path("taken.bmp"), kOld);
+  const WriteOutcome refused = WriteFileAtomically(Path("taken.bmp"), kNew, Overwrite::Never);
+  EXPECT_FALSE(refused.Ok);
+  EXPECT_TRUE(refused.Existed);
+  EXPECT_EQ(Read(Path("taken.bmp")), kOld);
+
+  // Both writers pass any check made before writing; exactly one may win.
+  for (int round = 0; round < 100; ++round) {
+    const std::string name = Path("race" + std::to_string(round) + ".bmp");
+    std::atomic<int> wins{0};
+    std::atomic<bool> go{false};
+    const auto writer = [&](std::uint8_t tag) {
+      while (!go) {
+      }
+      if (WriteFileAtomically(name, Bytes(1000, tag), Overwrite::Never)) ++wins;
+    };
+    std::thread a(writer, std::uint8_t{1}), b(writer, std::uint8_t{2});
+    go = true;
+    a.join();
+    b.join();
+    ASSERT_EQ(wins, 1) << "round " << round;
+    const Bytes content = Read(name);
+    ASSERT_EQ(content.size(), 1000u);
+    EXPECT_TRUE(content == Bytes(1000, 1) || content == Bytes(1000, 2));
+  }
+  EXPECT_EQ(Entries().size(), 101u) << "no temporary is left";
+}
+
+// Root passes permission checks: then the test runs itself again as an unprivileged user.
+bool RanAsAnotherUser() {
+  if (::geteuid() != 0) return false;
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const std::string test = std::string(testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) + "." +
+                           testing::UnitTest::GetInstance()->current_test_info()->name();
+  const std::string command = "setpriv --reuid=65534 --regid=65534 --clear-groups '" + self +
+                              "' --gtest_filter=" + test + " > /dev/null 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  return true;
+}
+
+TEST_F(FileIo, ABatchPlacesAllOrStopsBeforePlacingAny) {
+  std::vector<FileToWrite> files;
+  for (int i = 0; i < 50; ++i) files.push_back({Path("f" + std::to_string(i) + ".bmp"), {kNew, kOld}});
+  Write(Path("f7.bmp"), kOld);
+  fs::permissions(dir_ / "f7.bmp", fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+  const BatchOutcome all = WriteFilesAtomically(files);
+  EXPECT_TRUE(all.Failure.Ok);
+  EXPECT_EQ(all.Written, 50u);
+  Bytes both = kNew;
+  both.insert(both.end(), kOld.begin(), kOld.end());
+  for (const auto& f : files) EXPECT_EQ(Read(f.Path), both) << f.Path;
+  EXPECT_EQ(fs::status(dir_ / "f7.bmp").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(Entries().size(), 50u);
+
+  // A FIFO among the targets: refused before anything is placed, no temporary left.
+  for (const auto& f : files) fs::remove(f.Path);
+  ASSERT_EQ(::mkfifo(files[30].Path.c_str(), 0644), 0);
+  const BatchOutcome stopped = WriteFilesAtomically(files);
+  EXPECT_FALSE(stopped.Failure.Ok);
+  EXPECT_EQ(stopped.FailedAt, 30u);
+  EXPECT_EQ(stopped.Written, 0u);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"f30.bmp"});
+
+  // Never: a file that is there is kept, the ones before it are placed.
+  fs::remove(files[30].Path);
+  Write(files[40].Path, kOld);
+  const BatchOutcome kept = WriteFilesAtomically(files, Overwrite::Never);
+  EXPECT_FALSE(kept.Failure.Ok);
+  EXPECT_TRUE(kept.Failure.Existed);
+  EXPECT_EQ(kept.FailedAt, 40u);
+  EXPECT_EQ(Read(files[40].Path), kOld);
+}
+
+TEST_F(FileIo, AFolderWithoutWriteRightsSaysSoAndKeepsTheFile) {
+  if (RanAsAnotherUser()) return;
+  fs::create_directory(dir_ / "ro");
+  Write(Path("ro/t.bmp"), kOld);
+  fs::permissions(dir_ / "ro", fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+  const WriteOutcome written = WriteFileAtomically(Path("ro/t.bmp"), kNew);
+  fs::permissions(dir_ / "ro", fs::perms::owner_all, fs::perm_options::replace);
+  EXPECT_FALSE(written.Ok);
+  EXPECT_EQ(written.Reason, "Нет прав на запись в папку.");
+  EXPECT_EQ(Read(Path("ro/t.bmp")), kOld);
+}
+
+#endif
+
+}  // namespace
+}  // namespace kesmar
