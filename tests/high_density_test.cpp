@@ -68,8 +68,11 @@ TEST_F(HighDensityTest, PreviewCellsAreTheZoomTimesTheWholeRatio) {
   for (int y = top - 1; y <= top + 32 * cell; ++y) {
     for (int x = left - 1; x <= left + 32 * cell; ++x) {
       const bool inside = x >= left && y >= top && x < left + 32 * cell && y < top + 32 * cell;
-      if (inside) ASSERT_EQ(shown.pixel(x, y), qRgb(c.R, c.G, c.B)) << x << ", " << y;
-      if (!inside) ASSERT_NE(shown.pixel(x, y), qRgb(c.R, c.G, c.B)) << x << ", " << y;
+      if (inside) {
+        ASSERT_EQ(shown.pixel(x, y), qRgb(c.R, c.G, c.B)) << x << ", " << y;
+      } else {
+        ASSERT_NE(shown.pixel(x, y), qRgb(c.R, c.G, c.B)) << x << ", " << y;
+      }
     }
   }
   EXPECT_EQ(p.View->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32), shown);
