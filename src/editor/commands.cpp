@@ -29,6 +29,10 @@ constexpr char kEditHint[] =
     "После редактирования в пэйнте, сохраните кадр (Ctrl+S) и удалите старый, внеся после него "
     "новый!\r\n\r\nНу лень мне писать встроенный редактор %)\r\n"
     "Кадр заменится сам, когда файл будет сохранён.";
+// Said instead of the hint when no paint program could be started.
+constexpr char kNoPaintProgram[] = "Не удалось запустить программу рисования: ";
+constexpr char kFrameWrittenTo[] = "\r\nКадр записан в файл:\r\n";
+constexpr char kOpenItYourself[] = "\r\nОткройте его сами: кадр заменится, когда файл будет сохранён.";
 }  // namespace
 
 namespace {
@@ -200,7 +204,11 @@ void TKesmar::mnuEditClick(TComponent*) {
   const std::string temp = WriteTempFrame(*frame, exeDir_, name);
   // Not waited for: the file is watched, and its frame replaced whenever it is saved.
   if (frame->HasPixels()) edits_->Watch(temp, id);
-  StartDetached(PaintProgram(), {temp}, WindowMode::Minimised);
+  const std::string program = PaintProgram();
+  if (!StartDetached(program, {temp}, WindowMode::Minimised)) {
+    MessageBox(kNoPaintProgram + program + kFrameWrittenTo + temp + kOpenItYourself);
+    return;
+  }
   MessageBox(kEditHint);
 }
 
