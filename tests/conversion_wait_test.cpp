@@ -2,6 +2,7 @@
 // a modal progress window whose Cancel ends the converter as if it had delivered nothing.
 #include "command_support.h"
 #include "fake_converter.h"
+#include "process_support.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -85,7 +86,7 @@ class ConversionWaitTest : public CommandTest {
     QFile f(QString::fromStdString(Path("pid")));
     if (!f.open(QIODevice::ReadOnly)) return false;
     const QByteArray pid = f.readAll().trimmed();
-    return !pid.isEmpty() && QFileInfo::exists("/proc/" + QString::fromLatin1(pid));
+    return !pid.isEmpty() && !test::ProcessGone(pid.toStdString());
   }
 
   std::string tools_;

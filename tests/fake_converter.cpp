@@ -152,11 +152,13 @@ long long OwnId() {
 void StartChild(const std::string& kind, const std::string& pids, const std::string& self) {
 #ifdef _WIN32
   (void)kind;
-  std::wstring line = L"\"" + FromUtf8(self).wstring() + L"\" --fake-child";
+  const std::wstring program = FromUtf8(self).wstring();
+  std::wstring line = L"\"" + program + L"\" --fake-child";
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi)) {
+  // The program by its own name: a command line alone would look for "<name>.exe".
+  if (CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi)) {
     Append(pids, std::to_string(pi.dwProcessId) + "\n");
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);

@@ -329,6 +329,16 @@ TEST_F(EditTest, TheFrameGoesToThePaintProgramFoundFirst) {
     std::vector<std::string> installed;
     std::string started;
   };
+#ifdef _WIN32
+  // Programs are found by their ".exe" there; the desktop's opener is not a program there.
+  const Case cases[] = {
+      {{"mspaint.exe", "kolourpaint.exe"}, "mspaint.exe"},
+      {{"gimp.exe", "kolourpaint.exe", "pinta.exe"}, "kolourpaint.exe"},
+      {{"gimp.exe", "pinta.exe", "mtpaint.exe"}, "pinta.exe"},
+      {{"gimp.exe", "mtpaint.exe"}, "mtpaint.exe"},
+      {{"gimp.exe"}, "gimp.exe"},
+  };
+#else
   const Case cases[] = {
       {{"mspaint.exe", "kolourpaint", "xdg-open"}, "mspaint.exe"},
       {{"gimp", "kolourpaint", "pinta"}, "kolourpaint"},
@@ -337,6 +347,7 @@ TEST_F(EditTest, TheFrameGoesToThePaintProgramFoundFirst) {
       {{"gimp", "xdg-open"}, "gimp"},
       {{"xdg-open"}, "xdg-open"},
   };
+#endif
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path("logs"))));
   const std::vector<Picture> frames = OpenThreeFrames();
   for (const Case& c : cases) {
@@ -352,8 +363,9 @@ TEST_F(EditTest, TheFrameGoesToThePaintProgramFoundFirst) {
     const std::string temp = w->ExeDir() + "Temp.bmp";
     EXPECT_EQ(test::DecodedByMagick(temp, 32, 32), frames[2]);
     // The path with its blank arrives as one argument.
-    EXPECT_EQ(LogOf(c.started), (QStringList{QString::fromStdString(Path("programs/" + c.started)),
-                                            QString::fromStdString(temp)}));
+    EXPECT_EQ(LogOf(c.started),
+              (QStringList{QDir::toNativeSeparators(QString::fromStdString(Path("programs/" + c.started))),
+                           QString::fromStdString(temp)}));
     QFile::remove(QString::fromStdString(Path("logs/" + c.started)));
   }
 }
@@ -387,6 +399,9 @@ QStringList StatesOfOurChildren() {
 }
 
 TEST_F(EditTest, PaintProgramIsNeitherWaitedForNorLeftAsAZombie) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows keeps no zombies (and under wine /proc is the host's)";
+#endif
   if (!QFileInfo::exists("/proc/self/stat")) GTEST_SKIP() << "no /proc to look for zombies in";
   AddPaintProgram("kolourpaint");
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path("logs"))));
@@ -401,6 +416,9 @@ TEST_F(EditTest, PaintProgramIsNeitherWaitedForNorLeftAsAZombie) {
 
 // An installed program's folder cannot be written: Temp.bmp goes to the user's own folder.
 TEST_F(EditTest, UnwritableToolFolderUsesThePrivateFolder) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the test points the private folder elsewhere through XDG_DATA_HOME, which Windows does not read";
+#endif
   AddPaintProgram("kolourpaint");
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path("logs"))));
   // A file where the folder should be: not writable even with every right.

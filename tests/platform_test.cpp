@@ -36,6 +36,17 @@ std::string ReadText(const std::string& path) {
   return bytes ? std::string(bytes->begin(), bytes->end()) : std::string("<none>");
 }
 
+// The platform's folder separator, program suffix and a program every system has.
+#ifdef _WIN32
+constexpr const char* kSeparator = "\\";
+constexpr const char* kExeSuffix = ".exe";
+constexpr const char* kShell = "cmd";
+#else
+constexpr const char* kSeparator = "/";
+constexpr const char* kExeSuffix = "";
+constexpr const char* kShell = "sh";
+#endif
+
 using test::EndsSoon;
 using test::ProcessGone;
 
@@ -137,7 +148,7 @@ TEST_F(PlatformTest, ScratchFolderIsOursAndGoesWithEverythingInIt) {
     ScratchFolder scratch(dir_ + "root with blanks");
     ASSERT_TRUE(scratch.IsValid());
     path = scratch.Path();
-    EXPECT_EQ(path.rfind(dir_ + "root with blanks/", 0), 0u);
+    EXPECT_EQ(path.rfind(dir_ + "root with blanks" + kSeparator, 0), 0u);
     const std::string own = FileNamePart(path.substr(0, path.size() - 1));
     EXPECT_EQ(own.find(' '), std::string::npos);
     EXPECT_NE(own.front(), '-');
@@ -289,10 +300,10 @@ TEST_F(PlatformTest, ExecutableDirAndProgramSearch) {
   const std::string exeDir = ExecutableDir();
   ASSERT_FALSE(exeDir.empty());
   EXPECT_TRUE(IsDirSeparator(exeDir.back()));
-  EXPECT_TRUE(IsFile(exeDir + "platform_test"));
+  EXPECT_TRUE(IsFile(exeDir + "platform_test" + kExeSuffix));
   EXPECT_EQ(fs::canonical(PathFromUtf8(exeDir)), fs::canonical(KESMAR_BIN_DIR));
 
-  EXPECT_TRUE(IsFile(FindProgram("sh")));
+  EXPECT_TRUE(IsFile(FindProgram(kShell)));
   EXPECT_EQ(FindProgram("no-such-program-kesmar"), "");
 }
 

@@ -94,6 +94,13 @@ bool SamePixels(const CBitMap& a, const CBitMap& b) {
   return true;
 }
 
+// The folder separator in the paths the platform layer makes.
+#ifdef _WIN32
+constexpr const char* kSeparator = "\\";
+#else
+constexpr const char* kSeparator = "/";
+#endif
+
 using test::EndsSoon;
 using test::ProcessGone;
 
@@ -185,7 +192,11 @@ class TextureTest : public ::testing::Test {
     ddsContent_ = ReadText(state_ + "payload.dds");
     mmpContent_ = ReadText(state_ + "payload.mmp");
     setup_.ToolDir = tools_;
+#ifdef _WIN32
+    setup_.Timeout = 3s;  // a process start alone may take most of a second under wine
+#else
     setup_.Timeout = 300ms;
+#endif
     setup_.ScratchRoot = scratch_;
     oldSink_ = SetMessageSink([this](const std::string& text) { messages_.push_back(text); });
   }
@@ -449,7 +460,7 @@ TEST_F(TextureTest, LoadRunsTheToolsThatArePresentInOrder) {
     for (const auto& call : Calls()) {
       // The converter works on a copy of ours, in a scratch folder, never on the user's file.
       ASSERT_FALSE(call.args.empty());
-      EXPECT_EQ(call.args.back().rfind(scratch_ + "/kesmar-", 0), 0u) << call.args.back();
+      EXPECT_EQ(call.args.back().rfind(scratch_ + kSeparator + "kesmar-", 0), 0u) << call.args.back();
       if (call.tool == "texconv.exe") {
         EXPECT_EQ(call.args, (std::vector<std::string>{"-f", "R8G8B8", "-ft", "BMP", call.args.back()}));
         const bool fromGameFile = c.content == mmpContent_ && c.ran.size() == 1;
@@ -822,10 +833,18 @@ TEST_F(TextureTest, NoFileOfTheUsersIsLost) {
 
 // --- Odd names and folders -------------------------------------------------------------------
 
+#ifdef _WIN32
+// Windows forbids " | * ? < > and line breaks in names; its command shell's own specials instead.
+const char* const kOddNames[] = {
+    "with blanks  in it", "quote ' only", "$(touch pwned)", "`touch pwned`", "semi;colon; touch pwned",
+    "-leading dash", "--help", "Курсор Ёжик", "amp & caret ^ percent %PATH%",
+};
+#else
 const char* const kOddNames[] = {
     "with blanks  in it", "quotes ' and \"", "$(touch pwned)", "`touch pwned`", "semi;colon; touch pwned",
     "-leading dash", "--help", "Курсор Ёжик", "amp & pipe | star *", "new\nline",
 };
+#endif
 
 TEST_F(TextureTest, OddFileNamesLoadAndSaveWithoutSideEffects) {
   AddWorkingTools();
@@ -853,10 +872,14 @@ TEST_F(TextureTest, OddFileNamesLoadAndSaveWithoutSideEffects) {
 }
 
 TEST_F(TextureTest, OddToolAndScratchFoldersReachTheConverterWhole) {
+#ifdef _WIN32
+  for (const std::string odd : {"t $(touch pwned) ; 'q' & %PATH%", "-Курсор"}) {
+#else
   for (const std::string odd : {"t $(touch pwned) ; 'q' \"d\"", "-Курсор"}) {
+#endif
     SCOPED_TRACE(odd);
     setup_.ToolDir = root_.Path() + odd + " tools/";
-    setup_.ScratchRoot = scratch_ + "/" + odd;
+    setup_.ScratchRoot = scratch_ + kSeparator + odd;
     fs::create_directories(PathFromUtf8(setup_.ToolDir));
     fs::create_directories(PathFromUtf8(setup_.ScratchRoot));
     AddFake("texconv.exe", Fake::Copy, setup_.ToolDir);
@@ -869,7 +892,7 @@ TEST_F(TextureTest, OddToolAndScratchFoldersReachTheConverterWhole) {
     const auto calls = Calls();
     ASSERT_EQ(calls.size(), 4u);
     for (const auto& call : calls) {
-      EXPECT_EQ(call.args.back().rfind(setup_.ScratchRoot + "/kesmar-", 0), 0u) << call.args.back();
+      EXPECT_EQ(call.args.back().rfind(setup_.ScratchRoot + kSeparator + "kesmar-", 0), 0u) << call.args.back();
     }
     EXPECT_TRUE(fs::is_empty(PathFromUtf8(setup_.ScratchRoot)));
     fs::remove(PathFromUtf8(setup_.ScratchRoot));

@@ -353,7 +353,9 @@ TEST_F(UnsavedWorkTest, OverwriteQuestionNamesTheFileReallyReplaced) {
     dialogs_.Choose(Path("cur.DDS"));
     QTest::keyClick(w->Window(), Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(questions_.Questions(), std::vector<std::string>{"Файл «" + real + "» уже существует.\r\nЗаменить его?"});
-    EXPECT_FALSE(Exists(Path("cur.DDS")));
+    // By its listed name: Windows' file names ignore case, so "cur.DDS" would find "cur.dds".
+    const QFileInfo typed(QString::fromStdString(Path("cur.DDS")));
+    EXPECT_FALSE(typed.dir().entryList(QDir::Files).contains(typed.fileName(), Qt::CaseSensitive));
     if (answer == TAnswer::No) {
       EXPECT_EQ(Bytes(real), QByteArray("an older surface"));
       EXPECT_TRUE(messages_.Messages().empty());

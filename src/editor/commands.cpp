@@ -56,26 +56,25 @@ void TKesmar::mnuOpenClick(TComponent*) {
 
 bool TKesmar::OpenTexture(const std::string& path) {
   EditorConversionProgress progress(*this);
-  LoadOutcome loaded = LoadTexture(path, progress.Setup(exeDir_));
+  // The frames are cut while the file is read: the strip is never held whole.
+  FramesOutcome loaded = LoadFrames(path, progress.Setup(exeDir_));
   if (!loaded.Reason.empty()) MessageBox(loaded.Reason);
-  std::unique_ptr<CBitMap> image = std::move(loaded.Image);
-  if (!image) {
+  if (!loaded.Decoded) {
     MessageBox(kMsgLoadFailed);
     return false;
   }
-  if (image->Width() != kFrameSize) {
+  if (loaded.Width != kFrameSize) {
     MessageBox(kMsgWrongWidth);
     return false;
   }
   // A file the reader refused changes nothing (its header's size says nothing of its pixels).
-  if (!image->HasPixels()) {
+  if (!loaded.Read) {
     MessageBox(kMsgLoadFailed);
     return false;
   }
-  const std::int32_t height = image->Height();
+  const std::int32_t height = loaded.Height;
   CFrames frames;
-  SliceStrip(frames, *image);
-  image.reset();
+  frames.Append(std::move(loaded.Frames));
   {
     const CommandScope command(*this);
     edits_->ForgetAll();  // the new frames' ids start over
