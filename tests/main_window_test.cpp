@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QIcon>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -131,6 +133,18 @@ TEST_F(WindowTest, WindowHasFixedClientAreaPositionAndTitle) {
   const QList<QSize> icon = win->windowIcon().availableSizes();
   ASSERT_FALSE(icon.isEmpty());
   EXPECT_EQ(icon.front(), QSize(32, 32));
+}
+
+TEST_F(WindowTest, WindowIconIsTheInstalledIconInEverySize) {
+  const QIcon icon = w->Window()->windowIcon();
+  for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    const QString file = QString(KESMAR_FIXTURES "/../../data/icons/%1x%1/org.kesmar.Kesmar.png").arg(size);
+    const QImage installed = QImage(file).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_FALSE(installed.isNull()) << file.toStdString();
+    EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size))) << size;
+    const QImage shown = icon.pixmap(size, size).toImage();
+    EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32_Premultiplied), installed) << size;
+  }
 }
 
 TEST_F(WindowTest, MenuTreeHasCaptionsShortcutsAndGlyphs) {

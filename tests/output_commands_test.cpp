@@ -370,6 +370,19 @@ TEST_F(EditTest, TheFrameGoesToThePaintProgramFoundFirst) {
   }
 }
 
+// No paint program at all: the user is told so and where the frame is, not to edit in paint.
+TEST_F(EditTest, WithoutAPaintProgramTheMessageSaysWhereTheFrameIs) {
+  const std::vector<Picture> frames = OpenThreeFrames();
+  w->Track->SetPosition(2);
+  messages_.Clear();
+  w->mnuEdit->Click();
+  const std::string temp = w->ExeDir() + "Temp.bmp";
+  EXPECT_EQ(messages_.Messages(),
+            std::vector<std::string>{"Не удалось запустить программу рисования: xdg-open\r\nКадр записан в файл:\r\n" +
+                                     temp + "\r\nОткройте его сами: кадр заменится, когда файл будет сохранён."});
+  EXPECT_EQ(test::DecodedByMagick(temp, 32, 32), frames[1]);
+}
+
 // The states of this process's child processes, by their /proc entries ("Z" for a zombie).
 QStringList StatesOfOurChildren() {
   const QString us = QString::number(QCoreApplication::applicationPid());

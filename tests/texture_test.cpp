@@ -272,8 +272,12 @@ class TextureTest : public ::testing::Test {
   Bytes RealSave(const CBitMap& image, const std::string& ext) {
     const std::string base = state_ + "reference";
     EXPECT_TRUE(SaveBmpFile(base + ".bmp", image));
-    if (ext != ".bmp") EXPECT_TRUE(RunReal("texconv.exe", {"-y", "-f", "A8R8G8B8", "-ft", "DDS", base + ".bmp"}));
-    if (ext == ".mmp") EXPECT_TRUE(RunReal("MMPS.exe", {"-y", base + ".dds"}));
+    if (ext != ".bmp") {
+      EXPECT_TRUE(RunReal("texconv.exe", {"-y", "-f", "A8R8G8B8", "-ft", "DDS", base + ".bmp"}));
+    }
+    if (ext == ".mmp") {
+      EXPECT_TRUE(RunReal("MMPS.exe", {"-y", base + ".dds"}));
+    }
     return ReadBytes(base + ext);
   }
 

@@ -255,6 +255,7 @@ TEST(FileDialogs, FiltersBecomeQtNameFilters) {
        {"Формат текстур Тарвен (*.mmp)", "Direct Draw Surface (*.dds)"}},
       {"Битмапы 32x32 - 20 штук|*.bmp", {"Битмапы 32x32 - 20 штук (*.bmp)"}},
       {"Картинки|*.bmp;*.dds", {"Картинки (*.bmp *.dds)"}},
+      {"Рисунок (*.bmp;*.png)|*.bmp;*.png|Все файлы (*)|*", {"Рисунок (*.bmp *.png)", "Все файлы (*)"}},
       {"", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(NameFiltersOf(c.filter), c.want) << c.filter;

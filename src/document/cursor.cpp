@@ -21,6 +21,17 @@ struct CCursor::Step {
   std::string NameBefore, NameAfter;
   TrackRange RangeBefore, RangeAfter;
 
+  // The move of the frame at `from` to `to`, made from the range `before`.
+  static std::unique_ptr<Step> Move(std::int32_t from, std::int32_t to, const TrackRange& before) {
+    auto step = std::make_unique<Step>();
+    step->What = Kind::Move;
+    step->Label = "перемещение кадра";
+    step->At = from;
+    step->To = to;
+    step->RangeBefore = before;
+    return step;
+  }
+
   std::size_t Bytes() const {
     std::size_t bytes = Other ? Other->PixelBytes() : 0;
     for (const FrameEntry& e : Held) bytes += e.Image ? e.Image->PixelBytes() : 0;
@@ -141,12 +152,7 @@ void CCursor::MoveBy(std::int32_t delta) {
   }
   RangeOp(range_.SetPosition(q));
   if (!swaps) return;
-  auto step = std::make_unique<Step>();
-  step->What = Step::Kind::Move;
-  step->Label = "перемещение кадра";
-  step->At = p;
-  step->To = q;
-  step->RangeBefore = before;
+  auto step = Step::Move(p, q, before);
   step->RangeAfter = range_;
   Record(std::move(step));
   Changed();
@@ -155,12 +161,7 @@ void CCursor::MoveBy(std::int32_t delta) {
 void CCursor::MoveFrame(std::int32_t from, std::int32_t to) {
   const std::int32_t n = frames_.Count();
   if (from < 1 || from > n || to < 1 || to > n || from == to) return;
-  auto step = std::make_unique<Step>();
-  step->What = Step::Kind::Move;
-  step->Label = "перемещение кадра";
-  step->At = from;
-  step->To = to;
-  step->RangeBefore = range_;
+  auto step = Step::Move(from, to, range_);
   ApplyFrames(*step, true);
   RangeOp(range_.SetPosition(to));
   step->RangeAfter = range_;

@@ -29,6 +29,10 @@ constexpr char kEditHint[] =
     "После редактирования в пэйнте, сохраните кадр (Ctrl+S) и удалите старый, внеся после него "
     "новый!\r\n\r\nНу лень мне писать встроенный редактор %)\r\n"
     "Кадр заменится сам, когда файл будет сохранён.";
+// Said instead of the hint when no paint program could be started.
+constexpr char kNoPaintProgram[] = "Не удалось запустить программу рисования: ";
+constexpr char kFrameWrittenTo[] = "\r\nКадр записан в файл:\r\n";
+constexpr char kOpenItYourself[] = "\r\nОткройте его сами: кадр заменится, когда файл будет сохранён.";
 }  // namespace
 
 namespace {
@@ -52,26 +56,25 @@ void TKesmar::mnuOpenClick(TComponent*) {
 
 bool TKesmar::OpenTexture(const std::string& path) {
   EditorConversionProgress progress(*this);
-  LoadOutcome loaded = LoadTexture(path, progress.Setup(exeDir_));
+  // The frames are cut while the file is read: the strip is never held whole.
+  FramesOutcome loaded = LoadFrames(path, progress.Setup(exeDir_));
   if (!loaded.Reason.empty()) MessageBox(loaded.Reason);
-  std::unique_ptr<CBitMap> image = std::move(loaded.Image);
-  if (!image) {
+  if (!loaded.Decoded) {
     MessageBox(kMsgLoadFailed);
     return false;
   }
-  if (image->Width() != kFrameSize) {
+  if (loaded.Width != kFrameSize) {
     MessageBox(kMsgWrongWidth);
     return false;
   }
   // A file the reader refused changes nothing (its header's size says nothing of its pixels).
-  if (!image->HasPixels()) {
+  if (!loaded.Read) {
     MessageBox(kMsgLoadFailed);
     return false;
   }
-  const std::int32_t height = image->Height();
+  const std::int32_t height = loaded.Height;
   CFrames frames;
-  SliceStrip(frames, *image);
-  image.reset();
+  frames.Append(std::move(loaded.Frames));
   {
     const CommandScope command(*this);
     edits_->ForgetAll();  // the new frames' ids start over
@@ -201,7 +204,11 @@ void TKesmar::mnuEditClick(TComponent*) {
   const std::string temp = WriteTempFrame(*frame, exeDir_, name);
   // Not waited for: the file is watched, and its frame replaced whenever it is saved.
   if (frame->HasPixels()) edits_->Watch(temp, id);
-  StartDetached(PaintProgram(), {temp}, WindowMode::Minimised);
+  const std::string program = PaintProgram();
+  if (!StartDetached(program, {temp}, WindowMode::Minimised)) {
+    MessageBox(kNoPaintProgram + program + kFrameWrittenTo + temp + kOpenItYourself);
+    return;
+  }
   MessageBox(kEditHint);
 }
 

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygon>
+#include <QString>
 
 namespace kesmar {
 
@@ -18,23 +19,13 @@ QImage Canvas(int size) {
 
 }  // namespace
 
-QImage KesmarIcon() {
-  QImage image(32, 32, QImage::Format_RGB32);
-  image.fill(QColor(0, 0, 128));
-  QPainter p(&image);
-  // Three frames of a strip.
-  for (int i = 0; i < 3; ++i) {
-    p.fillRect(2, 2 + 10 * i, 12, 8, QColor(255, 255, 255));
-    p.fillRect(4, 4 + 10 * i, 8, 4, QColor(255, 0, 0));
+std::vector<QImage> KesmarIcon() {
+  std::vector<QImage> sizes;
+  for (const int size : {32, 16, 22, 24, 48, 64, 128, 256}) {
+    const QImage image(QString(":/icons/%1x%1/org.kesmar.Kesmar.png").arg(size));
+    if (!image.isNull()) sizes.push_back(image);
   }
-  // The arrow.
-  const QPolygon arrow({QPoint(14, 4), QPoint(14, 27), QPoint(19, 22), QPoint(23, 30),
-                        QPoint(26, 28), QPoint(22, 20), QPoint(29, 20)});
-  p.setPen(QPen(QColor(0, 0, 0), 1));
-  p.setBrush(QColor(255, 255, 0));
-  p.drawPolygon(arrow);
-  p.end();
-  return image.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
+  return sizes;
 }
 
 QImage NewGlyph() {

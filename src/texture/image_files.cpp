@@ -184,7 +184,7 @@ ReadOutcome ReadFramePicture(const std::string& path) {
   const bool ours = sig.starts_with("bm") || sig == "dds" || sig == "mmp";
   if (head && !ours) {
     ImageFileRead read = ReadImageFile(path);
-    if (read.Image) return {std::move(read.Image), {}};
+    if (read.Image) return {std::move(read.Image), {}, {}};
   }
   return ReadBmpFile(path);
 }

@@ -421,6 +421,7 @@ FramesOutcome LoadFrames(const std::string& path, const ConverterSetup& setup, b
   std::uint8_t head[kBmpHeaderSize];
   const std::size_t got = file.Read(head, sizeof head);
   const BmpLayout layout = ReadBmpLayout({head, got}, file.Size(), source.Name);
+  outcome.Decoded = true;
   outcome.Width = layout.Width;
   outcome.Height = layout.Height;
   outcome.BitCount = layout.BitCount;

@@ -104,6 +104,7 @@ struct FramesOutcome {
   std::int32_t Width = 0;       // the strip's header values, as far as they were read
   std::int32_t Height = 0;
   std::uint16_t BitCount = 0;
+  bool Decoded = false;         // the bitmap reader looked at a bitmap (the header fields are its)
   bool Read = false;            // the bitmap was read (no frames unless it is 32 wide)
   std::string Reason;           // the bitmap reader's message; "" when it said nothing
   std::string ConverterFailure; // as in LoadOutcome

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/track_range.h"
@@ -59,6 +60,15 @@ class TComponent {
 
   const std::string Name;
 };
+
+// Makes a `T` on `parent` and keeps it in `owned` (a window's list of its components).
+template <class T, class... Args>
+T* AddOwned(std::vector<std::unique_ptr<TComponent>>& owned, QWidget* parent, Args&&... args) {
+  auto component = std::make_unique<T>(parent, std::forward<Args>(args)...);
+  T* raw = component.get();
+  owned.push_back(std::move(component));
+  return raw;
+}
 
 // A component with a widget on the form's client area; positions are client pixels.
 class TControl : public TComponent {

@@ -31,15 +31,23 @@ std::vector<std::string> NameFiltersOf(const std::string& filter) {
   if (filter.empty()) return result;
   const std::vector<std::string> parts = SplitBars(filter);
   for (std::size_t i = 0; i < parts.size(); i += 2) {
-    const std::string& description = parts[i];
-    std::string pattern = i + 1 < parts.size() ? parts[i + 1] : std::string();
+    std::string description = parts[i];
+    const std::string raw = i + 1 < parts.size() ? parts[i + 1] : std::string();
+    std::string pattern = raw;
     for (char& c : pattern) {
       if (c == ';') c = ' ';  // "*.a;*.b" becomes Qt's "*.a *.b"
     }
+    const auto ends_with = [&description](const std::string& tail) {
+      return description.size() >= tail.size() &&
+             description.compare(description.size() - tail.size(), tail.size(), tail) == 0;
+    };
     const std::string shown = "(" + pattern + ")";
-    if (pattern.empty() || (description.size() >= shown.size() &&
-                            description.compare(description.size() - shown.size(), shown.size(), shown) == 0)) {
+    if (pattern.empty() || ends_with(shown)) {
       result.push_back(description);
+    } else if (ends_with("(" + raw + ")")) {
+      // The description already names the patterns, in the ";" form Qt would not read.
+      description.resize(description.size() - raw.size() - 2);
+      result.push_back(description + shown);
     } else {
       result.push_back(description + " " + shown);
     }

@@ -110,7 +110,11 @@ bool TForm::PositionIsOnScreen(int left, int top) const {
 }
 void TForm::SetFont(const TFont& font) { window_->setFont(QtFontOf(font)); }
 void TForm::SetMenu(TMainMenu* menu) { window_->setMenuBar(menu->Bar()); }
-void TForm::SetIcon(const QImage& icon) { window_->setWindowIcon(QIcon(QPixmap::fromImage(icon))); }
+void TForm::SetIcon(const std::vector<QImage>& sizes) {
+  QIcon icon;
+  for (const QImage& image : sizes) icon.addPixmap(QPixmap::fromImage(image));
+  window_->setWindowIcon(icon);
+}
 
 void TForm::ShowStatus(const std::string& text) {
   QStatusBar* bar = window_->statusBar();

@@ -27,10 +27,7 @@ class TForm : public TComponent {
   // Makes a component on the client area; the form owns it.
   template <class T, class... Args>
   T* Add(Args&&... args) {
-    auto component = std::make_unique<T>(ClientArea(), std::forward<Args>(args)...);
-    T* raw = component.get();
-    components_.push_back(std::move(component));
-    return raw;
+    return AddOwned<T>(components_, ClientArea(), std::forward<Args>(args)...);
   }
 
   void SetCaption(const std::string& caption);
@@ -47,7 +44,8 @@ class TForm : public TComponent {
   // The font of the form, taken by every control that sets none of its own.
   void SetFont(const TFont& font);
   void SetMenu(TMainMenu* menu);
-  void SetIcon(const QImage& icon);
+  // The window's icon, drawn in each of the sizes given (the first is the one Qt reports first).
+  void SetIcon(const std::vector<QImage>& sizes);
 
   void Show();
   // Closes the window, as its close box does.

@@ -29,10 +29,7 @@ class TToolForm : public TComponent {
   // Makes a component on the client area; the window owns it.
   template <class T, class... Args>
   T* Add(Args&&... args) {
-    auto component = std::make_unique<T>(ClientArea(), std::forward<Args>(args)...);
-    T* raw = component.get();
-    components_.push_back(std::move(component));
-    return raw;
+    return AddOwned<T>(components_, ClientArea(), std::forward<Args>(args)...);
   }
 
   void SetCaption(const std::string& caption);
