@@ -454,9 +454,10 @@ TEST_F(WatchedEditTest, EachFrameGetsItsOwnFileAndTheFilesGoWithTheEditor) {
   ASSERT_TRUE(StatusBecomes("Кадр 1 заменён рисунком из Temp.bmp"));
   EXPECT_EQ(FrameNumbers(), (std::vector<int>{81, 2, 80}));
 
-  // Ending the editor removes them.
+  // Ending the editor removes them (named before the restart: the new window has another tool folder).
+  const std::vector<std::string> files = w->Edits().Files();
   Restart();
-  for (int n = 1; n <= 3; ++n) EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(Temp(n)))) << n;
+  for (const std::string& file : files) EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(file))) << file;
 }
 
 // --- One undo step each ------------------------------------------------------------------
