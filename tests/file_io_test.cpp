@@ -1,5 +1,6 @@
 // The one writer and reader of whole files: links, special files, modes, no-clobber races.
 #include "platform/file_io.h"
+#include "platform/owner.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -231,6 +233,67 @@ TEST_F(FileIo, AFolderWithoutWriteRightsSaysSoAndKeepsTheFile) {
   EXPECT_FALSE(written.Ok);
   EXPECT_EQ(written.Reason, "Нет прав на запись в папку.");
   EXPECT_EQ(Read(Path("ro/t.bmp")), kOld);
+}
+
+// A run killed outright leaves its temporary; the next write into that folder removes it, and
+// only it: not a live writer's, nor anything merely named alike, nor another user's.
+TEST_F(FileIo, AWriteRemovesTheStaleTemporariesOfGoneWritersOnly) {
+  // A process that has ended: its tag as it was while it ran.
+  const pid_t child = fork();
+  if (child == 0) {
+    pause();
+    _exit(0);
+  }
+  ASSERT_GT(child, 0);
+  const auto fields = StatFields(std::to_string(child));
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  ASSERT_GT(fields.size(), 19u);
+  const std::string gone = std::to_string(child) + "-" + fields[19];
+  ASSERT_FALSE(OwnerAlive(gone));
+  const std::string ownPid = std::to_string(getpid());
+
+  struct Case {
+    std::string name;
+    bool removed;
+  };
+  const Case cases[] = {
+      {".kesmar-" + gone + "-0123abcd.tmp", true},
+      {".kesmar-" + ownPid + "-1-89abcdef.tmp", true},    // our pid, another start: a reused pid
+      {TemporaryName(0x0badf00d), false},                 // this live writer's own
+      {".kesmar-1-" + fields[19] + "x-0123abcd.tmp", false},
+      {".kesmar-" + gone + "-0123abcd.tmp.bak", false},
+      {".kesmar-" + gone + "-0123ABCD.tmp", false},
+      {".kesmar-" + gone + "-0123abc.tmp", false},
+      {"kesmar-" + gone + "-0123abcd.tmp", false},
+      {".kesmar-0123abcd.tmp", false},                     // no owner to ask
+  };
+  for (const Case& c : cases) Write(Path(c.name), kOld);
+  // Named as ours but no regular file, or not the user's own.
+  const std::string folder = ".kesmar-" + gone + "-00000001.tmp";
+  fs::create_directory(dir_ / folder);
+  Write(Path("elsewhere"), kOld);
+  const std::string link = ".kesmar-" + gone + "-00000002.tmp";
+  fs::create_symlink("elsewhere", dir_ / link);
+  const std::string others = ".kesmar-" + gone + "-00000003.tmp";
+  Write(Path(others), kOld);
+  const bool asRoot = geteuid() == 0;
+  if (asRoot) ASSERT_EQ(lchown(Path(others).c_str(), 65534, 65534), 0);
+
+  ASSERT_TRUE(WriteFileAtomically(Path("t.bmp"), kNew));
+  EXPECT_EQ(Read(Path("t.bmp")), kNew);
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(dir_ / c.name), !c.removed) << c.name;
+  EXPECT_TRUE(fs::is_directory(dir_ / folder));
+  EXPECT_TRUE(fs::is_symlink(dir_ / link));
+  EXPECT_EQ(Read(Path("elsewhere")), kOld);
+  EXPECT_EQ(fs::exists(dir_ / others), asRoot) << "another user's temporary is left to them";
+
+  // A batch sweeps its folders too.
+  Write(Path(cases[0].name), kOld);
+  const std::span<const std::uint8_t> piece(kNew);
+  const FileToWrite files[] = {{Path("u.bmp"), {piece}}};
+  ASSERT_TRUE(WriteFilesAtomically(files).Failure);
+  EXPECT_FALSE(fs::exists(dir_ / cases[0].name));
 }
 
 #endif

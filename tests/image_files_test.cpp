@@ -250,5 +250,35 @@ TEST_F(ImageFilesTest, AnimatedGifFramesAndDelaysAsImageMagickReadsThem) {
   EXPECT_FALSE(QFile::exists(QPath("none.gif")));
 }
 
+// Never replacing: a file already there (or one that appears before the result is placed) is
+// kept and the outcome says it existed; replacing writes over it.
+TEST_F(ImageFilesTest, NeverReplacingKeepsAFileThereAndSaysSo) {
+  CBitMap frame(32, 32, PixelColor{10, 20, 30});
+  const std::vector<const CBitMap*> frames = {&frame};
+  for (const std::string name : {"taken.png", "taken.bmp", "taken.gif"}) {
+    SCOPED_TRACE(name);
+    QFile old(QPath(name));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    const auto write = [&](Overwrite mode) {
+      return PictureKindOf(name) == PictureKind::Gif ? WriteAnimatedGif(Path(name), frames, 10, mode)
+                                                      : WriteImageFile(Path(name), frame, mode);
+    };
+    const WriteOutcome kept = write(Overwrite::Never);
+    EXPECT_FALSE(kept.Ok);
+    EXPECT_TRUE(kept.Existed);
+    QFile back(QPath(name));
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    EXPECT_EQ(back.readAll(), QByteArray("old"));
+    back.close();
+    EXPECT_TRUE(write(Overwrite::Replace).Ok);
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    EXPECT_NE(back.readAll(), QByteArray("old"));
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary left";
+    QFile::remove(QPath(name));
+  }
+}
+
 }  // namespace
 }  // namespace kesmar

@@ -117,6 +117,8 @@ TEST_F(OpenTest, RefusedFilesLeaveTheEditorAsItWas) {
     const char* name;
     std::function<std::string(OpenTest&)> make;
     std::vector<std::string> messages;
+    // The converter that failed, named on a line after the message, with how it failed.
+    const char* converter = nullptr;
   };
   const Case cases[] = {
       {"64 wide", [](OpenTest& t) { return t.MagickBitmap("wide.bmp", 64, 64); }, {kWrongWidth}},
@@ -139,7 +141,7 @@ TEST_F(OpenTest, RefusedFilesLeaveTheEditorAsItWas) {
          const std::string p = t.Path("broken.dds");
          t.WriteBytes(p, "DDS not really a surface");
          return p;
-       }, {kLoadFailed}},
+       }, {kLoadFailed}, "texconv.exe"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -148,7 +150,15 @@ TEST_F(OpenTest, RefusedFilesLeaveTheEditorAsItWas) {
     const State before = Snapshot();
     messages_.Clear();
     OpenThroughShortcut(c.make(*this));
-    EXPECT_EQ(messages_.Messages(), c.messages);
+    if (c.converter == nullptr) {
+      EXPECT_EQ(messages_.Messages(), c.messages);
+    } else {
+      ASSERT_EQ(messages_.Messages().size(), 1u);
+      const std::string& told = messages_.Messages()[0];
+      const std::string first = c.messages[0] + "\r\nКонвертер " + c.converter + " завершился";
+      EXPECT_EQ(told.substr(0, first.size()), first);
+      EXPECT_GT(told.size(), first.size() + 10) << "how it failed follows";
+    }
     EXPECT_EQ(Snapshot(), before);
   }
 }

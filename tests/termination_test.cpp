@@ -23,6 +23,7 @@
 #include "common/paths.h"
 #include "fake_converter.h"
 #include "image/bitmap.h"
+#include "platform/file_io.h"
 #include "platform/files.h"
 #include "platform/native_names.h"
 #include "platform/termination.h"
@@ -455,6 +456,54 @@ TEST_F(AttackTest, EditorStoppedWhileAConverterHangsLeavesNothing) {
 
 // --- Names that are not UTF-8 ---------------------------------------------------------------
 
+// A stop request while the writer's temporary is half written: the program ends by that
+// signal, the temporary is gone and the target keeps its old content.
+TEST_F(AttackTest, AStopRequestDuringAWriteRemovesItsTemporary) {
+  // Not in the fixture's scratch folder: the child inherits its registration and would remove it.
+  char pattern[] = "/tmp/kesmar-stop-test-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string folder = std::string(pattern) + "/";
+  struct Gone {
+    std::string path;
+    ~Gone() { std::error_code ec; fs::remove_all(path, ec); }
+  } gone{folder};
+  const std::string target = folder + "t.bmp";
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    std::ofstream(PathFromUtf8(target), std::ios::binary) << "old content";
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    Spawned writer;
+    writer.pid = fork();
+    if (writer.pid == 0) {
+      close(ready[0]);
+      InstallTerminationCleanup();
+      const std::vector<std::uint8_t> half(4096, 7);
+      WriteFileAtomicallyFrom(target, [&](const ByteSink& sink) {
+        if (!sink(half)) return false;
+        (void)!write(ready[1], "w", 1);
+        for (;;) pause();  // the rest never comes
+        return true;
+      });
+      _exit(3);
+    }
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    EXPECT_EQ(Listing(folder).size(), 2u) << "the temporary is there while it is written";
+    kill(writer.pid, sig);
+    if (!writer.Wait(10s)) {
+      kill(writer.pid, SIGKILL);
+      writer.Wait();
+      FAIL() << "the stop request was not handled";
+    }
+    EXPECT_TRUE(writer.KilledBy(sig)) << "status " << writer.status;
+    EXPECT_EQ(Listing(folder), (std::set<std::string>{"t.bmp"}));
+    EXPECT_EQ(ReadAll(target), "old content");
+  }
+}
+
 TEST_F(AttackTest, NamesThatAreNotUtf8KeepTheirBytes) {
   UseRealConverters();
   // "Привет" and "Приветы" in Windows-1251 differ; Qt's text spells both the same way.
@@ -575,8 +624,8 @@ class KillTest : public AttackTest {
   }
 
   // After the attack: the target old or new, and once the program has started again, no
-  // scratch folder and no converter of the killed run. Temporaries beside the target are
-  // collected in leftovers_.
+  // scratch folder and no converter of the killed run; the next save of the target leaves it
+  // whole and removes whatever temporary the killed run left beside it.
   void ExpectWhole(const std::string& target, const std::string& what) {
     const std::string now = ReadAll(user_ + target);
     EXPECT_TRUE(now == oldBytes_ || now == newBytes_) << what << ": the target is neither old nor new ("
@@ -585,10 +634,11 @@ class KillTest : public AttackTest {
     EXPECT_TRUE(Listing(tmp_).empty()) << what << ": a scratch folder was left";
     for (int i = 0; i < 500 && !OrphanedConverters(bin_).empty(); ++i) std::this_thread::sleep_for(10ms);
     EXPECT_TRUE(OrphanedConverters(bin_).empty()) << what << ": a converter still runs";
+    Spawned again = Strip(SaveArgs(target));
+    ASSERT_TRUE(again.Wait() && again.ExitedWith(0)) << what;
+    EXPECT_EQ(ReadAll(user_ + target), newBytes_) << what;
     const auto after = Listing(user_);
-    for (const auto& name : after) {
-      if (!before_.count(name)) leftovers_.push_back(what + ": " + name);
-    }
+    EXPECT_EQ(after, before_) << what << ": left beside the target after its next save";
     std::ofstream(PathFromUtf8(user_ + target), std::ios::binary) << oldBytes_;
     // Tidied for the next round.
     for (const auto& name : after) {
@@ -599,7 +649,6 @@ class KillTest : public AttackTest {
   std::string strace_;
   std::string oldBytes_, newBytes_;
   std::set<std::string> before_;
-  std::vector<std::string> leftovers_;
 };
 
 TEST_F(KillTest, KillAtEveryFileChangingSystemCallOfASave) {
@@ -632,9 +681,6 @@ TEST_F(KillTest, KillAtEveryFileChangingSystemCallOfASave) {
     }
     std::cout << target << ": killed at " << calls.size() << " file-changing calls, " << held << " checked\n";
   }
-  // A writer's temporary beside the target cannot be removed by the killed run itself; the
-  // next save of that target clears it. Told here, the writer's own tests hold that part.
-  if (!leftovers_.empty()) std::cout << "left beside the target until its next save: " << ::testing::PrintToString(leftovers_) << "\n";
 }
 
 TEST_F(KillTest, KillAtRandomMomentsOfASave) {
@@ -657,7 +703,6 @@ TEST_F(KillTest, KillAtRandomMomentsOfASave) {
       ExpectWhole(target, "after " + std::to_string(delay.count()) + " us");
     }
   }
-  if (!leftovers_.empty()) std::cout << "left beside the target until its next save: " << ::testing::PrintToString(leftovers_) << "\n";
 }
 
 #endif  // !_WIN32

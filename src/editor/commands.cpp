@@ -60,7 +60,9 @@ bool TKesmar::OpenTexture(const std::string& path) {
   FramesOutcome loaded = LoadFrames(path, progress.Setup(exeDir_));
   if (!loaded.Reason.empty()) MessageBox(loaded.Reason);
   if (!loaded.Decoded) {
-    MessageBox(kMsgLoadFailed);
+    // Which converter failed, and how, on a line of its own.
+    MessageBox(loaded.ConverterFailure.empty() ? std::string(kMsgLoadFailed)
+                                               : kMsgLoadFailed + ("\r\n" + loaded.ConverterFailure));
     return false;
   }
   if (loaded.Width != kFrameSize) {

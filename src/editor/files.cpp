@@ -207,7 +207,7 @@ void TKesmar::mnuExportSheetClick(TComponent*) {
 
   bool written = false;
   if (PictureKindOf(path) == PictureKind::Gif) {
-    written = WriteAnimatedGif(path, frames, AnimationSpeed());
+    written = WriteAnimatedGif(path, frames, AnimationSpeed()).Ok;
   } else {
     SheetDialog->Title = "Экспорт листа кадров";
     SheetDialog->Text = "Как положить " + std::to_string(count) + " кадров в " + FileNamePart(path) + "?";
@@ -217,7 +217,7 @@ void TKesmar::mnuExportSheetClick(TComponent*) {
     SheetDialog->NumberCaption.clear();
     if (!SheetDialog->Execute()) return;
     const SheetLayout layout = SheetDialog->Choice == 1 ? SheetLayout::Horizontal : SheetLayout::Vertical;
-    written = WriteImageFile(path, *BuildSheet(frames, layout));
+    written = WriteImageFile(path, *BuildSheet(frames, layout)).Ok;
   }
   MessageBox((written ? kSheetWritten : kSheetNotWritten) + path);
 }

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "common/paths.h"
+#include "platform/owner.h"
 
 #ifdef _WIN32
 #else
@@ -34,10 +35,52 @@ std::string TempName() {
   }();
   static std::atomic<std::uint32_t> counter{0};
   // Multiplying by an odd constant spreads neighbouring counts over the whole range.
-  const std::uint32_t n = seed ^ (counter.fetch_add(1) * 0x9E3779B1u);
-  char name[32];
-  std::snprintf(name, sizeof name, ".kesmar-%08x.tmp", static_cast<unsigned>(n));
-  return name;
+  return TemporaryName(seed ^ (counter.fetch_add(1) * 0x9E3779B1u));
+}
+
+constexpr char kTempPrefix[] = ".kesmar-";
+constexpr char kTempSuffix[] = ".tmp";
+
+// The owner tag in a name of our exact pattern (".kesmar-<pid>-<start>-<8 hex>.tmp"), else "".
+std::string OwnerInTempName(const std::string& name) {
+  const std::size_t prefix = sizeof kTempPrefix - 1, suffix = sizeof kTempSuffix - 1;
+  if (name.size() < prefix + suffix + 13 || name.compare(0, prefix, kTempPrefix) != 0 ||
+      name.compare(name.size() - suffix, suffix, kTempSuffix) != 0)
+    return {};
+  const std::string middle = name.substr(prefix, name.size() - prefix - suffix);  // pid-start-hex
+  const std::string hex = middle.substr(middle.size() - 8);
+  if (middle[middle.size() - 9] != '-' || hex.find_first_not_of("0123456789abcdef") != std::string::npos) return {};
+  const std::string tag = middle.substr(0, middle.size() - 9);
+  const auto dash = tag.find('-');
+  const auto digits = [](const std::string& t) { return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos; };
+  if (dash == std::string::npos || !digits(tag.substr(0, dash)) || !digits(tag.substr(dash + 1))) return {};
+  return tag;
+}
+
+TemporaryTracking& Tracking() {
+  static TemporaryTracking tracking;
+  return tracking;
+}
+
+// A temporary known to the stop handling until this goes (after the temporary has gone).
+struct Tracked {
+  std::uint64_t Key = 0;
+  Tracked() = default;
+  Tracked(const Tracked&) = delete;
+  Tracked& operator=(const Tracked&) = delete;
+  ~Tracked() {
+    if (Key != 0 && Tracking().Drop) {
+      auto hold = Tracking().Hold ? Tracking().Hold() : std::unique_lock<std::recursive_mutex>();
+      Tracking().Drop(Key);
+    }
+  }
+  void Add(const std::string& path) {
+    if (Key == 0 && Tracking().Add) Key = Tracking().Add(path);
+  }
+};
+
+std::unique_lock<std::recursive_mutex> HoldTracking() {
+  return Tracking().Hold ? Tracking().Hold() : std::unique_lock<std::recursive_mutex>();
 }
 
 std::string Cause(int error) {
@@ -179,6 +222,33 @@ bool FileReader::Seek(std::uint64_t offset) {
 #endif
 }
 
+std::string TemporaryName(std::uint32_t serial) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(serial));
+  return kTempPrefix + OwnerTag() + "-" + hex + kTempSuffix;
+}
+
+void TrackTemporaries(TemporaryTracking tracking) { Tracking() = std::move(tracking); }
+
+void RemoveStaleTemporaries(const std::string& folder) {
+  const fs::path dir = folder.empty() ? fs::path(".") : PathFromUtf8(folder);
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string tag = OwnerInTempName(Utf8FromPath(it->path().filename()));
+    if (tag.empty()) continue;
+#ifndef _WIN32
+    struct stat info {};
+    if (::lstat(it->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) continue;
+#else
+    std::error_code statError;
+    if (!fs::is_regular_file(fs::symlink_status(it->path(), statError))) continue;
+#endif
+    if (OwnerAlive(tag)) continue;
+    std::error_code removeError;
+    fs::remove(it->path(), removeError);
+  }
+}
+
 std::string FileWrittenAt(const std::string& path) { return Utf8FromPath(FollowLinks(PathFromUtf8(path))); }
 
 namespace {
@@ -211,15 +281,20 @@ struct Pending {
   fs::path Target;
   fs::path Temp;
   fs::path Folder;
+  Tracked Known;  // last: dropped once the temporary is gone
 };
 
 // Checks the target and writes the temporary (mode and owner of the file it replaces, data
 // written, closed); `flush` flushes the data first.
 WriteOutcome Prepare(const std::string& path, const Producer& produce, Overwrite mode, bool flush,
-                     Pending& pending) {
+                     Pending& pending, std::vector<fs::path>& swept) {
   pending.Target = FollowLinks(PathFromUtf8(path));
   pending.Folder = pending.Target.parent_path();
   if (pending.Folder.empty()) pending.Folder = ".";
+  if (std::find(swept.begin(), swept.end(), pending.Folder) == swept.end()) {
+    RemoveStaleTemporaries(Utf8FromPath(pending.Folder));
+    swept.push_back(pending.Folder);
+  }
 
   struct stat old {};
   const bool exists = ::lstat(pending.Target.c_str(), &old) == 0;
@@ -234,8 +309,11 @@ WriteOutcome Prepare(const std::string& path, const Producer& produce, Overwrite
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
     pending.Temp = pending.Folder / TempName();
+    // Made and registered at once, so that a stop request removes it whenever it comes.
+    auto hold = HoldTracking();
     fd = ::open(pending.Temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) return Refused(Cause(errno));
+    if (fd >= 0) pending.Known.Add(Utf8FromPath(pending.Temp));
   }
   if (fd < 0) return Refused(Cause(EEXIST));
 
@@ -312,7 +390,8 @@ void FlushFolder(const fs::path& folder) {
 
 WriteOutcome WriteFileAtomicallyFrom(const std::string& path, const Producer& produce, Overwrite mode) {
   Pending pending;
-  if (WriteOutcome prepared = Prepare(path, produce, mode, true, pending); !prepared) return prepared;
+  std::vector<fs::path> swept;
+  if (WriteOutcome prepared = Prepare(path, produce, mode, true, pending, swept); !prepared) return prepared;
   if (WriteOutcome placed = Place(pending, mode); !placed) return placed;
   FlushFolder(pending.Folder);
   return {true, false, {}};
@@ -325,8 +404,9 @@ BatchOutcome WriteFilesAtomically(std::span<const FileToWrite> files, Overwrite 
     for (std::size_t i = from; i < to; ++i) ::unlink(pending[i].Temp.c_str());
   };
   // Every temporary first, unflushed; then one flush of the file system holding them.
+  std::vector<fs::path> swept;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    if (WriteOutcome prepared = Prepare(files[i].Path, PiecesOf(files[i].Pieces), mode, false, pending[i]); !prepared) {
+    if (WriteOutcome prepared = Prepare(files[i].Path, PiecesOf(files[i].Pieces), mode, false, pending[i], swept); !prepared) {
       abandon(0, i);
       outcome.FailedAt = i;
       outcome.Failure = std::move(prepared);
@@ -393,7 +473,13 @@ WriteOutcome WriteFileAtomicallyFrom(const std::string& path, const Producer& pr
   }
   fs::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
+  RemoveStaleTemporaries(Utf8FromPath(folder));
   const fs::path temp = folder / TempName();
+  Tracked known;
+  {
+    auto hold = HoldTracking();
+    known.Add(Utf8FromPath(temp));
+  }
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     if (!out) return Refused(Cause(fs::is_directory(folder, ec) ? EACCES : ENOENT));

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -109,6 +110,25 @@ class FileReader {
   std::FILE* in_ = nullptr;
   std::uint64_t size_ = 0;
 };
+
+// Removes from `folder` the temporaries this writer left there in runs that are gone (killed
+// outright): only regular files of the user's own whose names are ours and whose process ended.
+// Every write does it for its target's folder first.
+void RemoveStaleTemporaries(const std::string& folder);
+
+// The name a temporary of this process gets beside its target, with `serial` for its 8 hex digits.
+std::string TemporaryName(std::uint32_t serial);
+
+// How the program's stop handling learns of the temporaries being written, so that a stop
+// request removes them: Hold is held while one is made and registered, Add registers a path
+// and gives its key, Drop forgets the key once the temporary is gone.
+struct TemporaryTracking {
+  std::function<std::unique_lock<std::recursive_mutex>()> Hold;
+  std::function<std::uint64_t(const std::string&)> Add;
+  std::function<void(std::uint64_t)> Drop;
+};
+// Sets it once, before any write; without it temporaries are not tracked.
+void TrackTemporaries(TemporaryTracking tracking);
 
 // The file a write to `path` replaces: `path` with its symbolic links followed.
 std::string FileWrittenAt(const std::string& path);

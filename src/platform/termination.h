@@ -8,18 +8,14 @@
 #include <mutex>
 #include <string>
 
+#include "platform/owner.h"
+
 namespace kesmar {
 
 // Installs the handlers once: on a stop request every registered converter is ended and
 // every registered path removed, then the program ends as the signal says. Also ignores
 // SIGXFSZ, so a write beyond the file-size limit fails with an error instead of killing us.
 void InstallTerminationCleanup();
-
-// This process as "<pid>-<start time>", unique for as long as the system runs.
-std::string OwnerTag();
-
-// True when the process that `OwnerTag()` gave `tag` still runs (a malformed tag counts as alive).
-bool OwnerAlive(const std::string& tag);
 
 // Removes the user's own scratch folders under `root` (the system's temporary folder when
 // empty) whose owner is gone, and ends converters whose caller is gone.

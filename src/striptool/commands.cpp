@@ -413,8 +413,15 @@ int RunSheet(const SheetOptions& options, Context& context) {
   }
   std::vector<const CBitMap*> all;
   for (std::int32_t p = 1; p <= frames.Count(); ++p) all.push_back(frames.Find(p));
-  const bool written = kind == PictureKind::Gif ? WriteAnimatedGif(options.Output, all, options.FramesPerSecond)
-                                                : WriteImageFile(options.Output, *BuildSheet(all, options.Layout));
+  // Without --force a file that appeared since the check is kept.
+  const Overwrite mode = options.Force ? Overwrite::Replace : Overwrite::Never;
+  const WriteOutcome written = kind == PictureKind::Gif
+                                   ? WriteAnimatedGif(options.Output, all, options.FramesPerSecond, mode)
+                                   : WriteImageFile(options.Output, *BuildSheet(all, options.Layout), mode);
+  if (written.Existed) {
+    ShowMessage(kMsgOutputExists + options.Output);
+    return kExitFailed;
+  }
   if (!written) {
     ShowMessage(kMsgWriteFailed + options.Output);
     return kExitFailed;

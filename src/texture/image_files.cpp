@@ -64,9 +64,9 @@ QImage ToQImage(const CBitMap& image) {
   return out;
 }
 
-bool SaveBytes(const std::string& path, const char* data, qint64 size) {
+WriteOutcome SaveBytes(const std::string& path, const char* data, qint64 size, Overwrite mode) {
   // Through the one atomic writer, like every file the programs write.
-  return WriteFileAtomically(path, {reinterpret_cast<const std::uint8_t*>(data), static_cast<std::size_t>(size)}).Ok;
+  return WriteFileAtomically(path, {reinterpret_cast<const std::uint8_t*>(data), static_cast<std::size_t>(size)}, mode);
 }
 
 // One frame's pixels as palette indices, its colour map exact when it has at most 256 colours.
@@ -196,15 +196,15 @@ PictureKind PictureKindOf(const std::string& path) {
   return PictureKind::Bmp;
 }
 
-bool WriteImageFile(const std::string& path, const CBitMap& image) {
-  if (!image.HasPixels()) return false;
-  if (PictureKindOf(path) != PictureKind::Png) return SaveBmpFile(path, image).Ok;
+WriteOutcome WriteImageFile(const std::string& path, const CBitMap& image, Overwrite mode) {
+  if (!image.HasPixels()) return {};
+  if (PictureKindOf(path) != PictureKind::Png) return SaveBmpFile(path, image, mode);
   QByteArray png;
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, "png");
-  if (!writer.write(ToQImage(image))) return false;
-  return SaveBytes(path, png.constData(), png.size());
+  if (!writer.write(ToQImage(image))) return {};
+  return SaveBytes(path, png.constData(), png.size(), mode);
 }
 
 int GifDelayOf(double framesPerSecond) {
@@ -212,17 +212,18 @@ int GifDelayOf(double framesPerSecond) {
   return std::max(2, static_cast<int>(std::lround(100.0 / framesPerSecond)));
 }
 
-bool WriteAnimatedGif(const std::string& path, const std::vector<const CBitMap*>& frames, double framesPerSecond) {
-  if (frames.empty()) return false;
+WriteOutcome WriteAnimatedGif(const std::string& path, const std::vector<const CBitMap*>& frames, double framesPerSecond,
+                              Overwrite mode) {
+  if (frames.empty()) return {};
   for (const CBitMap* frame : frames) {
     if (frame == nullptr || !frame->HasPixels() || frame->Width() != frames.front()->Width() ||
         frame->Height() != frames.front()->Height()) {
-      return false;
+      return {};
     }
   }
   std::vector<std::uint8_t> bytes;
-  if (!EncodeGif(frames, GifDelayOf(framesPerSecond), bytes)) return false;
-  return SaveBytes(path, reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+  if (!EncodeGif(frames, GifDelayOf(framesPerSecond), bytes)) return {};
+  return SaveBytes(path, reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()), mode);
 }
 
 }  // namespace kesmar

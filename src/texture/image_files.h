@@ -9,6 +9,7 @@
 
 #include "image/bitmap.h"
 #include "image/bmp_codec.h"
+#include "platform/file_io.h"
 
 namespace kesmar {
 
@@ -36,13 +37,14 @@ enum class PictureKind { Bmp, Png, Gif };
 PictureKind PictureKindOf(const std::string& path);
 
 // Writes `image` (with pixels) as PNG when the name ends in .png, else as a 24-bit bitmap,
-// whole or not at all; false when nothing was written.
-bool WriteImageFile(const std::string& path, const CBitMap& image);
+// whole or not at all; not Ok when nothing was written (Existed: refused, `mode` Never).
+WriteOutcome WriteImageFile(const std::string& path, const CBitMap& image, Overwrite mode = Overwrite::Replace);
 
 // Writes `frames` as an animated GIF looping for ever, one frame every 1 / framesPerSecond
-// seconds (in the format's hundredths), whole or not at all; false when nothing was written.
+// seconds (in the format's hundredths), whole or not at all; not Ok when nothing was written.
 // A frame of at most 256 colours keeps them exactly; one of more is reduced to 256.
-bool WriteAnimatedGif(const std::string& path, const std::vector<const CBitMap*>& frames, double framesPerSecond);
+WriteOutcome WriteAnimatedGif(const std::string& path, const std::vector<const CBitMap*>& frames, double framesPerSecond,
+                              Overwrite mode = Overwrite::Replace);
 
 // The GIF delay for a speed: hundredths of a second, at least 2 (browsers slow shorter ones).
 int GifDelayOf(double framesPerSecond);
