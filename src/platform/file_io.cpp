@@ -39,6 +39,7 @@ std::string TempName() {
 }
 
 constexpr char kTempPrefix[] = ".kesmar-";
+constexpr char kNotAFile[] = "Это не обычный файл (папка, канал, устройство или сокет), он не заменяется.";
 constexpr char kTempSuffix[] = ".tmp";
 
 // The owner tag in a name of our exact pattern (".kesmar-<pid>-<start>-<8 hex>.tmp"), else "".
@@ -299,7 +300,7 @@ WriteOutcome Prepare(const std::string& path, const Producer& produce, Overwrite
   struct stat old {};
   const bool exists = ::lstat(pending.Target.c_str(), &old) == 0;
   if (exists) {
-    if (!S_ISREG(old.st_mode)) return Refused("Это не обычный файл (папка, канал, устройство или сокет), он не заменяется.");
+    if (!S_ISREG(old.st_mode)) return Refused(kNotAFile);
     if (mode == Overwrite::Never) return Refused(Cause(EEXIST), true);
     // Root could write anyway; a file without write bits is the user's word that it stays.
     if ((old.st_mode & 0222) == 0 || ::access(pending.Target.c_str(), W_OK) != 0)
@@ -466,7 +467,7 @@ WriteOutcome WriteFileAtomicallyFrom(const std::string& path, const Producer& pr
   const fs::file_status status = fs::status(target, ec);
   const bool exists = fs::exists(status);
   if (exists) {
-    if (!fs::is_regular_file(status)) return Refused("Это не обычный файл (папка или устройство), он не заменяется.");
+    if (!fs::is_regular_file(status)) return Refused(kNotAFile);
     if (mode == Overwrite::Never) return Refused(Cause(EEXIST), true);
     if ((status.permissions() & fs::perms::owner_write) == fs::perms::none)
       return Refused("Файл доступен только для чтения, он не заменяется.");
