@@ -206,17 +206,49 @@ std::string OutputFor(const std::vector<std::string>& args) {
   return base + "." + ext;
 }
 
+#ifdef _WIN32
+// One argument quoted so that the child's CommandLineToArgvW gives it back whole: spaces and
+// quotes inside, backslashes before a quote doubled.
+std::wstring Quoted(const std::wstring& arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) return arg;
+  std::wstring out = L"\"";
+  std::size_t slashes = 0;
+  for (const wchar_t c : arg) {
+    if (c == L'\\') {
+      ++slashes;
+      continue;
+    }
+    out.append(c == L'"' ? 2 * slashes + 1 : slashes, L'\\');
+    slashes = 0;
+    out += c;
+  }
+  out.append(2 * slashes, L'\\');
+  return out + L"\"";
+}
+#endif
+
 // Runs `program` with our arguments and ends with its exit code.
 int RunReal(const std::string& program, const std::vector<std::string>& args) {
 #ifdef _WIN32
-  std::vector<std::wstring> wide;
-  for (const std::string& a : args) wide.push_back(FromUtf8(a).wstring());
-  std::vector<const wchar_t*> argv;
+  // Not _wspawnv: it joins the arguments with spaces unquoted, so a path with a space falls apart.
   const std::wstring self = FromUtf8(program).wstring();
-  argv.push_back(self.c_str());
-  for (std::size_t i = 1; i < wide.size(); ++i) argv.push_back(wide[i].c_str());
-  argv.push_back(nullptr);
-  return static_cast<int>(_wspawnv(_P_WAIT, self.c_str(), argv.data()));
+  std::wstring line = Quoted(self);
+  for (std::size_t i = 1; i < args.size(); ++i) line += L" " + Quoted(FromUtf8(args[i]).wstring());
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  // The real one's messages go where ours go.
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(self.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) return 127;
+  CloseHandle(pi.hThread);
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  DWORD code = 127;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hProcess);
+  return static_cast<int>(code);
 #else
   std::vector<char*> argv;
   std::string self = program;
