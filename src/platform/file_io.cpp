@@ -15,6 +15,7 @@
 #include "platform/owner.h"
 
 #ifdef _WIN32
+#include <windows.h>
 #else
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -494,6 +495,14 @@ WriteOutcome WriteFileAtomicallyFrom(const std::string& path, const Producer& pr
       return Refused(Cause(ENOSPC));
     }
   }
+  // Closing leaves the data in the system's cache; it must be on the disk before the rename.
+  const HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const bool flushed = file != INVALID_HANDLE_VALUE && FlushFileBuffers(file);
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  if (!flushed) {
+    fs::remove(temp, ec);
+    return Refused(Cause(EIO));
+  }
   if (mode == Overwrite::Never) {
     fs::create_hard_link(temp, target, ec);
     const bool taken = fs::exists(target) && ec;
@@ -502,8 +511,8 @@ WriteOutcome WriteFileAtomicallyFrom(const std::string& path, const Producer& pr
     if (!fs::exists(target)) return Refused(Cause(EACCES));
     return {true, false, {}};
   }
-  fs::rename(temp, target, ec);
-  if (ec) {
+  // Write-through: the rename itself is on the disk when it returns.
+  if (!MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     fs::remove(temp, ec);
     return Refused(Cause(EACCES));
   }
