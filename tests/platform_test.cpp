@@ -280,8 +280,11 @@ TEST_F(PlatformTest, WhatAProgramLeftBehindEndsWithIt) {
     int seen = 0;
     for (std::string pid; in >> pid; ++seen) {
       EXPECT_TRUE(EndsSoon(pid)) << pid;
-      // Reaped too: no zombie of ours is left to pile up in a long session.
+#ifndef _WIN32
+      // Reaped too: no zombie of ours is left to pile up in a long session. (Under wine the
+      // Windows id would be looked up among the host's processes.)
       EXPECT_FALSE(fs::exists("/proc/" + pid)) << pid;
+#endif
     }
     EXPECT_EQ(seen, 2);
   }
