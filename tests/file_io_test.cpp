@@ -278,7 +278,9 @@ TEST_F(FileIo, AWriteRemovesTheStaleTemporariesOfGoneWritersOnly) {
   const std::string others = ".kesmar-" + gone + "-00000003.tmp";
   Write(Path(others), kOld);
   const bool asRoot = geteuid() == 0;
-  if (asRoot) ASSERT_EQ(lchown(Path(others).c_str(), 65534, 65534), 0);
+  if (asRoot) {
+    ASSERT_EQ(lchown(Path(others).c_str(), 65534, 65534), 0);
+  }
 
   ASSERT_TRUE(WriteFileAtomically(Path("t.bmp"), kNew));
   EXPECT_EQ(Read(Path("t.bmp")), kNew);

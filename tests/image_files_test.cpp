@@ -275,7 +275,7 @@ TEST_F(ImageFilesTest, NeverReplacingKeepsAFileThereAndSaysSo) {
     EXPECT_TRUE(write(Overwrite::Replace).Ok);
     ASSERT_TRUE(back.open(QIODevice::ReadOnly));
     EXPECT_NE(back.readAll(), QByteArray("old"));
-    back.close();  // Windows removes no file that is open
+    back.close();  // Windows removes no file that is still open
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary left";
     QFile::remove(QPath(name));
   }
