@@ -183,6 +183,29 @@ TEST_F(OpenTest, StripShorterThanOneFrameEmptiesTheEditor) {
             std::vector<std::string>{"Высота картинки (20) не кратна 32: нижние 20 строк не вошли ни в один кадр."});
 }
 
+// A surface with one pixel of alpha below 255 opens, and the user learns that saving writes
+// it opaque; the same surface fully opaque opens without a word.
+TEST_F(OpenTest, TransparentSurfaceOpensWithAWordThatSavingMakesItOpaque) {
+  const std::string opaque = SurfaceOf(MagickBitmap("glass.bmp", 32, 64));
+  OpenThroughShortcut(opaque);
+  EXPECT_EQ(w->Cursor().Frames().Count(), 2);
+  EXPECT_TRUE(messages_.Messages().empty());
+
+  QFile file(QString::fromStdString(opaque));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  QByteArray bytes = file.readAll();
+  file.close();
+  ASSERT_GT(bytes.size(), 128 + 4 * 100);
+  bytes[128 + 4 * 99 + 3] = char(128);  // the alpha of one pixel, after the 128-byte header
+  const std::string glass = Path("glass2.dds");
+  WriteBytes(glass, bytes);
+  OpenThroughShortcut(glass);
+  EXPECT_EQ(w->Cursor().Frames().Count(), 2);
+  EXPECT_EQ(w->CurName->Text(), "glass2");
+  EXPECT_EQ(messages_.Messages(),
+            std::vector<std::string>{"В текстуре есть прозрачность: при сохранении она будет записана непрозрачной."});
+}
+
 // A strip the reader refuses no longer replaces the cursor with black frames.
 TEST_F(OpenTest, EightBitStripKeepsTheCursorAfterTheReadersMessage) {
   const std::string path = MagickBitmap("palette.bmp", 32, 64, "Palette");
