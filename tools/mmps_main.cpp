@@ -5,6 +5,7 @@
 
 #include "mmp_container.h"
 #include "mmp_convert.h"
+#include "platform/console.h"
 #include "tool_cli.h"
 
 namespace {
@@ -40,7 +41,7 @@ bool StartsWith(std::span<const std::uint8_t> bytes, const char* prefix, std::si
 }  // namespace
 
 int main(int argc, char** argv) {
-  tools::UseUtf8Console();
+  UseUtf8Console();
   tools::Arguments args;
   std::string problem;
   if (!tools::ParseArguments(argc, argv, {"-o"}, {"-y", "-v", "-nologo", "-h", "--help"}, args, problem)) {

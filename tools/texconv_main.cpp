@@ -11,6 +11,7 @@
 #include "image/bmp_codec.h"
 #include "pixel_formats.h"
 #include "surface_codec.h"
+#include "platform/console.h"
 #include "tool_cli.h"
 
 namespace {
@@ -121,7 +122,7 @@ bool BitmapToSurface(const std::string& input, tools::Output& out, std::string& 
 }  // namespace
 
 int main(int argc, char** argv) {
-  tools::UseUtf8Console();
+  UseUtf8Console();
   tools::Arguments args;
   std::string problem;
   if (!tools::ParseArguments(argc, argv, {"-f", "-ft", "-o"},

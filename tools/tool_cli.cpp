@@ -1,37 +1,14 @@
 #include "tool_cli.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <utility>
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 #include "common/paths.h"
 #include "image/bmp_codec.h"
 #include "platform/file_io.h"
 
 namespace kesmar::tools {
-
-#ifdef _WIN32
-namespace {
-UINT previousOutputCodePage = 0;
-void RestoreOutputCodePage() { SetConsoleOutputCP(previousOutputCodePage); }
-}  // namespace
-#endif
-
-void UseUtf8Console() {
-#ifdef _WIN32
-  // The console belongs to the shell too: change it only when there is one, and put its
-  // code page back at the end.
-  const UINT current = GetConsoleOutputCP();
-  if (current == 0 || current == CP_UTF8 || !SetConsoleOutputCP(CP_UTF8)) return;
-  previousOutputCodePage = current;
-  std::atexit(RestoreOutputCodePage);
-#endif
-}
 
 std::string Lowered(std::string_view text) {
   std::string s(text);

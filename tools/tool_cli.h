@@ -27,10 +27,6 @@ struct Arguments {
 bool ParseArguments(int argc, char** argv, const std::set<std::string>& valueOptions,
                     const std::set<std::string>& flagOptions, Arguments& args, std::string& problem);
 
-// Makes a Windows console show the program's UTF-8 messages as UTF-8 until it ends (the
-// console's code page is put back then); nothing to do elsewhere.
-void UseUtf8Console();
-
 // Lower-case ASCII copy of `text`.
 std::string Lowered(std::string_view text);
 
