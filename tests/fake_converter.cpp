@@ -8,14 +8,16 @@
 //   payload  file whose bytes the writing modes deliver (copy delivers the input instead)
 //   code     exit code of "exit" and "error-after-write" (default 3, "exit" 0)
 //   size     bytes of zeros "huge" writes
-//   child    plain | setsid: starts a child that hangs (setsid: in a session of its own)
+//   child    plain | setsid: starts a child that hangs (setsid: in a session of its own; on
+//            Windows out of the job if it may, else detached in a process group of its own)
 //   log      file to which "@argv[0]" and each argument, one a line, are added (replaced whole)
 //   pids     file to which this process's id and its child's are added
 //   cwd      file that receives the working folder
 //   out      output file, instead of the input's name with the extension of the real tools
 //   payload-by-kind  1: the payload file with the output's extension in place of its own
 //   real     folder of the real converters, with its separator
-// Standard library only, apart from starting the child and ending itself.
+// Standard library only, apart from starting the child, ending itself and, on Windows,
+// replacing a file that a reader has open.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -112,8 +114,19 @@ void WriteWhole(const std::string& path, const std::string& text) {
   fs::path part = target;
   part += ".part";
   { std::ofstream(part, std::ios::binary) << text; }
+#ifdef _WIN32
+  // Windows refuses to replace a file while a reader has it open (a test polling it): the
+  // reader lets go within moments, so try again rather than lose the line.
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    if (MoveFileExW(part.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return;
+    const DWORD error = GetLastError();
+    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) break;
+    Sleep(10);
+  }
+#else
   std::error_code ec;
   fs::rename(part, target, ec);
+#endif
 }
 
 void Append(const std::string& path, const std::string& text) {
@@ -151,14 +164,20 @@ long long OwnId() {
 // Starts a child that hangs and logs its id.
 void StartChild(const std::string& kind, const std::string& pids, const std::string& self) {
 #ifdef _WIN32
-  (void)kind;
   const std::wstring program = FromUtf8(self).wstring();
   std::wstring line = L"\"" + program + L"\" --fake-child";
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
   // The program by its own name: a command line alone would look for "<name>.exe".
-  if (CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi)) {
+  const auto start = [&](DWORD flags) {
+    return CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &si, &pi) != 0;
+  };
+  // "setsid" leaves as far as Windows lets it: out of our job (refused by a job that allows no
+  // breakaway), else without our console and in a process group of its own.
+  const DWORD alone = DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP;
+  const bool started = kind == "setsid" ? start(alone | CREATE_BREAKAWAY_FROM_JOB) || start(alone) : start(CREATE_NO_WINDOW);
+  if (started) {
     Append(pids, std::to_string(pi.dwProcessId) + "\n");
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
