@@ -305,6 +305,13 @@ class TextureTest : public ::testing::Test {
 
 using Tools = std::vector<std::string>;
 
+// A time limit in seconds as the converters' reasons write it ("0.3", "3").
+std::string SecondsText(std::chrono::milliseconds limit) {
+  std::ostringstream text;
+  text << double(limit.count()) / 1000;
+  return text.str();
+}
+
 // --- Kinds --------------------------------------------------------------------------------
 
 TEST_F(TextureTest, KindComesFromTheFirstBytesOnly) {
@@ -737,16 +744,18 @@ TEST_F(TextureTest, SaveFailuresOfConvertersSayWhatHappenedAndLeaveNothing) {
   const Tools all = {"texconv.exe", "d3dref9.dll", "MMPS.exe"};
   const std::string missing = "Не найдена программа-конвертер ";
   const std::string in = " в папке:\r\n" + tools_;
+  // The fixture's time limit as the reason gives it (longer under wine).
+  const std::string stopped = " не закончил работу за " + SecondsText(setup_.Timeout) + " с и был остановлен.";
   const Case cases[] = {
       {"no texconv.exe", "c.dds", {"d3dref9.dll", "MMPS.exe"}, Fake::Copy, Fake::Copy, missing + "texconv.exe" + in},
       {"no d3dref9.dll", "c.mmp", {"texconv.exe", "MMPS.exe"}, Fake::Copy, Fake::Copy, missing + "d3dref9.dll" + in},
       {"no MMPS.exe", "c.mmp", {"texconv.exe", "d3dref9.dll"}, Fake::Copy, Fake::Copy, missing + "MMPS.exe" + in},
       {"texconv never ends", "c.dds", all, Fake::NeverEnds, Fake::Copy,
-       "Конвертер texconv.exe не закончил работу за 0.3 с и был остановлен."},
+       "Конвертер texconv.exe" + stopped},
       {"texconv ends without output", "c.mmp", all, Fake::EndsWithout, Fake::Copy, "Конвертер texconv.exe ничего не записал."},
       {"texconv crashes", "c.dds", all, Fake::Crashes, Fake::Copy, "Конвертер texconv.exe аварийно завершился."},
       {"texconv writes and stays", "c.dds", all, Fake::WritesAndStays, Fake::Copy,
-       "Конвертер texconv.exe не закончил работу за 0.3 с и был остановлен."},
+       "Конвертер texconv.exe" + stopped},
       {"texconv exits with an error after writing", "c.dds", all, Fake::ErrorAfterWrite, Fake::Copy,
        "Конвертер texconv.exe завершился с кодом 3."},
       {"texconv writes garbage", "c.dds", all, Fake::Garbage, Fake::Copy,
@@ -754,11 +763,11 @@ TEST_F(TextureTest, SaveFailuresOfConvertersSayWhatHappenedAndLeaveNothing) {
       {"texconv writes a surface of another size", "c.dds", all, Fake::Payload, Fake::Copy,
        "Конвертер texconv.exe записал негодный файл: он обрезан (8320 байт из 12416)."},
       {"MMPS never ends", "c.mmp", all, Fake::Copy, Fake::NeverEnds,
-       "Конвертер MMPS.exe не закончил работу за 0.3 с и был остановлен."},
+       "Конвертер MMPS.exe" + stopped},
       {"MMPS ends without output", "c.mmp", all, Fake::Copy, Fake::EndsWithout, "Конвертер MMPS.exe ничего не записал."},
       {"MMPS crashes", "c.mmp", all, Fake::Copy, Fake::Crashes, "Конвертер MMPS.exe аварийно завершился."},
       {"MMPS writes and stays", "c.mmp", all, Fake::Copy, Fake::WritesAndStays,
-       "Конвертер MMPS.exe не закончил работу за 0.3 с и был остановлен."},
+       "Конвертер MMPS.exe" + stopped},
       {"MMPS exits with an error after writing", "c.mmp", all, Fake::Copy, Fake::ErrorAfterWrite,
        "Конвертер MMPS.exe завершился с кодом 3."},
       {"MMPS writes garbage", "c.mmp", all, Fake::Copy, Fake::Garbage,
@@ -778,12 +787,15 @@ TEST_F(TextureTest, SaveFailuresOfConvertersSayWhatHappenedAndLeaveNothing) {
     const Snapshot before = TakeSnapshot(user_);
     RecordingObserver observer;
     setup_.Observer = &observer;
+    const std::size_t callsBefore = Calls().size();
 
     EXPECT_FALSE(Save(user_ + c.target, *strip));
 
     EXPECT_EQ(Differences(before, TakeSnapshot(user_)), "");
     EXPECT_EQ(messages_, std::vector<std::string>{kSaveFailed + user_ + c.target + "\r\n" + c.cause});
     if (c.what.find("no ") == 0) {
+      // Every program and file of the chain is looked for before the first one runs.
+      EXPECT_EQ(Calls().size(), callsBefore) << "ran a converter before finding one missing";
       EXPECT_EQ(observer.waits, 0) << "waited for a converter that never ran";
     }
     messages_.clear();
