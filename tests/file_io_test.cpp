@@ -9,12 +9,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -93,6 +96,94 @@ TEST_F(FileIo, WritesNewAndReplacesWholeLeavingNoTemporary) {
   EXPECT_EQ(Read(Path("t.bmp")), kOld);
   EXPECT_EQ(Entries(), std::vector<std::string>{"t.bmp"});
 }
+
+// The writer's temporaries are named from a per-process seed and a count (file_io.cpp's
+// TempName: seed ^ count * 0x9E3779B1); from three names in a row the next one follows.
+std::uint32_t SerialOf(const std::string& path) {
+  const std::string name = fs::path(path).filename().string();
+  return static_cast<std::uint32_t>(std::stoul(name.substr(name.size() - 12, 8), nullptr, 16));
+}
+std::optional<std::uint32_t> NextSerial(const std::vector<std::uint32_t>& seen) {
+  constexpr std::uint32_t kSpread = 0x9E3779B1u;
+  for (std::uint32_t n = 0; n < (1u << 24); ++n) {
+    const std::uint32_t seed = seen[0] ^ (n * kSpread);
+    if ((seed ^ ((n + 1) * kSpread)) == seen[1] && (seed ^ ((n + 2) * kSpread)) == seen[2])
+      return seed ^ ((n + 3) * kSpread);
+  }
+  return std::nullopt;
+}
+
+// A file already at the name a temporary gets, planted or left by chance, is never opened:
+// the temporary is made only as a new file, under the next name. The planted one here is a
+// second name of another file, which writing through it would change.
+TEST_F(FileIo, ATemporaryIsAlwaysANewFileNeverOneAlreadyThere) {
+  std::vector<std::string> temporaries;
+  TrackTemporaries({{}, [&](const std::string& path) {
+                      temporaries.push_back(path);
+                      return std::uint64_t(temporaries.size());
+                    },
+                    [](std::uint64_t) {}});
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(WriteFileAtomically(Path("t.bmp"), kOld));
+  std::vector<std::uint32_t> serials;
+  for (const auto& t : temporaries) serials.push_back(SerialOf(t));
+  const auto next = NextSerial(serials);
+  ASSERT_TRUE(next) << "the temporaries' names no longer follow seed ^ count * 0x9E3779B1";
+  fs::create_directory(dir_ / "elsewhere");
+  Write(Path("elsewhere/victim"), kOld);
+  const std::string planted = TemporaryName(*next);
+  fs::create_hard_link(dir_ / "elsewhere" / "victim", dir_ / planted);
+
+  const WriteOutcome written = WriteFileAtomically(Path("t.bmp"), kNew);
+  TrackTemporaries({});
+
+  ASSERT_TRUE(written) << written.Reason;
+  EXPECT_EQ(Read(Path("t.bmp")), kNew);
+  EXPECT_EQ(Read(Path("elsewhere/victim")), kOld) << "written through the planted name";
+  EXPECT_EQ(Read(Path(planted)), kOld);
+  ASSERT_EQ(temporaries.size(), 4u);
+  EXPECT_NE(fs::path(temporaries[3]).filename().string(), planted);
+}
+
+// A failed write says why, in the user's words for the system's reason, and leaves nothing.
+TEST_F(FileIo, AFailedWriteSaysWhyAndLeavesNoTemporary) {
+  struct Case {
+    std::string what;
+    std::string name;
+    std::string reason;
+  };
+  std::vector<Case> cases = {
+      {"a folder that is not there", "absent/t.bmp", "Папка не найдена."},
+      {"a name longer than a folder may hold", std::string(300, 'n') + ".bmp", "Слишком длинное имя файла."},
+#ifdef _WIN32
+      {"a name with a character Windows forbids", "a?b.bmp", "Недопустимое имя файла."},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const WriteOutcome written = WriteFileAtomically(Path(c.name), kNew);
+    EXPECT_FALSE(written.Ok);
+    EXPECT_FALSE(written.Existed);
+    EXPECT_EQ(written.Reason, c.reason);
+    EXPECT_EQ(Entries(), std::vector<std::string>{});
+  }
+}
+
+#ifdef _WIN32
+// Windows keeps a file that another program has open from being replaced: the writer says so
+// and the file keeps its content.
+TEST_F(FileIo, AFileAnotherProgramHoldsIsNamedSoAndKept) {
+  Write(Path("held.bmp"), kOld);
+  const HANDLE held = CreateFileW((dir_ / "held.bmp").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const WriteOutcome written = WriteFileAtomically(Path("held.bmp"), kNew);
+  CloseHandle(held);
+  EXPECT_FALSE(written.Ok);
+  EXPECT_EQ(written.Reason, "Файл открыт в другой программе или защищён от замены, он не заменяется.");
+  EXPECT_EQ(Read(Path("held.bmp")), kOld);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"held.bmp"});
+}
+#endif
 
 #ifndef _WIN32
 
