@@ -36,8 +36,8 @@ constexpr char kOpenItYourself[] = "\r\nОткройте его сами: кад
 }  // namespace
 
 namespace {
-constexpr char kNotInserted[] = "Не вставлены файлы (кадр - это битмап 24 бита размером 32x32):";
-constexpr char kUnreadable[] = "не читается как битмап 24 бита";
+constexpr char kNotInserted[] = "Не вставлены файлы (кадр - это рисунок размером 32x32: битмап 24 бита, PNG и другие):";
+constexpr char kUnreadable[] = "не читается как рисунок";
 
 std::string ReplaceQuestion(const std::string& file) {
   return "Файл «" + file + "» уже существует.\r\nЗаменить его?";
