@@ -33,6 +33,10 @@ constexpr int kFrames = 10000;
 // The main window with kFrames distinct frames, and the preview open: at its first size
 // (the zoom that fits) for zoom 0, else large enough for `zoom`.
 FormPtr<TKesmar> EditorWithPreview(int zoom) {
+  // Fresh settings for each case: a zoom stored by one case must not carry into the next.
+  static std::vector<std::unique_ptr<QTemporaryDir>> settings;
+  settings.push_back(std::make_unique<QTemporaryDir>());
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.back()->path());
   FormPtr<TKesmar> form = CreateForm<TKesmar>();
   form->Show();
   std::vector<std::unique_ptr<CBitMap>> images;
@@ -109,9 +113,6 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
   TApplication app(argc, argv);
-  // Each run opens the windows afresh, and the user's own settings stay as they are.
-  QTemporaryDir settings;
-  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

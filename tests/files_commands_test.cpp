@@ -545,6 +545,44 @@ TEST_F(FilesTest, RecentTexturesAndTheFolderTheDialogsStartIn) {
   EXPECT_EQ(w->MainMenu->ItemsOf(w->mnuRecent)[0]->Caption(), "&1 " + textures[9]);
 }
 
+TEST_F(FilesTest, TheFrameDialogsStartWhereFramesLastCameFromOrWent) {
+  // Frames live apart from textures: their dialogs keep a folder of their own, set by the
+  // last insert or export and kept for the next session.
+  for (const char* folder : {"in", "out", "all"}) ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path(folder))));
+  const std::string inserted = Path("in/f.bmp");
+  ASSERT_TRUE(QFile::copy(QString::fromStdString(FrameFile(7)), QString::fromStdString(inserted)));
+  Load(2, 1);
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    std::string chosen;  // what the dialog answers; empty: cancelled
+    std::string startsIn;
+  };
+  const std::vector<Step> steps = {
+      {"first insert: the system's choice", [&] { Click(w->btnAdd); }, inserted, ""},
+      {"export after it", [&] { Click(w->btnExport); }, Path("out/one.bmp"), DirectoryPart(inserted)},
+      {"export all after that", [&] { w->mnuExportAll->Click(); }, Path("all/a.bmp"), Path("out/")},
+      {"a cancelled insert", [&] { Click(w->btnAdd); }, "", Path("all/")},
+      {"and after it", [&] { Click(w->btnExport); }, "", Path("all/")},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    if (step.chosen.empty()) {
+      dialogs_.Cancel();
+    } else {
+      dialogs_.Choose(step.chosen);
+    }
+    step.act();
+    ASSERT_FALSE(dialogs_.Requests().empty());
+    EXPECT_EQ(dialogs_.Requests().back().InitialDir, step.startsIn);
+  }
+  EXPECT_EQ(w->Cursor().Frames().Count(), 3);
+  Restart();
+  dialogs_.Cancel();
+  Click(w->btnAdd);
+  EXPECT_EQ(dialogs_.Requests().back().InitialDir, Path("all/"));
+}
+
 TEST_F(FilesTest, TheFileMenuAndItsKeys) {
   std::vector<std::pair<std::string, QString>> items;
   for (QAction* a : w->mnuFile->Submenu()->actions()) items.emplace_back(a->text().toStdString(), a->shortcut().toString());

@@ -10,7 +10,7 @@ namespace {
 using test::CommandTest;
 using test::FrameColour;
 
-const char kNotInserted[] = "Не вставлены файлы (кадр - это битмап 24 бита размером 32x32):";
+const char kNotInserted[] = "Не вставлены файлы (кадр - это рисунок размером 32x32: битмап 24 бита, PNG и другие):";
 
 class EditingTest : public CommandTest {
  protected:
@@ -145,7 +145,7 @@ TEST_F(EditingTest, FilesOfOtherSizesAndContentsAreSkipped) {
     std::function<std::string(EditingTest&)> make;
     const char* cause;
   };
-  const char* unreadable = "не читается как битмап 24 бита";
+  const char* unreadable = "не читается как рисунок";
   const Case cases[] = {
       {"32 x 64", [](EditingTest& t) { return t.MagickBitmap("tall.bmp", 32, 64); }, "32x64"},
       {"64 x 32", [](EditingTest& t) { return t.MagickBitmap("wide.bmp", 64, 32); }, "64x32"},

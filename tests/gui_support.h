@@ -6,11 +6,17 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QPoint>
+#include <QRect>
+#include <QScreen>
 #include <QSettings>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QWidget>
+#include <QWindow>
 #include <QtGlobal>
 #include <memory>
 #include <vector>
@@ -42,6 +48,17 @@ inline QPoint SliderHandleCentre(const QSlider& slider) {
   opt.sliderPosition = opt.sliderValue = slider.value();
   opt.subControls = QStyle::SC_All;
   return slider.style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, &slider).center();
+}
+
+// What `widget` shows in its window's own buffer (what goes to the screen), in device pixels.
+inline QImage OnScreen(QWidget* widget) {
+  QWindow* window = widget->window()->windowHandle();
+  const QImage whole = window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  const qreal ratio = widget->devicePixelRatioF();
+  const QPoint at = widget->mapTo(widget->window(), QPoint()) * ratio;
+  QImage part = whole.copy(QRect(at, widget->size() * ratio));
+  part.setDevicePixelRatio(ratio);
+  return part;
 }
 
 }  // namespace kesmar::test

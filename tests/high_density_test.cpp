@@ -90,6 +90,8 @@ TEST_F(HighDensityTest, PreviewCellsAreTheZoomTimesTheWholeRatio) {
       ASSERT_EQ(painted.pixel(x, y), next.pixel(fromX + x, fromY + y)) << x << ", " << y;
     }
   }
+  // And what playback writes into the window's buffer is that rendering too.
+  EXPECT_EQ(test::OnScreen(p.View->Widget()), next);
   // The zoom that fits counts whole device pixels too.
   const QSize device = p.View->Widget()->size() * ratio;
   EXPECT_EQ(p.View->FittingZoom(32, 32),

@@ -138,6 +138,30 @@ TEST_F(PreviewTest, MagnifiesTheFramePixelForPixel) {
   EXPECT_TRUE(ShowsMagnified(p->View->Rendering(), 3, 7, left, top, qRgb(0, 0, 0)));
 }
 
+TEST_F(PreviewTest, PlaybackPutsEachFrameIntoTheWindowPixelForPixel) {
+  // Playback writes a new frame straight into the window's buffer: what reaches the screen,
+  // below the controls, must be the frame at every zoom, at both ends of the list.
+  LoadPatterns(3, 1);
+  p->Form->SetPlacement({100, 100, 600, 146 + 560});
+  p->Background->SetItemIndex(1);  // black
+  p->Background->OnChange(p->Background);
+  QWidget* view = p->View->Widget();
+  ASSERT_GT(view->mapTo(view->window(), QPoint()).y(), 0);
+  for (const int zoom : {16, 1, 5}) {
+    p->View->SetZoom(zoom);
+    QCoreApplication::sendPostedEvents();
+    p->PlayPause();
+    for (const int want : {2, 3, 1}) {
+      Wait(100ms);  // one frame at the 10 a second it starts with
+      ASSERT_EQ(ShownPattern(), want);
+      EXPECT_TRUE(ShowsMagnified(test::OnScreen(view), want, zoom, p->View->PictureLeft(), p->View->PictureTop(),
+                                 qRgb(0, 0, 0)))
+          << "zoom " << zoom << ", frame " << want;
+    }
+    p->PlayPause();
+  }
+}
+
 TEST_F(PreviewTest, GridOnionSkinAndBackgroundsAreDrawnWhereTheyBelong) {
   LoadPatterns(3, 2);
   p->View->SetZoom(4);

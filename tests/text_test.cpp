@@ -52,6 +52,20 @@ TEST(LowerCp1251, TextIsLowerCasedByteForByte) {
   for (const Case& c : cases) EXPECT_EQ(LowerCp1251(c.in), c.out) << c.in;
 }
 
+TEST(ReplaceAll, ReplacesEveryOccurrenceOnceAndLeavesTheRest) {
+  struct Case {
+    const char *text, *from, *to, *want;
+  };
+  const Case cases[] = {
+      {"/tmp/k/texture.dds: bad; /tmp/k/texture.dds", "/tmp/k/texture.dds", "кадр.dds", "кадр.dds: bad; кадр.dds"},
+      {"aaa", "a", "aa", "aaaaaa"},  // what was put in is not looked at again
+      {"abc", "", "x", "abc"},
+      {"abc", "abcd", "x", "abc"},
+      {"", "a", "b", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReplaceAll(c.text, c.from, c.to), c.want) << c.text << " / " << c.from;
+}
+
 TEST(ZeroPad, PadsToTheWidthAndNeverCuts) {
   struct Case {
     std::int64_t number;

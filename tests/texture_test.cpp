@@ -993,11 +993,24 @@ class RealConvertersTest : public TextureTest {
 TEST_F(RealConvertersTest, AConverterThatRefusesIsQuotedByItsLastLine) {
   // A surface whose header is whole and whose pixels are cut short: texconv.exe refuses it.
   const std::string cut = ddsContent_.substr(0, ddsContent_.size() - 100);
-  const LoadOutcome loaded = LoadTexture(MakeSource("cut.dds", cut), setup_);
+  const std::string source = MakeSource("cut.dds", cut);
+  const LoadOutcome loaded = LoadTexture(source, setup_);
   EXPECT_EQ(loaded.Image, nullptr);
-  EXPECT_EQ(loaded.ConverterFailure.rfind("Конвертер texconv.exe завершился с кодом 1.\r\nЕго последнее сообщение: texconv.exe: ", 0), 0u)
+  // It names the user's file, not the copy it was given in a scratch folder that is gone by now.
+  EXPECT_EQ(loaded.ConverterFailure.rfind("Конвертер texconv.exe завершился с кодом 1.\r\nЕго последнее сообщение: texconv.exe: " +
+                                              source + ": ",
+                                          0),
+            0u)
       << loaded.ConverterFailure;
-  EXPECT_NE(loaded.ConverterFailure.find("texture.dds: "), std::string::npos) << loaded.ConverterFailure;
+  EXPECT_EQ(loaded.ConverterFailure.find("texture.dds"), std::string::npos) << loaded.ConverterFailure;
+
+  // The same for MMPS.exe, on a game-format file under a name of its own, cut short.
+  const std::string game = MakeSource("cursor.tex", mmpContent_.substr(0, mmpContent_.size() - 100));
+  const LoadOutcome refused = LoadTexture(game, setup_);
+  EXPECT_EQ(refused.Image, nullptr);
+  EXPECT_NE(refused.ConverterFailure.find("Его последнее сообщение: MMPS.exe: " + game + ": "), std::string::npos)
+      << refused.ConverterFailure;
+  EXPECT_EQ(refused.ConverterFailure.find("texture."), std::string::npos) << refused.ConverterFailure;
 }
 
 TEST_F(RealConvertersTest, EveryTargetLoadsBackAsTheSameImage) {

@@ -16,4 +16,8 @@ std::string LowerCp1251(std::string_view text);
 // Decimal text of `number`, with "0" put in front until it is `width` long; never cuts.
 std::string ZeroPad(std::int64_t number, int width);
 
+// `text` with every occurrence of `from` (not empty) replaced by `to`, left to right, never
+// rescanning what was put in.
+std::string ReplaceAll(std::string text, std::string_view from, std::string_view to);
+
 }  // namespace kesmar

@@ -36,8 +36,8 @@ constexpr char kOpenItYourself[] = "\r\nОткройте его сами: кад
 }  // namespace
 
 namespace {
-constexpr char kNotInserted[] = "Не вставлены файлы (кадр - это битмап 24 бита размером 32x32):";
-constexpr char kUnreadable[] = "не читается как битмап 24 бита";
+constexpr char kNotInserted[] = "Не вставлены файлы (кадр - это рисунок размером 32x32: битмап 24 бита, PNG и другие):";
+constexpr char kUnreadable[] = "не читается как рисунок";
 
 std::string ReplaceQuestion(const std::string& file) {
   return "Файл «" + file + "» уже существует.\r\nЗаменить его?";
@@ -107,9 +107,11 @@ void TKesmar::btnRightClick(TComponent*) {
 
 void TKesmar::btnAddClick(TComponent*) {
   OpenFrame->Filter = kFrameFilter;
+  OpenFrame->InitialDir = frameFolder_;
   if (!OpenFrame->Execute()) return;
   // A copy: a file's handling must not be able to change the list being walked.
   const std::vector<std::string> files = OpenFrame->Files;
+  if (!files.empty()) RememberFrameFolder(files.front());
   // Only readable 32 x 32 bitmaps go in, all of one choice in one step; what is left out is
   // told once at the end (a single refused file by the reader's own message).
   std::vector<std::unique_ptr<CBitMap>> images;
@@ -181,8 +183,10 @@ bool TKesmar::SaveCursor() {
 void TKesmar::btnExportClick(TComponent*) {
   SaveDialog->Filter = kFrameFilter;
   SaveDialog->FileName = cursor_.Name() + ZeroPad(cursor_.Position(), 3) + ".bmp";
+  SaveDialog->InitialDir = frameFolder_;
   if (cursor_.Frames().Count() <= 0) return;
   if (!SaveDialog->Execute()) return;
+  RememberFrameFolder(SaveDialog->FileName);
   const CBitMap* frame = cursor_.Current();
   if (frame == nullptr) return;
   const std::string& name = SaveDialog->FileName;
@@ -219,9 +223,11 @@ void TKesmar::mnuExportAllClick(TComponent*) {
   const std::int32_t count = frames.Count();
   SaveDialog->Filter = "Битмапы 32x32 - " + std::to_string(count) + " штук|*.bmp";
   SaveDialog->FileName = cursor_.Name() + ".bmp";
+  SaveDialog->InitialDir = frameFolder_;
   if (count <= 0) return;
   if (!SaveDialog->Execute()) return;
   const std::string& chosen = SaveDialog->FileName;
+  RememberFrameFolder(chosen);
   const std::string base = DirectoryPart(chosen) + PathWithoutExtension(FileNamePart(chosen));
   const std::string extension = PictureKindOf(chosen) == PictureKind::Png ? ".png" : ".bmp";
   std::int32_t existing = 0;

@@ -232,6 +232,12 @@ void TKesmar::RememberTexture(const std::string& path) {
   RefreshRecentMenu();
 }
 
+void TKesmar::RememberFrameFolder(const std::string& path) {
+  frameFolder_ = DirectoryPart(path);
+  settings_->SetText(setting::kFrameFolder, frameFolder_);
+  settings_->Save();
+}
+
 void TKesmar::RefreshRecentMenu() {
   MainMenu->ClearSubmenu(mnuRecent);
   const std::vector<std::string> recent = settings_->RecentFiles();

@@ -249,6 +249,7 @@ void TKesmar::FormCreate(TComponent*) {
     SetPosition(place->Left, place->Top);
   }
   textureFolder_ = settings_->Text(setting::kTextureFolder);
+  frameFolder_ = settings_->Text(setting::kFrameFolder);
   RefreshRecentMenu();
   SetEditQuiet(std::chrono::milliseconds(300));
   ShowModelState();

@@ -189,6 +189,8 @@ class TKesmar : public TForm {
   void InsertFrames(std::int32_t after, std::vector<std::unique_ptr<CBitMap>> frames);
   // Puts `path` first in «Недавние» and makes its folder the texture dialogs' start.
   void RememberTexture(const std::string& path);
+  // The folder of `path` is where the frame dialogs start from now on, also in later sessions.
+  void RememberFrameFolder(const std::string& path);
   // Rebuilds «Недавние» from the list.
   void RefreshRecentMenu();
   // A handed-out frame file was saved: its picture replaces the frame it was written for.
@@ -222,6 +224,7 @@ class TKesmar : public TForm {
     int PressX = 0, LastX = 0;
   } drag_;
   std::string textureFolder_;  // where the texture dialogs start
+  std::string frameFolder_;    // where the frame dialogs start: the last folder frames came from or went to
   std::unique_ptr<ExternalEdits> edits_;
 };
 

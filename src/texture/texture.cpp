@@ -328,13 +328,23 @@ BitmapSource BitmapOf(const std::string& path, std::optional<ScratchFolder>& scr
   std::string current = dir + (kind == TextureKind::Mmp ? kWorkMmp : kWorkDds);
   if (!CopyNewFile(path, current))
     return Failure("Не удаётся скопировать файл в папку для временных файлов (она недоступна для записи или заполнена).");
+  // A converter's words name the files it was given: the copy is told as the user's file, the
+  // files made from it as those the chain stands for beside it, not the scratch folder's names.
+  const std::string base = PathWithoutExtension(path);
+  auto told = [&](std::string reason) {
+    reason = ReplaceAll(std::move(reason), current, path);
+    for (const char* work : {kWorkDds, kWorkBmp}) {
+      reason = ReplaceAll(std::move(reason), dir + work, base + (work == kWorkDds ? ".dds" : ".bmp"));
+    }
+    return Failure(std::move(reason));
+  };
 
   // Without MMPS.exe the surface step runs on the game-format file itself.
   bool gameFormat = kind == TextureKind::Mmp;
   if (gameFormat && IsFile(setup.ToolDir + kMmps)) {
     const std::string dds = dir + kWorkDds;
     const auto size = FileSize(current).value_or(0);
-    if (auto run = RunConverter(setup.ToolDir + kMmps, {current}, dir, dds, setup); !run) return Failure(run.Reason);
+    if (auto run = RunConverter(setup.ToolDir + kMmps, {current}, dir, dds, setup); !run) return told(run.Reason);
     // The surface holds the container's levels behind a longer header, nothing more.
     if (FileSize(dds).value_or(0) > size + dds::kHeaderBytes + dds::kDx10HeaderBytes)
       return Failure(Invalid(kMmps, "он больше, чем может получиться из исходного файла"));
@@ -352,7 +362,7 @@ BitmapSource BitmapOf(const std::string& path, std::optional<ScratchFolder>& scr
   if (sized && !gameFormat) source.Transparent = SurfaceIsTransparent(current);
   const std::string bitmap = dir + kWorkBmp;
   if (auto run = RunConverter(setup.ToolDir + kTexconv, {"-f", "R8G8B8", "-ft", "BMP", current}, dir, bitmap, setup); !run)
-    return Failure(run.Reason);
+    return told(run.Reason);
   if (!sized) return Failure(sized.Reason);
   source.Ok = true;
   source.Converted = true;

@@ -4,9 +4,14 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <QCursor>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPixmap>
 #include <QWheelEvent>
@@ -49,6 +54,22 @@ std::uint32_t Mix(std::uint32_t a, std::uint32_t b, int weight) {
 // Halfway to grey: a grid line that shows on dark and light pixels alike.
 std::uint32_t GridOf(std::uint32_t p) { return kOpaque | (((p & 0xFEFEFEu) >> 1) + 0x404040u); }
 
+// Copies `count` pixels with stores that pass the caches where the processor has them: the
+// display server reads the window's buffer after every frame, and plain stores would first
+// fetch back each line it read (measured: most of a 16 x frame's cost).
+void StreamCopy(std::uint32_t* to, const std::uint32_t* from, int count) {
+#if defined(__SSE2__)
+  int i = 0;
+  for (; i < count && (reinterpret_cast<std::uintptr_t>(to + i) & 15) != 0; ++i) to[i] = from[i];
+  for (; i + 4 <= count; i += 4) {
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+  }
+  for (; i < count; ++i) to[i] = from[i];
+#else
+  std::memcpy(to, from, std::size_t(count) * 4);
+#endif
+}
+
 QImage ImageOf(const TPicture& picture) {
   QImage image(picture.Width, picture.Height, QImage::Format_ARGB32);
   for (int y = 0; y < picture.Height; ++y) {
@@ -78,7 +99,13 @@ class TMagnifier::View : public QWidget {
   // Only the picture changed, not its size: the screen is updated over it alone.
   void InvalidatePicture() {
     pictureStale_ = true;
-    update(PictureRect());
+    // Painted at once: playback changes the picture on every tick, and a posted update
+    // would cost one more turn of the event loop for each.
+    if (isVisible()) {
+      repaint(PictureRect());
+    } else {
+      update(PictureRect());
+    }
   }
   // The rendering, made again into the same buffer when something changed.
   const QImage& Cached() {
@@ -112,7 +139,7 @@ class TMagnifier::View : public QWidget {
     // whole and nothing is drawn over the frame.
     if (pictureStale_ && !stale_ && cached_.size() == DeviceSize() && PictureRect().contains(e->rect()) &&
         owner_->PlainPicture()) {
-      painter.drawImage(PictureRect(), owner_->Composed());
+      if (!owner_->ScaleOnto(painter, e->rect())) painter.drawImage(PictureRect(), owner_->Composed());
       return;
     }
     painter.drawImage(0, 0, Cached());
@@ -246,6 +273,56 @@ QImage TMagnifier::Composed() const {
     }
   }
   return out;
+}
+
+// Where the painter draws straight into a 32-bit image at a whole scale (the window's own
+// buffer), the picture's rows are written there, each cell's first row once and copied down:
+// one pass over the pixels instead of Qt's per-pixel scaling.
+bool TMagnifier::ScaleOnto(QPainter& painter, const QRect& area) const {
+  // The engine's device, not the painter's: a widget paints into its window's buffer.
+  QPaintDevice* device = painter.paintEngine() != nullptr ? painter.paintEngine()->paintDevice() : nullptr;
+  if (device == nullptr || device->devType() != QInternal::Image) return false;
+  auto& image = *static_cast<QImage*>(device);
+  const QTransform t = painter.deviceTransform();
+  const double ratio = view_->devicePixelRatioF();
+  // Opaque pixels read the same in both formats.
+  const bool format = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32_Premultiplied;
+  if (!format || t.type() > QTransform::TxScale || t.m11() != ratio ||
+      t.m22() != ratio || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy())) {
+    return false;
+  }
+  const int cell = Cell();
+  const int originX = int(t.dx()) + PictureLeft(), originY = int(t.dy()) + PictureTop();
+  // The area to write, in the image's pixels: the paint's area within the picture and the image.
+  const QRect picture(originX, originY, picture_.Width * cell, picture_.Height * cell);
+  const QRect target = t.mapRect(QRectF(area)).toAlignedRect().intersected(picture).intersected(image.rect());
+  if (target.isEmpty()) return true;
+  const bool underlay = !Empty(underlay_);
+  std::uint32_t* previous = nullptr;
+  int previousRow = -1;
+  for (int y = target.top(); y <= target.bottom(); ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y)) + target.left();
+    const int py = (y - originY) / cell;
+    if (py == previousRow) {
+      StreamCopy(row, previous, target.width());
+      continue;
+    }
+    const std::size_t at = std::size_t(py) * picture_.Width;
+    for (int x = target.left(); x <= target.right();) {
+      const int px = (x - originX) / cell;
+      const int end = std::min(target.right() + 1, originX + (px + 1) * cell);
+      const std::uint32_t c = underlay ? Mix(picture_.Pixels[at + px], underlay_.Pixels[at + px], kUnderlayWeight)
+                                       : picture_.Pixels[at + px];
+      std::fill(row + (x - target.left()), row + (end - target.left()), c);
+      x = end;
+    }
+    previous = row;
+    previousRow = py;
+  }
+#if defined(__SSE2__)
+  _mm_sfence();  // the streamed rows are in memory before Qt hands the buffer on
+#endif
+  return true;
 }
 
 int TMagnifier::Cell() const { return zoom_ * WholeScale(view_->devicePixelRatioF()); }

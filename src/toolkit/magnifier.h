@@ -11,6 +11,8 @@
 #include "toolkit/controls.h"
 
 class QImage;
+class QPainter;
+class QRect;
 
 namespace kesmar {
 
@@ -78,6 +80,9 @@ class TMagnifier : public TControl {
   bool PlainPicture() const;
   // The picture with its underlay mixed in, one pixel per picture pixel (PlainPicture only).
   QImage Composed() const;
+  // Writes the plain picture's pixels within `area` (widget pixels) straight into the
+  // painter's image; false where the painter's device or transform does not allow it.
+  bool ScaleOnto(QPainter& painter, const QRect& area) const;
 
   View* view_;
   TPicture picture_;
