@@ -133,6 +133,13 @@ TEST_F(ConversionWaitTest, CancelEndsTheConverterAsIfItDeliveredNothing) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(ProgressWindow(), nullptr);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("saved.dds"))));
+    // The keyboard is the window's again, without a click: its shortcuts work.
+    EXPECT_TRUE(w->Window()->isActiveWindow());
+    const std::size_t asked = dialogs_.Requests().size();
+    dialogs_.Cancel();
+    QTest::keyClick(w->Window(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(dialogs_.Requests().size(), asked + 1) << "Ctrl+O opened no dialog";
+    EXPECT_EQ(dialogs_.Pending(), 0u);
     // Input is taken again afterwards.
     Click(w->btnDel);
     EXPECT_EQ(FrameNumbers(), (std::vector<int>{1, 3}));

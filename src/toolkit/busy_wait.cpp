@@ -49,8 +49,16 @@ class TBusyWait::Qt : public QObject {
     qApp->installEventFilter(this);
   }
   ~Qt() override {
-    qApp->removeEventFilter(this);
+    const bool shown = dialog_ != nullptr;
     delete dialog_.data();
+    // The window that had the keyboard before the progress window takes it back: without a
+    // window manager (offscreen, a bare X server) no one hands it back, and its shortcuts
+    // would be dead. Delivered now, while input is still held back.
+    if (shown && ownerWasActive_ && owner_.Window()->isVisible()) {
+      owner_.Window()->activateWindow();
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    qApp->removeEventFilter(this);
     QApplication::restoreOverrideCursor();
   }
 
@@ -75,6 +83,7 @@ class TBusyWait::Qt : public QObject {
 
  private:
   void ShowDialog() {
+    ownerWasActive_ = owner_.Window()->isActiveWindow();
     dialog_ = new QProgressDialog(LinesToQt(kBusyText), ToQt(kBusyCancel), 0, 0, owner_.Window());
     dialog_->setWindowTitle(QApplication::applicationDisplayName());
     dialog_->setWindowModality(::Qt::ApplicationModal);
@@ -90,6 +99,7 @@ class TBusyWait::Qt : public QObject {
   TForm& owner_;
   QPointer<QProgressDialog> dialog_;
   bool cancelled_ = false;
+  bool ownerWasActive_ = false;
 };
 
 TBusyWait::TBusyWait(TForm& owner) : qt_(std::make_unique<Qt>(owner)) {}

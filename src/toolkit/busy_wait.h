@@ -20,6 +20,7 @@ class TBusyWait {
  public:
   // Sets the busy cursor and starts holding back the user's input to `owner`.
   explicit TBusyWait(TForm& owner);
+  // Gives the cursor and the input back, and the keyboard to `owner` after a progress window.
   ~TBusyWait();
   TBusyWait(const TBusyWait&) = delete;
   TBusyWait& operator=(const TBusyWait&) = delete;
