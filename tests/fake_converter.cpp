@@ -11,13 +11,14 @@
 //   child    plain | setsid: starts a child that hangs (setsid: in a session of its own; on
 //            Windows out of the job if it may, else detached in a process group of its own)
 //   log      file to which "@argv[0]" and each argument, one a line, are added (replaced whole)
-//   pids     file to which this process's id and its child's are added
+//   pids     file to which this process and its child are added, one a line as
+//            "<id>:<start>" (tests/process_support.h), so that a reused id is told apart
 //   cwd      file that receives the working folder
 //   out      output file, instead of the input's name with the extension of the real tools
 //   payload-by-kind  1: the payload file with the output's extension in place of its own
 //   real     folder of the real converters, with its separator
-// Standard library only, apart from starting the child, ending itself and, on Windows,
-// replacing a file that a reader has open.
+// Standard library only, apart from starting the child, ending itself, telling a process's
+// start and, on Windows, replacing a file that a reader has open.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -40,6 +41,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
+
+#include "process_support.h"
 
 namespace {
 
@@ -178,7 +181,8 @@ void StartChild(const std::string& kind, const std::string& pids, const std::str
   const DWORD alone = DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP;
   const bool started = kind == "setsid" ? start(alone | CREATE_BREAKAWAY_FROM_JOB) || start(alone) : start(CREATE_NO_WINDOW);
   if (started) {
-    Append(pids, std::to_string(pi.dwProcessId) + "\n");
+    // Told while we hold its handle, so that its id cannot have passed on yet.
+    Append(pids, kesmar::test::ProcessEntry(pi.dwProcessId) + "\n");
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
   }
@@ -191,7 +195,7 @@ void StartChild(const std::string& kind, const std::string& pids, const std::str
     close(ready[0]);
     if (kind == "setsid") setsid();
     signal(SIGTERM, SIG_DFL);
-    Append(pids, std::to_string(getpid()) + "\n");
+    Append(pids, kesmar::test::ProcessEntry(getpid()) + "\n");
     // Tells the parent it is logged before the parent goes on.
     (void)!write(ready[1], "x", 1);
     close(ready[1]);
@@ -289,7 +293,7 @@ int main(int argc, char** argv) {
   auto keys = Settings();
   const std::string mode = keys["mode"];
   const std::string pids = keys["pids"];
-  Append(pids, std::to_string(OwnId()) + "\n");
+  Append(pids, kesmar::test::ProcessEntry(OwnId()) + "\n");
   if (!keys["log"].empty()) {
     std::string entry = "@" + (args.empty() ? std::string() : args[0]) + "\n";
     for (std::size_t i = 1; i < args.size(); ++i) entry += args[i] + "\n";

@@ -261,6 +261,43 @@ TEST_F(PlatformTest, KillEndsTheProgramAndWhatItStarted) {
   for (std::string pid; in >> pid;) EXPECT_TRUE(EndsSoon(pid)) << pid;
 }
 
+// The fakes log a process as its id and its start: a process given that id after the logged
+// one ended (under wine within a few hundred starts) is not taken for the logged one.
+TEST_F(PlatformTest, ALoggedProcessIsNotMistakenForALaterOneWithItsId) {
+  const std::string pids = dir_ + "pids";
+  AddFake(dir_ + "prog", "hang", "plain");
+  ChildProcess process;
+  ASSERT_TRUE(process.Start(dir_ + "prog", {}));
+  const auto logged = [&] {
+    std::vector<std::string> entries;
+    std::istringstream in(ReadText(pids));
+    for (std::string entry; in >> entry;) entries.push_back(entry);
+    return entries;
+  };
+  for (int i = 0; i < 1000 && logged().size() < 2; ++i) std::this_thread::sleep_for(10ms);
+  const std::vector<std::string> entries = logged();
+  ASSERT_EQ(entries.size(), 2u) << ReadText(pids);
+  for (const std::string& entry : entries) {
+    SCOPED_TRACE(entry);
+    const std::string id = test::EntryId(entry);
+    const std::string start = entry.substr(std::min(entry.size(), id.size() + 1));
+    ASSERT_FALSE(start.empty()) << "no start logged";
+    EXPECT_EQ(start, test::StateOf(id).Start);
+    EXPECT_FALSE(ProcessGone(entry));
+    EXPECT_FALSE(ProcessGone(id));
+    // The same id, alive, but started at another time: another process.
+    for (const unsigned long long other : {std::stoull(start) - 1, std::stoull(start) + 1}) {
+      EXPECT_TRUE(ProcessGone(id + ":" + std::to_string(other))) << other;
+      EXPECT_TRUE(EndsSoon(id + ":" + std::to_string(other))) << other;
+    }
+  }
+  process.Kill();
+  for (const std::string& entry : entries) EXPECT_TRUE(EndsSoon(entry)) << entry;
+  // An id no process has is gone, with or without a start.
+  EXPECT_TRUE(ProcessGone("0:1"));
+  EXPECT_TRUE(ProcessGone("not a number"));
+}
+
 // A converter that ends by itself but leaves a child behind, in its group or in a session of
 // its own: the child is ended with the converter's end, not left to run on.
 TEST_F(PlatformTest, WhatAProgramLeftBehindEndsWithIt) {
@@ -283,7 +320,7 @@ TEST_F(PlatformTest, WhatAProgramLeftBehindEndsWithIt) {
 #ifndef _WIN32
       // Reaped too: no zombie of ours is left to pile up in a long session. (Under wine the
       // Windows id would be looked up among the host's processes.)
-      EXPECT_FALSE(fs::exists("/proc/" + pid)) << pid;
+      EXPECT_FALSE(fs::exists("/proc/" + test::EntryId(pid))) << pid;
 #endif
     }
     EXPECT_EQ(seen, 2);
