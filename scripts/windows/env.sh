@@ -35,9 +35,20 @@ start_wine() {
   export WINEPATH="$winepath"
   /usr/lib/wine/wineserver -p
   /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
+  # Wine's desktop process is started by the first program that needs a window and closes a
+  # moment after the last program ends. Started inside a test, it holds that test's standard
+  # error open (wine gives it the error output of the program that started it), and ctest
+  # waits for the output of a test that has ended until its timeout, as long as other tests
+  # use the desktop. So a program that never ends (cmd waiting on a pipe no one writes to)
+  # keeps the desktop for the session, and the desktop is started here, its output going
+  # nowhere.
+  local hold="$WINEPREFIX.hold"
+  rm -f "$hold" && mkfifo "$hold"
+  /usr/lib/wine/wine64 cmd.exe /c pause <>"$hold" >/dev/null 2>&1 &
+  /usr/lib/wine/wine64 rundll32.exe user32.dll,GetDesktopWindow >/dev/null 2>&1 || true
 }
 
-# Ends this prefix's wineserver (started by start_wine).
+# Ends this prefix's wineserver (started by start_wine) and every program in the prefix.
 stop_wine() {
   /usr/lib/wine/wineserver -k 2>/dev/null || true
 }
