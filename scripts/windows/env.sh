@@ -35,6 +35,10 @@ start_wine() {
   export WINEPATH="$winepath"
   /usr/lib/wine/wineserver -p
   /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
+  # A program that crashes ends at once with its exception code. Wine's default is to start
+  # its debugger, which holds the test's output open for minutes and may leave exit code 0.
+  /usr/lib/wine/wine64 reg.exe add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+    /v Debugger /t REG_SZ /d '' /f >/dev/null 2>&1 || true
   # Wine's desktop process is started by the first program that needs a window and closes a
   # moment after the last program ends. Started inside a test, it holds that test's standard
   # error open (wine gives it the error output of the program that started it), and ctest
