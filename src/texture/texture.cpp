@@ -328,15 +328,13 @@ BitmapSource BitmapOf(const std::string& path, std::optional<ScratchFolder>& scr
   std::string current = dir + (kind == TextureKind::Mmp ? kWorkMmp : kWorkDds);
   if (!CopyNewFile(path, current))
     return Failure("Не удаётся скопировать файл в папку для временных файлов (она недоступна для записи или заполнена).");
-  // A converter's words name the files it was given: the copy is told as the user's file, the
-  // files made from it as those the chain stands for beside it, not the scratch folder's names.
+  // A converter's words name the scratch folder's files: the one it converts is told as the
+  // user's file, the others as those the chain stands for beside it.
   const std::string base = PathWithoutExtension(path);
   auto told = [&](std::string reason) {
     reason = ReplaceAll(std::move(reason), current, path);
-    for (const char* work : {kWorkDds, kWorkBmp}) {
-      reason = ReplaceAll(std::move(reason), dir + work, base + (work == kWorkDds ? ".dds" : ".bmp"));
-    }
-    return Failure(std::move(reason));
+    reason = ReplaceAll(std::move(reason), dir + kWorkDds, base + ".dds");
+    return Failure(ReplaceAll(std::move(reason), dir + kWorkBmp, base + ".bmp"));
   };
 
   // Without MMPS.exe the surface step runs on the game-format file itself.

@@ -100,12 +100,9 @@ class TMagnifier::View : public QWidget {
   void InvalidatePicture() {
     pictureStale_ = true;
     // Painted at once: playback changes the picture on every tick, and a posted update
-    // would cost one more turn of the event loop for each.
-    if (isVisible()) {
-      repaint(PictureRect());
-    } else {
-      update(PictureRect());
-    }
+    // would cost one more turn of the event loop for each. A hidden view paints nothing
+    // either way, and is painted whole when shown.
+    repaint(PictureRect());
   }
   // The rendering, made again into the same buffer when something changed.
   const QImage& Cached() {
