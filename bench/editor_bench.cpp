@@ -145,7 +145,13 @@ void BM_ExportAll(benchmark::State& state) {
   state.counters["time_per_frame"] =
       benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ExportAll)->ArgName("frames")->Arg(10'000)->Arg(30'000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ExportAll)
+    ->ArgName("frames")
+    ->Arg(10'000)
+    ->Arg(30'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 // The floor under Export all: a plain loop that writes the same files (open, write, close).
 void BM_PlainWriteLoop(benchmark::State& state) {
@@ -164,7 +170,13 @@ void BM_PlainWriteLoop(benchmark::State& state) {
   state.counters["time_per_frame"] =
       benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_PlainWriteLoop)->ArgName("frames")->Arg(10'000)->Arg(30'000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_PlainWriteLoop)
+    ->ArgName("frames")
+    ->Arg(10'000)
+    ->Arg(30'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 // The process's resident memory and its peak, in bytes, from /proc/self/status.
 std::pair<long long, long long> Memory() {

@@ -35,7 +35,11 @@ void RefreshBand(benchmark::State& state) {
   }
   form.reset();
 }
-BENCHMARK(RefreshBand)->ArgNames({"frames", "p"})->Args({20, 10})->Args({20, 15})->Args({10000, 5000})
+BENCHMARK(RefreshBand)
+    ->ArgNames({"frames", "p"})
+    ->Args({20, 10})
+    ->Args({20, 15})
+    ->Args({10000, 5000})
     ->Unit(benchmark::kMicrosecond);
 
 // One step of a drag: the slider moves by one and the band follows through TrackChange.

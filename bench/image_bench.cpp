@@ -33,9 +33,8 @@ std::unique_ptr<CBitMap> PatternStrip(std::int32_t frames) {
 
 void PerFrame(benchmark::State& state, std::int64_t frames) {
   state.SetItemsProcessed(state.iterations() * frames);
-  state.counters["time_per_frame"] =
-      benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsIterationInvariantRate |
-                                                          benchmark::Counter::kInvert);
+  state.counters["time_per_frame"] = benchmark::Counter(
+      static_cast<double>(frames), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_SliceStrip(benchmark::State& state) {

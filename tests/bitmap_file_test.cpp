@@ -28,14 +28,14 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
 using test::Cut;
-using test::Shown;
-using test::Told;
+using test::Fixture;
 using test::k24BitFirst;
 using test::k24BitSecond;
 using test::kCompressed;
 using test::kSignatureFirst;
 using test::kSignatureSecond;
-using test::Fixture;
+using test::Shown;
+using test::Told;
 
 // A fresh folder for each test, removed afterwards.
 class ScratchDir : public testing::Test {

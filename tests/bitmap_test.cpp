@@ -8,9 +8,7 @@
 namespace kesmar {
 namespace {
 
-std::vector<std::uint8_t> Bytes(const CBitMap& image) {
-  return {image.Pixels(), image.Pixels() + image.PixelBytes()};
-}
+std::vector<std::uint8_t> Bytes(const CBitMap& image) { return {image.Pixels(), image.Pixels() + image.PixelBytes()}; }
 
 // An image without pixels, as a failed load leaves it: 8-bit header of 4 x 4.
 std::unique_ptr<CBitMap> ImageWithoutPixels() {
@@ -30,8 +28,7 @@ TEST(FilledBitMap, SizesPaddingAndEveryPixelTriple) {
     std::size_t bytes;
   };
   const Case cases[] = {
-      {1, 2, 1, 8},  {2, 1, 2, 8},  {3, 3, 3, 36},
-      {4, 2, 0, 24}, {5, 1, 1, 16}, {32, 32, 0, 3072}, {32, 96, 0, 9216},
+      {1, 2, 1, 8}, {2, 1, 2, 8}, {3, 3, 3, 36}, {4, 2, 0, 24}, {5, 1, 1, 16}, {32, 32, 0, 3072}, {32, 96, 0, 9216},
   };
   // A grey (black included) takes a faster path than other colours.
   for (const PixelColor fill : {PixelColor{10, 20, 30}, PixelColor{7, 7, 7}, PixelColor{}}) {

@@ -26,17 +26,17 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
 using test::Cut;
-using test::Shown;
-using test::Told;
+using test::Fixture;
+using test::Get32;
 using test::k24BitFirst;
 using test::k24BitSecond;
 using test::kCompressed;
 using test::kSignatureFirst;
 using test::kSignatureSecond;
-using test::Fixture;
-using test::Get32;
 using test::Put16;
 using test::Put32;
+using test::Shown;
+using test::Told;
 using test::WithByte;
 
 enum class Message { Nothing, Signature, Not24Bit, Compressed };
@@ -61,8 +61,15 @@ std::vector<ReadCase> ReadCases() {
       {"bytes after the pixel block are ignored", Fixture{.trailing = 9}.Make(), true, 2, 2, 2, 24, Message::Nothing},
       {"gap before the pixel block", Fixture{.offset = 70}.Make(), true, 2, 2, 2, 24, Message::Nothing},
       {"longer info header", Fixture{.offset = 138, .infoSize = 124}.Make(), true, 2, 2, 2, 24, Message::Nothing},
-      {"fields the reader ignores", WithByte(WithByte(WithByte(good, 2, 0xFF), 26, 7), 46, 9), true, 2, 2, 2, 24, Message::Nothing},
-      {"image-size field not used", [&] { Bytes b = good; Put32(b, 34, 12345); return b; }(), true, 2, 2, 2, 24, Message::Nothing},
+      {"fields the reader ignores", WithByte(WithByte(WithByte(good, 2, 0xFF), 26, 7), 46, 9), true, 2, 2, 2, 24,
+       Message::Nothing},
+      {"image-size field not used",
+       [&] {
+         Bytes b = good;
+         Put32(b, 34, 12345);
+         return b;
+       }(),
+       true, 2, 2, 2, 24, Message::Nothing},
 
       {"empty file", {}, false, 0, 0, 0, 0, Message::Signature},
       {"one byte", {'B'}, false, 0, 0, 0, 0, Message::Signature},
@@ -71,8 +78,10 @@ std::vector<ReadCase> ReadCases() {
       {"signature MB", WithByte(WithByte(good, 0, 'M'), 1, 'B'), false, 0, 0, 0, 0, Message::Signature},
       {"8 bits, width 32", Fixture{.width = 32, .bitCount = 8}.Make(), false, 32, 2, 0, 8, Message::Not24Bit},
       {"32 bits", Fixture{.bitCount = 32}.Make(), false, 2, 2, 2, 32, Message::Not24Bit},
-      {"8 bits and compressed: the bit test comes first", Fixture{.bitCount = 8, .compression = 1}.Make(), false, 2, 2, 2, 8, Message::Not24Bit},
-      {"compression 3", Fixture{.width = 3, .height = 5, .compression = 3}.Make(), false, 3, 5, 3, 24, Message::Compressed},
+      {"8 bits and compressed: the bit test comes first", Fixture{.bitCount = 8, .compression = 1}.Make(), false, 2, 2,
+       2, 8, Message::Not24Bit},
+      {"compression 3", Fixture{.width = 3, .height = 5, .compression = 3}.Make(), false, 3, 5, 3, 24,
+       Message::Compressed},
       {"compression 1", Fixture{.compression = 1}.Make(), false, 2, 2, 2, 24, Message::Compressed},
 
       // Truncated headers keep the fields taken before the end.
@@ -82,20 +91,42 @@ std::vector<ReadCase> ReadCases() {
       {"header ends in the bit count", Cut(good, 29), false, 2, 2, 2, 0, Message::Nothing},
       {"header ends in the compression", Cut(good, 32), false, 2, 2, 2, 24, Message::Nothing},
       {"header ends in the image size", Cut(good, 36), false, 2, 2, 2, 24, Message::Nothing},
-      {"8 bits, header ends after the bit count", Cut(Fixture{.bitCount = 8}.Make(), 30), false, 2, 2, 2, 8, Message::Not24Bit},
+      {"8 bits, header ends after the bit count", Cut(Fixture{.bitCount = 8}.Make(), 30), false, 2, 2, 2, 8,
+       Message::Not24Bit},
       {"header only", Cut(good, 54), false, 2, 2, 2, 24, Message::Nothing},
       {"pixel block one byte short", Cut(good, good.size() - 1), false, 2, 2, 2, 24, Message::Nothing},
-      {"offset past the end of the file", [&] { Bytes b = good; Put32(b, 10, 71); return b; }(), false, 2, 2, 2, 24, Message::Nothing},
-      {"offset near 4 GiB", [&] { Bytes b = good; Put32(b, 10, 0xFFFFFFF0u); return b; }(), false, 2, 2, 2, 24, Message::Nothing},
-      {"offset inside the header", [&] { Bytes b = good; Put32(b, 10, 0); return b; }(), true, 2, 2, 2, 24, Message::Nothing},
+      {"offset past the end of the file",
+       [&] {
+         Bytes b = good;
+         Put32(b, 10, 71);
+         return b;
+       }(),
+       false, 2, 2, 2, 24, Message::Nothing},
+      {"offset near 4 GiB",
+       [&] {
+         Bytes b = good;
+         Put32(b, 10, 0xFFFFFFF0u);
+         return b;
+       }(),
+       false, 2, 2, 2, 24, Message::Nothing},
+      {"offset inside the header",
+       [&] {
+         Bytes b = good;
+         Put32(b, 10, 0);
+         return b;
+       }(),
+       true, 2, 2, 2, 24, Message::Nothing},
 
       {"negative height (top-down)", Fixture{.height = -2}.Make(), false, 2, -2, 2, 24, Message::Nothing},
       {"negative width", Fixture{.width = -5}.Make(), false, -5, 2, -1, 24, Message::Nothing},
       {"negative height, 8 bits", Fixture{.height = -2, .bitCount = 8}.Make(), false, 2, -2, 2, 8, Message::Not24Bit},
-      {"width x height past the file size", Fixture{.width = 1000, .height = 1000, .pixelBytes = 100}.Make(), false, 1000, 1000, 0, 24, Message::Nothing},
+      {"width x height past the file size", Fixture{.width = 1000, .height = 1000, .pixelBytes = 100}.Make(), false,
+       1000, 1000, 0, 24, Message::Nothing},
       // 3 x 65536 x 65536 = 3 x 2^32: a 32-bit size would wrap to 0 and "load".
-      {"pixel block of 3 x 2^32 bytes", Fixture{.width = 65536, .height = 65536, .pixelBytes = 0}.Make(), false, 65536, 65536, 0, 24, Message::Nothing},
-      {"largest width and height", Fixture{.width = INT32_MAX, .height = INT32_MAX, .pixelBytes = 0}.Make(), false, INT32_MAX, INT32_MAX, 3, 24, Message::Nothing},
+      {"pixel block of 3 x 2^32 bytes", Fixture{.width = 65536, .height = 65536, .pixelBytes = 0}.Make(), false, 65536,
+       65536, 0, 24, Message::Nothing},
+      {"largest width and height", Fixture{.width = INT32_MAX, .height = INT32_MAX, .pixelBytes = 0}.Make(), false,
+       INT32_MAX, INT32_MAX, 3, 24, Message::Nothing},
   };
 }
 
@@ -145,13 +176,12 @@ TEST(Encode, HeaderOfA32x32Image) {
   const Bytes file = EncodeBmp(image);
   ASSERT_EQ(file.size(), 3126u);
   const std::uint8_t expected[54] = {
-      'B', 'M', 0x36, 0x0C, 0, 0,  // 3126
-      0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0,
-      32, 0, 0, 0, 32, 0, 0, 0,  // width, height
-      1, 0, 24, 0, 0, 0, 0, 0,   // planes, bits, compression
-      0x00, 0x0C, 0, 0,           // 3072
-      0x12, 0x0B, 0, 0, 0x12, 0x0B, 0, 0,  // 2834 pixels per metre
-      0, 0, 0, 0, 0, 0, 0, 0,
+      'B',  'M',  0x36, 0x0C, 0,    0,                                                  // 3126
+      0,    0,    0,    0,    54,   0,    0, 0, 40, 0, 0, 0, 32, 0, 0, 0, 32, 0, 0, 0,  // width, height
+      1,    0,    24,   0,    0,    0,    0, 0,                                         // planes, bits, compression
+      0x00, 0x0C, 0,    0,                                                              // 3072
+      0x12, 0x0B, 0,    0,    0x12, 0x0B, 0, 0,                                         // 2834 pixels per metre
+      0,    0,    0,    0,    0,    0,    0, 0,
   };
   EXPECT_TRUE(std::equal(file.begin(), file.begin() + 54, expected));
   EXPECT_TRUE(std::equal(file.begin() + 54, file.end(), image.Pixels()));

@@ -36,7 +36,7 @@ struct Fixture {
   std::uint32_t offset = 54;
   std::uint32_t infoSize = 40;
   std::int64_t pixelBytes = -1;  // -1: exactly the S of width and height
-  std::size_t trailing = 0;       // bytes after the pixel block
+  std::size_t trailing = 0;      // bytes after the pixel block
 
   // Wraps past 64 bits, as the huge cases give their pixel bytes themselves.
   std::uint64_t S() const {
@@ -44,7 +44,7 @@ struct Fixture {
            static_cast<std::uint64_t>(static_cast<std::int64_t>(height));
   }
   Bytes Make() const {
-    const std::size_t pixels = pixelBytes >= 0                  ? static_cast<std::size_t>(pixelBytes)
+    const std::size_t pixels = pixelBytes >= 0             ? static_cast<std::size_t>(pixelBytes)
                                : width >= 0 && height >= 0 ? static_cast<std::size_t>(S())
                                                            : 0;
     Bytes b(std::max<std::size_t>(54, offset) + pixels + trailing, 0xEE);

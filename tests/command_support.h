@@ -32,7 +32,7 @@ inline const std::string kWrongWidth = "Загрузка не удалась! Ш
 
 // Runs `program` to its end (at most 30 s); its standard output, or nothing on failure.
 inline std::optional<QByteArray> RunProgram(const QString& program, const QStringList& args,
-                                     const QString& workDir = {}) {
+                                            const QString& workDir = {}) {
   QProcess p;
   if (!workDir.isEmpty()) p.setWorkingDirectory(workDir);
   p.start(program, args);
@@ -110,9 +110,9 @@ class CommandTest : public WindowTest {
   std::string MagickBitmap(const std::string& name, int width, int height, const std::string& type = "TrueColor") {
     const std::string path = Path(name);
     const QString size = QStringLiteral("%1x%2").arg(width).arg(height);
-    EXPECT_TRUE(RunProgram(ImageMagick(), {"-size", size, "-seed", "7", "plasma:red-blue", "-alpha", "off", "-type",
-                                    QString::fromStdString(type), "-compress", "None",
-                                    "BMP3:" + QString::fromStdString(path)}));
+    EXPECT_TRUE(RunProgram(
+        ImageMagick(), {"-size", size, "-seed", "7", "plasma:red-blue", "-alpha", "off", "-type",
+                        QString::fromStdString(type), "-compress", "None", "BMP3:" + QString::fromStdString(path)}));
     return path;
   }
 

@@ -99,15 +99,19 @@ TEST_F(ConversionWaitTest, CancelEndsTheConverterAsIfItDeliveredNothing) {
     std::vector<std::string> messages;
   };
   const Case cases[] = {
-      {"open a surface", [](ConversionWaitTest& t) {
+      {"open a surface",
+       [](ConversionWaitTest& t) {
          const std::string dds = t.Path("cursor.dds");
          t.WriteBytes(dds, "DDS the converter never gets to read this");
          t.OpenThroughShortcut(dds);
-       }, {test::kLoadFailed}},
-      {"save as a surface", [](ConversionWaitTest& t) {
+       },
+       {test::kLoadFailed}},
+      {"save as a surface",
+       [](ConversionWaitTest& t) {
          t.dialogs_.Choose(t.Path("saved.dds"));
          QTest::keyClick(t.w->Window(), Qt::Key_S, Qt::ControlModifier);
-       }, {}},
+       },
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -88,8 +88,9 @@ void WritePattern(const QString& file, int width, int height) {
   CBitMap bitmap(width, height, {});
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      bitmap.SetPixel(x, y, {static_cast<std::uint8_t>(x * 37 + y * 11), static_cast<std::uint8_t>(x * 5 + y * 71),
-                             static_cast<std::uint8_t>(x * 113 + y * 3)});
+      bitmap.SetPixel(x, y,
+                      {static_cast<std::uint8_t>(x * 37 + y * 11), static_cast<std::uint8_t>(x * 5 + y * 71),
+                       static_cast<std::uint8_t>(x * 113 + y * 3)});
     }
   }
   ASSERT_TRUE(WriteFileAtomically(file.toStdString(), EncodeBmp(bitmap)));
@@ -100,9 +101,7 @@ Bytes Slurp(const QString& file) {
   return read ? Bytes(read->Data.get(), read->Data.get() + read->Size) : Bytes{};
 }
 
-void Spit(const QString& file, const Bytes& bytes) {
-  ASSERT_TRUE(WriteFileAtomically(file.toStdString(), bytes));
-}
+void Spit(const QString& file, const Bytes& bytes) { ASSERT_TRUE(WriteFileAtomically(file.toStdString(), bytes)); }
 
 QStringList Entries(const QString& dir) {
   return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
@@ -151,9 +150,18 @@ TEST_P(PeerSurfaces, TexconvReadsWhatImageMagickWrote) {
   const QString bmp = Path("source.bmp"), dds = Path("peer.dds");
   WritePattern(bmp, c.width, c.height);
   QStringList args{bmp};
-  if (c.alpha) args << "-alpha" << "set" << "-channel" << "A" << "-fx" << "(i+2*j)/(w+2*h)" << "+channel";
+  if (c.alpha)
+    args << "-alpha"
+         << "set"
+         << "-channel"
+         << "A"
+         << "-fx"
+         << "(i+2*j)/(w+2*h)"
+         << "+channel";
   args << "-define" << QString("dds:compression=%1").arg(c.compression);
-  if (!c.mipmaps) args << "-define" << "dds:mipmaps=0";
+  if (!c.mipmaps)
+    args << "-define"
+         << "dds:mipmaps=0";
   args << dds;
   Magick(args);
   const Bytes file = Slurp(dds);
@@ -170,33 +178,36 @@ TEST_P(PeerSurfaces, TexconvReadsWhatImageMagickWrote) {
   ASSERT_EQ(ours.size(), static_cast<std::size_t>(c.width) * c.height * 4);
   ASSERT_EQ(peer.size(), ours.size());
   const auto rgb = MaxDifference(peer, ours, false);
-  for (int k = 0; k < 3; ++k) EXPECT_LE(rgb[k], c.tolerance) << "channel " << "RGB"[k];
+  for (int k = 0; k < 3; ++k)
+    EXPECT_LE(rgb[k], c.tolerance) << "channel "
+                                   << "RGB"[k];
 
   dds::Image image;
   ASSERT_TRUE(dds::DecodeTopLevel(file, image, reason)) << reason;
   Bytes rgba = image.bgra;
   for (std::size_t i = 0; i < rgba.size(); i += 4) std::swap(rgba[i], rgba[i + 2]);
   const auto all = MaxDifference(peer, rgba, true);
-  for (int k = 0; k < 4; ++k) EXPECT_LE(all[k], c.tolerance) << "channel " << "RGBA"[k];
+  for (int k = 0; k < 4; ++k)
+    EXPECT_LE(all[k], c.tolerance) << "channel "
+                                   << "RGBA"[k];
   RecordProperty("max_difference_rgba", std::to_string(all[0]) + "," + std::to_string(all[1]) + "," +
                                             std::to_string(all[2]) + "," + std::to_string(all[3]));
 }
 
 // ImageMagick writes mipmaps only for sides that are powers of two, hence 32 x 64 for those.
-INSTANTIATE_TEST_SUITE_P(
-    ImageMagick, PeerSurfaces,
-    ::testing::Values(PeerCase{"None32x96", 32, 96, "none", false, false, 0},
-                      PeerCase{"None3x5", 3, 5, "none", false, false, 0},
-                      PeerCase{"NoneMipmaps32x64", 32, 64, "none", true, false, 0},
-                      PeerCase{"NoneAlpha32x96", 32, 96, "none", false, true, 0},
-                      PeerCase{"NoneAlphaMipmaps32x64", 32, 64, "none", true, true, 0},
-                      PeerCase{"Dxt1_32x96", 32, 96, "dxt1", false, false, 1},
-                      PeerCase{"Dxt1_3x5", 3, 5, "dxt1", false, false, 1},
-                      PeerCase{"Dxt1Mipmaps32x64", 32, 64, "dxt1", true, false, 1},
-                      PeerCase{"Dxt5_32x96", 32, 96, "dxt5", false, true, 1},
-                      PeerCase{"Dxt5_3x5", 3, 5, "dxt5", false, true, 1},
-                      PeerCase{"Dxt5Mipmaps32x64", 32, 64, "dxt5", true, true, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ImageMagick, PeerSurfaces,
+                         ::testing::Values(PeerCase{"None32x96", 32, 96, "none", false, false, 0},
+                                           PeerCase{"None3x5", 3, 5, "none", false, false, 0},
+                                           PeerCase{"NoneMipmaps32x64", 32, 64, "none", true, false, 0},
+                                           PeerCase{"NoneAlpha32x96", 32, 96, "none", false, true, 0},
+                                           PeerCase{"NoneAlphaMipmaps32x64", 32, 64, "none", true, true, 0},
+                                           PeerCase{"Dxt1_32x96", 32, 96, "dxt1", false, false, 1},
+                                           PeerCase{"Dxt1_3x5", 3, 5, "dxt1", false, false, 1},
+                                           PeerCase{"Dxt1Mipmaps32x64", 32, 64, "dxt1", true, false, 1},
+                                           PeerCase{"Dxt5_32x96", 32, 96, "dxt5", false, true, 1},
+                                           PeerCase{"Dxt5_3x5", 3, 5, "dxt5", false, true, 1},
+                                           PeerCase{"Dxt5Mipmaps32x64", 32, 64, "dxt5", true, true, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct SizeCase {
   int width, height;
@@ -294,7 +305,7 @@ struct BadInput {
   bool mmps;           // else texconv.exe
   const char* target;  // texconv's -ft
   const char* file;
-  Bytes content;       // none: the file does not exist
+  Bytes content;  // none: the file does not exist
   const char* reason;
   friend void PrintTo(const BadInput& c, std::ostream* os) { *os << c.name; }
 };
@@ -306,7 +317,8 @@ Bytes BitmapBytes(int w, int h) {
 
 Bytes ContainerBytes() {
   Bytes c;
-  c.insert(c.end(), {'M', 'M', 'P', 0, 36, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 'A', 'R', 'G', 'B', 4, 0, 0, 0});
+  c.insert(c.end(),
+           {'M', 'M', 'P', 0, 36, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 'A', 'R', 'G', 'B', 4, 0, 0, 0});
   c.resize(36);
   c.insert(c.end(), {1, 2, 3, 4});
   return c;
@@ -340,16 +352,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"SurfaceTooWide", false, "BMP", "wide.dds", WithByte(ArgbSurface(4, 4, 64), 18, 1), "16384"},
         BadInput{"BitmapIsASurface", false, "DDS", "strip.bmp", ArgbSurface(2, 2, 16), "не является точечным"},
         BadInput{"Bitmap32Bit", false, "DDS", "deep.bmp", WithByte(BitmapBytes(2, 2), 28, 32), "24-битным"},
-        BadInput{"BitmapTruncated", false, "DDS", "short.bmp",
-                 Cut(BitmapBytes(4, 4), 60), "обрезан"},
+        BadInput{"BitmapTruncated", false, "DDS", "short.bmp", Cut(BitmapBytes(4, 4), 60), "обрезан"},
         BadInput{"BitmapMissing", false, "DDS", "absent.bmp", {}, "не найден"},
         BadInput{"GameMissing", true, "", "absent.mmp", {}, "не найден"},
         BadInput{"GameUnknownContent", true, "", "text.mmp", {'h', 'e', 'l', 'l', 'o'}, "не текстура игры"},
         BadInput{"GameSizeField", true, "", "size.mmp", WithByte(ContainerBytes(), 24, 8), "не согласуется"},
-        BadInput{"GameTruncated", true, "", "short.mmp",
-                 Cut(ContainerBytes(), 39), "обрезан"},
-        BadInput{"GameSurfaceWithoutTag", true, "", "abgr.dds",
-                 AbgrSurface(), "не помещается"}),
+        BadInput{"GameTruncated", true, "", "short.mmp", Cut(ContainerBytes(), 39), "обрезан"},
+        BadInput{"GameSurfaceWithoutTag", true, "", "abgr.dds", AbgrSurface(), "не помещается"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct UsageCase {
@@ -376,8 +385,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"TexconvUnknownType", false, {"-ft", "PNG", "x.dds"}},
                       UsageCase{"TexconvUnknownFormat", false, {"-f", "R16G16", "x.dds"}},
                       UsageCase{"TexconvFormatAgainstType", false, {"-f", "R8G8B8", "-ft", "DDS", "x.bmp"}},
-                      UsageCase{"TexconvMissingValue", false, {"x.dds", "-f"}},
-                      UsageCase{"MmpsNothing", true, {}},
+                      UsageCase{"TexconvMissingValue", false, {"x.dds", "-f"}}, UsageCase{"MmpsNothing", true, {}},
                       UsageCase{"MmpsUnknownOption", true, {"-f", "x.dds"}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -116,7 +116,13 @@ const CommandCase kCommands[] = {
     {"insert after the first", 3, 1, Insert({10}), {{1, 10, 2, 3}, 1, 4, 2, "walk"}, {2}, true},
     {"insert after the last", 3, 3, Insert({10}), {{1, 2, 3, 10}, 1, 4, 4, "walk"}, {4}, true},
     {"insert right after start", -1, 0, Insert({7}), {{7}, 1, 1, 1, kDefaultCursorName}, {1}, true},
-    {"insert three right after start", -1, 0, Insert({7, 8, 9}), {{7, 8, 9}, 1, 3, 3, kDefaultCursorName}, {1, 3}, true},
+    {"insert three right after start",
+     -1,
+     0,
+     Insert({7, 8, 9}),
+     {{7, 8, 9}, 1, 3, 3, kDefaultCursorName},
+     {1, 3},
+     true},
     {"insert into an empty list", 0, 1, Insert({7}), {{7}, 1, 1, 1, "walk"}, {}, true},
     {"insert nothing", 3, 2, Insert({}), {{1, 2, 3}, 1, 3, 2, "walk"}, {}, false},
     {"insert at 0", 3, 2, InsertAt(0, {10}), {{10, 1, 2, 3}, 1, 4, 1, "walk"}, {1}, true},
@@ -190,9 +196,12 @@ TEST(CursorHistory, LabelsNameTheStep) {
   CCursor cursor;
   Prepare(cursor, 3, 2);
   EXPECT_EQ(cursor.UndoLabel(), "");
-  const struct { Command command; const char* label; } steps[] = {
-      {kLeft, "перемещение кадра"}, {Insert({9}), "вставку кадра"}, {Insert({9, 8}), "вставку кадров"},
-      {kDelete, "удаление кадра"}, {Rename("x"), "переименование"}, {MoveFrame(1, 2), "перемещение кадра"},
+  const struct {
+    Command command;
+    const char* label;
+  } steps[] = {
+      {kLeft, "перемещение кадра"}, {Insert({9}), "вставку кадра"},  {Insert({9, 8}), "вставку кадров"},
+      {kDelete, "удаление кадра"},  {Rename("x"), "переименование"}, {MoveFrame(1, 2), "перемещение кадра"},
   };
   for (const auto& s : steps) {
     s.command(cursor);
@@ -233,7 +242,7 @@ TEST(CursorHistory, ModifiedFollowsTheSavedState) {
   cursor.Undo();
   EXPECT_FALSE(cursor.Modified());  // back at the saved state
   cursor.Undo();
-  EXPECT_TRUE(cursor.Modified());   // before it
+  EXPECT_TRUE(cursor.Modified());  // before it
   cursor.Redo();
   EXPECT_FALSE(cursor.Modified());
   // A new step after undoing past the save makes the saved state unreachable.
@@ -271,7 +280,8 @@ TEST(CursorHistory, OldestStepsGoBeyondTheBound) {
   constexpr int kFrames = 4;
   CFrames frames;
   // Frames of 48 MB each: five deletes fit in 256 MB, the sixth drops the first.
-  for (int i = 1; i <= kFrames + 2; ++i) frames.InsertAfter(frames.Count(), std::make_unique<CBitMap>(4096, 4096, PixelColor{}));
+  for (int i = 1; i <= kFrames + 2; ++i)
+    frames.InsertAfter(frames.Count(), std::make_unique<CBitMap>(4096, 4096, PixelColor{}));
   cursor.Load(std::move(frames), "big");
   for (int i = 0; i < kFrames + 2; ++i) {
     cursor.DeleteCurrent();

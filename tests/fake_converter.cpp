@@ -174,12 +174,14 @@ void StartChild(const std::string& kind, const std::string& pids, const std::str
   PROCESS_INFORMATION pi{};
   // The program by its own name: a command line alone would look for "<name>.exe".
   const auto start = [&](DWORD flags) {
-    return CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &si, &pi) != 0;
+    return CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &si, &pi) !=
+           0;
   };
   // "setsid" leaves as far as Windows lets it: out of our job (refused by a job that allows no
   // breakaway), else without our console and in a process group of its own.
   const DWORD alone = DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP;
-  const bool started = kind == "setsid" ? start(alone | CREATE_BREAKAWAY_FROM_JOB) || start(alone) : start(CREATE_NO_WINDOW);
+  const bool started =
+      kind == "setsid" ? start(alone | CREATE_BREAKAWAY_FROM_JOB) || start(alone) : start(CREATE_NO_WINDOW);
   if (started) {
     // Told while we hold its handle, so that its id cannot have passed on yet.
     Append(pids, kesmar::test::ProcessEntry(pi.dwProcessId) + "\n");
@@ -220,12 +222,16 @@ std::string OutputFor(const std::vector<std::string>& args) {
       toDds = toDds || args[i + 1] == "DDS";
     }
   }
-  if (toBmp) ext = "bmp";
-  else if (toDds) ext = "dds";
-  else if (in.size() >= 4 && in.compare(in.size() - 4, 4, ".mmp") == 0) ext = "dds";
+  if (toBmp)
+    ext = "bmp";
+  else if (toDds)
+    ext = "dds";
+  else if (in.size() >= 4 && in.compare(in.size() - 4, 4, ".mmp") == 0)
+    ext = "dds";
   const auto dot = in.rfind('.');
   const auto slash = in.find_last_of("/\\");
-  const std::string base = (dot == std::string::npos || (slash != std::string::npos && dot < slash)) ? in : in.substr(0, dot);
+  const std::string base =
+      (dot == std::string::npos || (slash != std::string::npos && dot < slash)) ? in : in.substr(0, dot);
   return base + "." + ext;
 }
 

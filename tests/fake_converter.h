@@ -14,10 +14,10 @@ namespace kesmar::test {
 struct FakeOrders {
   std::string Mode = "copy";
   std::string Payload, Log, Pids, Cwd, Out, Child;
-  int Code = -1;            // -1: the mode's default
-  long long Size = 0;       // bytes of "huge"
+  int Code = -1;               // -1: the mode's default
+  long long Size = 0;          // bytes of "huge"
   bool PayloadByKind = false;  // the payload with the output's extension in place of its own
-  std::string Real;         // folder of the real converters, for "real"
+  std::string Real;            // folder of the real converters, for "real"
 };
 
 // The fake converter program built with the tests.

@@ -46,7 +46,8 @@ class FileIo : public testing::Test {
     return Bytes(std::istreambuf_iterator<char>(in), {});
   }
   static void Write(const std::string& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
   // Names in the folder: a failed or finished write leaves no temporary.
   std::vector<std::string> Entries() const {
@@ -118,7 +119,8 @@ std::optional<std::uint32_t> NextSerial(const std::vector<std::uint32_t>& seen) 
 // second name of another file, which writing through it would change.
 TEST_F(FileIo, ATemporaryIsAlwaysANewFileNeverOneAlreadyThere) {
   std::vector<std::string> temporaries;
-  TrackTemporaries({{}, [&](const std::string& path) {
+  TrackTemporaries({{},
+                    [&](const std::string& path) {
                       temporaries.push_back(path);
                       return std::uint64_t(temporaries.size());
                     },
@@ -275,8 +277,8 @@ bool RanAsAnotherUser() {
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   const std::string test = std::string(testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) + "." +
                            testing::UnitTest::GetInstance()->current_test_info()->name();
-  const std::string command = "setpriv --reuid=65534 --regid=65534 --clear-groups '" + self +
-                              "' --gtest_filter=" + test + " > /dev/null 2>&1";
+  const std::string command =
+      "setpriv --reuid=65534 --regid=65534 --clear-groups '" + self + "' --gtest_filter=" + test + " > /dev/null 2>&1";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   return true;
 }
@@ -350,14 +352,14 @@ TEST_F(FileIo, AWriteRemovesTheStaleTemporariesOfGoneWritersOnly) {
   };
   const Case cases[] = {
       {".kesmar-" + gone + "-0123abcd.tmp", true},
-      {".kesmar-" + ownPid + "-1-89abcdef.tmp", true},    // our pid, another start: a reused pid
-      {TemporaryName(0x0badf00d), false},                 // this live writer's own
+      {".kesmar-" + ownPid + "-1-89abcdef.tmp", true},  // our pid, another start: a reused pid
+      {TemporaryName(0x0badf00d), false},               // this live writer's own
       {".kesmar-1-" + fields[19] + "x-0123abcd.tmp", false},
       {".kesmar-" + gone + "-0123abcd.tmp.bak", false},
       {".kesmar-" + gone + "-0123ABCD.tmp", false},
       {".kesmar-" + gone + "-0123abc.tmp", false},
       {"kesmar-" + gone + "-0123abcd.tmp", false},
-      {".kesmar-0123abcd.tmp", false},                     // no owner to ask
+      {".kesmar-0123abcd.tmp", false},  // no owner to ask
   };
   for (const Case& c : cases) Write(Path(c.name), kOld);
   // Named as ours but no regular file, or not the user's own.

@@ -83,10 +83,10 @@ class FilesTest : public CommandTest {
 TEST_F(FilesTest, PngFramesGoInLaidOnBlackAsImageMagickSeesThem) {
   const QString magick = test::ImageMagick();
   const std::string opaque = Path("opaque.png"), alpha = Path("alpha.png");
-  ASSERT_TRUE(test::RunProgram(magick, {"-size", "32x32", "-seed", "4", "plasma:", "-alpha", "off",
-                                       "PNG24:" + QString::fromStdString(opaque)}));
+  ASSERT_TRUE(test::RunProgram(
+      magick, {"-size", "32x32", "-seed", "4", "plasma:", "-alpha", "off", "PNG24:" + QString::fromStdString(opaque)}));
   ASSERT_TRUE(test::RunProgram(magick, {"-size", "32x32", "-seed", "4", "plasma:", "-alpha", "set", "-channel", "A",
-                                       "-fx", "j/31", "+channel", "PNG32:" + QString::fromStdString(alpha)}));
+                                        "-fx", "j/31", "+channel", "PNG32:" + QString::fromStdString(alpha)}));
   // ImageMagick's decoding, laid on black by the manual's rule (channel x alpha / 255, the
   // fraction dropped).
   auto onBlack = [&](const std::string& path) {
@@ -119,7 +119,8 @@ TEST_F(FilesTest, PngFramesGoInLaidOnBlackAsImageMagickSeesThem) {
   }
   dialogs_.Choose(Path("all.png"));
   w->mnuExportAll->Click();
-  for (int i = 1; i <= 5; ++i) EXPECT_EQ(test::DecodedByMagick(Path("all00" + std::to_string(i) + ".png"), 32, 32), frames[i - 1]);
+  for (int i = 1; i <= 5; ++i)
+    EXPECT_EQ(test::DecodedByMagick(Path("all00" + std::to_string(i) + ".png"), 32, 32), frames[i - 1]);
   EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("all001.bmp"))));
 }
 
@@ -130,7 +131,9 @@ TEST_F(FilesTest, DroppedFilesOpenOrGoInWhereTheyAreDropped) {
   const std::string wide = MagickBitmap("wide.bmp", 64, 32), junk = Path("junk.txt");
   WriteBytes(junk, "not a picture");
   // Messages name dropped files as the system writes them.
-  const auto shown = [](const std::string& path) { return QDir::toNativeSeparators(QString::fromStdString(path)).toStdString(); };
+  const auto shown = [](const std::string& path) {
+    return QDir::toNativeSeparators(QString::fromStdString(path)).toStdString();
+  };
   struct Case {
     const char* name;
     bool onBand;
@@ -145,16 +148,34 @@ TEST_F(FilesTest, DroppedFilesOpenOrGoInWhereTheyAreDropped) {
   const Case cases[] = {
       {"a texture on the window", false, 0, {walk}, {50, 51, 52}, 1, "walk", {}},
       {"a texture on the band", true, 3, {walk}, {50, 51, 52}, 1, "walk", {}},
-      {"frames on the window: after the current one", false, 0, {FrameFile(7), FrameFile(8, ".png")},
-       {1, 2, 7, 8, 3, 4}, 4, "cursor_attack", {}},
+      {"frames on the window: after the current one",
+       false,
+       0,
+       {FrameFile(7), FrameFile(8, ".png")},
+       {1, 2, 7, 8, 3, 4},
+       4,
+       "cursor_attack",
+       {}},
       {"frames on slot 0", true, 0, {FrameFile(7), FrameFile(8, ".png")}, {1, 7, 8, 2, 3, 4}, 3, "cursor_attack", {}},
       {"frames on slot 3", true, 3, {FrameFile(8, ".png"), FrameFile(7)}, {1, 2, 3, 4, 8, 7}, 6, "cursor_attack", {}},
       {"frames past the last frame", true, 10, {FrameFile(7)}, {1, 2, 3, 4, 7}, 5, "cursor_attack", {}},
-      {"a texture, frames and misfits", false, 0, {FrameFile(7), walk, junk, run, wide, FrameFile(8, ".png")},
-       {50, 51, 52, 7, 8}, 5, "walk",
-       {skipped + "\r\n" + shown(junk) + "\r\n" + shown(wide) + "\r\nОткрыть можно одну текстуру за раз; не открыты:\r\n" +
-        shown(run)}},
-      {"only misfits", true, 1, {junk, wide}, {1, 2, 3, 4}, 2, "cursor_attack", {skipped + "\r\n" + shown(junk) + "\r\n" + shown(wide)}},
+      {"a texture, frames and misfits",
+       false,
+       0,
+       {FrameFile(7), walk, junk, run, wide, FrameFile(8, ".png")},
+       {50, 51, 52, 7, 8},
+       5,
+       "walk",
+       {skipped + "\r\n" + shown(junk) + "\r\n" + shown(wide) +
+        "\r\nОткрыть можно одну текстуру за раз; не открыты:\r\n" + shown(run)}},
+      {"only misfits",
+       true,
+       1,
+       {junk, wide},
+       {1, 2, 3, 4},
+       2,
+       "cursor_attack",
+       {skipped + "\r\n" + shown(junk) + "\r\n" + shown(wide)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -232,7 +253,8 @@ TEST_F(FilesTest, ADragNearTheBandsEndPagesItAcross) {
     QTest::mousePress(Band(), Qt::LeftButton, {}, SlotCentre(5));  // frame 20, in the middle
     const QPoint end(right ? Band()->width() - 3 : 2, 16);
     QTest::mouseMove(Band(), end);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return right ? w->Track->Position() >= 27 : w->Track->Position() <= 13; }, 10'000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return right ? w->Track->Position() >= 27 : w->Track->Position() <= 13; }, 10'000));
     QTest::mouseMove(Band(), SlotCentre(5));  // back from the end: the paging stops
     const std::int32_t shown = w->Track->Position();
     QTest::qWait(400);
@@ -317,8 +339,8 @@ TEST_F(FilesTest, SheetsAndAnimationsExportAsImageMagickReadsThem) {
     EXPECT_EQ(messages_.Messages(), std::vector<std::string>{"Лист кадров записан:\r\n" + Path(c.name)});
     for (int k = 0; k < 3; ++k) {
       const QString crop = c.vertical ? QString("32x32+0+%1").arg(32 * k) : QString("32x32+%1+0").arg(32 * k);
-      const auto rgb = test::RunProgram(magick, {QString::fromStdString(Path(c.name)), "-crop", crop, "+repage",
-                                                 "-depth", "8", "rgb:-"});
+      const auto rgb = test::RunProgram(
+          magick, {QString::fromStdString(Path(c.name)), "-crop", crop, "+repage", "-depth", "8", "rgb:-"});
       ASSERT_TRUE(rgb);
       EXPECT_EQ(std::vector<std::uint8_t>(rgb->begin(), rgb->end()), frames[k].Rgb) << k;
     }
@@ -337,8 +359,9 @@ TEST_F(FilesTest, SheetsAndAnimationsExportAsImageMagickReadsThem) {
   dialogs_.Choose(Path("anim.gif"));
   w->mnuExportSheet->Click();
   EXPECT_EQ(choices_.Requests().size(), asked);
-  EXPECT_EQ(test::RunProgram(magick, {QString::fromStdString(Path("anim.gif")), "-format", "%T,", "info:"}).value_or(""),
-            "25,25,25,");
+  EXPECT_EQ(
+      test::RunProgram(magick, {QString::fromStdString(Path("anim.gif")), "-format", "%T,", "info:"}).value_or(""),
+      "25,25,25,");
   for (int k = 0; k < 3; ++k) {
     EXPECT_EQ(test::DecodedByMagick(Path("anim.gif") + "[" + std::to_string(k) + "]", 32, 32), frames[k]) << k;
   }
@@ -475,23 +498,33 @@ TEST_F(WatchedEditTest, EachDropDragImportAndBroughtBackEditIsOneUndoStep) {
     std::int32_t undonePosition = 2;
   };
   const Case cases[] = {
-      {"drop of two frames", [&] { ASSERT_TRUE(Drop(Band(), SlotCentre(1), {FrameFile(7), FrameFile(8)})); },
+      {"drop of two frames",
+       [&] {
+         ASSERT_TRUE(Drop(Band(), SlotCentre(1), {FrameFile(7), FrameFile(8)}));
+       },
        {1, 2, 7, 8, 3, 4}},
       // The press has made frame 1 current before the move.
-      {"drag along the band", [&] {
+      {"drag along the band",
+       [&] {
          QTest::mousePress(Band(), Qt::LeftButton, {}, SlotCentre(0));
          QTest::mouseMove(Band(), SlotCentre(3));
          QTest::mouseRelease(Band(), Qt::LeftButton, {}, SlotCentre(3));
-       }, {2, 3, 4, 1}, 1},
-      {"sheet import", [&] {
+       },
+       {2, 3, 4, 1},
+       1},
+      {"sheet import",
+       [&] {
          dialogs_.Choose(Path("pair.png"));
          choices_.Accept();
          w->mnuImportSheet->Click();
-       }, {1, 2, 40, 41, 3, 4}},
-      {"edit brought back", [&] {
+       },
+       {1, 2, 40, 41, 3, 4}},
+      {"edit brought back",
+       [&] {
          w->mnuEdit->Click();
          ASSERT_TRUE(StatusBecomes("Кадр 2 заменён рисунком из Temp.bmp"));
-       }, {1, 90, 3, 4}},
+       },
+       {1, 90, 3, 4}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -585,10 +618,15 @@ TEST_F(FilesTest, TheFrameDialogsStartWhereFramesLastCameFromOrWent) {
 
 TEST_F(FilesTest, TheFileMenuAndItsKeys) {
   std::vector<std::pair<std::string, QString>> items;
-  for (QAction* a : w->mnuFile->Submenu()->actions()) items.emplace_back(a->text().toStdString(), a->shortcut().toString());
-  const std::vector<std::pair<std::string, QString>> want = {
-      {"Новый", "Ctrl+N"}, {"Открыть", "Ctrl+O"}, {"Недавние", ""}, {"Сохранить", "Ctrl+S"},
-      {"Импорт листа кадров…", "Ctrl+I"}, {"Экспорт листа кадров…", "Ctrl+E"}, {"Выход", "Alt+Backspace"}};
+  for (QAction* a : w->mnuFile->Submenu()->actions())
+    items.emplace_back(a->text().toStdString(), a->shortcut().toString());
+  const std::vector<std::pair<std::string, QString>> want = {{"Новый", "Ctrl+N"},
+                                                             {"Открыть", "Ctrl+O"},
+                                                             {"Недавние", ""},
+                                                             {"Сохранить", "Ctrl+S"},
+                                                             {"Импорт листа кадров…", "Ctrl+I"},
+                                                             {"Экспорт листа кадров…", "Ctrl+E"},
+                                                             {"Выход", "Alt+Backspace"}};
   EXPECT_EQ(items, want);
   // The keys reach the commands.
   Load(2, 1);

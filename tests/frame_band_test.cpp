@@ -26,8 +26,8 @@ TColor ColourRef(PixelColor c) { return c.R + 256u * c.G + 65536u * c.B; }
       if (slot == outline && (sx < 2 || sx >= 30 || y < 2 || y >= 30)) want = clRed;
       const TColor got = w->MainImage->Pixel(x, y);
       if (got != want) {
-        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << std::hex << got
-                                             << ", want " << want;
+        return ::testing::AssertionFailure()
+               << "pixel (" << x << ", " << y << ") is " << std::hex << got << ", want " << want;
       }
     }
   }
@@ -62,10 +62,9 @@ TEST_P(BandLayout, ShowsElevenFramesAroundTheCurrentOne) {
 
 INSTANTIATE_TEST_SUITE_P(Frames, BandLayout,
                          testing::Values(BandCase{20, 10, 1, 9}, BandCase{20, 11, 6, 5}, BandCase{20, 15, 10, 5},
-                                         BandCase{20, 16, 10, 6}, BandCase{20, 20, 10, 10},
-                                         BandCase{11, 11, 1, 10}, BandCase{12, 11, 2, 9},
-                                         BandCase{3, 1, 1, 0}, BandCase{3, 2, 1, 1}, BandCase{3, 3, 1, 2},
-                                         BandCase{10000, 5000, 4995, 5}),
+                                         BandCase{20, 16, 10, 6}, BandCase{20, 20, 10, 10}, BandCase{11, 11, 1, 10},
+                                         BandCase{12, 11, 2, 9}, BandCase{3, 1, 1, 0}, BandCase{3, 2, 1, 1},
+                                         BandCase{3, 3, 1, 2}, BandCase{10000, 5000, 4995, 5}),
                          [](const testing::TestParamInfo<BandCase>& info) {
                            return std::to_string(info.param.count) + "_at_" + std::to_string(info.param.position);
                          });
@@ -112,15 +111,15 @@ TEST_P(BandClick, SelectsTheFrameShownInTheClickedSlot) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Clicks, BandClick,
-    testing::Values(ClickCase{"LeftEdgeAt15Of20", 20, 15, 0, Qt::LeftButton, 10, 1, 9},
-                    ClickCase{"RightButtonSelectsToo", 20, 15, 0, Qt::RightButton, 10, 1, 9},
-                    ClickCase{"MiddleButtonSelectsToo", 20, 15, 351, Qt::MiddleButton, 20, 10, 10},
-                    ClickCase{"PastTheLastOfThreeClamps", 3, 1, 351, Qt::LeftButton, 3, 1, 2},
-                    ClickCase{"OutlinedSlotChangesNothing", 20, 15, 5 * 32 + 17, Qt::LeftButton, 15, 10, 5},
-                    ClickCase{"AtStartClampsToOne", 0, 0, 200, Qt::LeftButton, 1, 1, 0}),
-    [](const testing::TestParamInfo<ClickCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Clicks, BandClick,
+                         testing::Values(ClickCase{"LeftEdgeAt15Of20", 20, 15, 0, Qt::LeftButton, 10, 1, 9},
+                                         ClickCase{"RightButtonSelectsToo", 20, 15, 0, Qt::RightButton, 10, 1, 9},
+                                         ClickCase{"MiddleButtonSelectsToo", 20, 15, 351, Qt::MiddleButton, 20, 10, 10},
+                                         ClickCase{"PastTheLastOfThreeClamps", 3, 1, 351, Qt::LeftButton, 3, 1, 2},
+                                         ClickCase{"OutlinedSlotChangesNothing", 20, 15, 5 * 32 + 17, Qt::LeftButton,
+                                                   15, 10, 5},
+                                         ClickCase{"AtStartClampsToOne", 0, 0, 200, Qt::LeftButton, 1, 1, 0}),
+                         [](const testing::TestParamInfo<ClickCase>& info) { return std::string(info.param.name); });
 
 // A change made to the model from outside the window's commands (another window, a file
 // watch) shows in the band and the status at once.
@@ -146,8 +145,8 @@ TEST_F(WindowTest, FrameIsDrawnUprightInExactColours) {
   Load(3, 1);
   auto frame = std::make_unique<CBitMap>(32, 32, PixelColor{0, 0, 0});
   for (int x = 0; x < 32; ++x) frame->SetPixel(x, 31, PixelColor{0, 0, 255});  // stored row 31: the top
-  frame->SetPixel(0, 15, PixelColor{0, 255, 0});                                // left column, row 16 from the top
-  frame->SetPixel(5, 28, PixelColor{1, 2, 3});                                   // row 3 from the top
+  frame->SetPixel(0, 15, PixelColor{0, 255, 0});                               // left column, row 16 from the top
+  frame->SetPixel(5, 28, PixelColor{1, 2, 3});                                 // row 3 from the top
   ASSERT_TRUE(w->Cursor().ReplaceImage(w->Cursor().Frames().IdAt(2), std::move(frame)));
   w->RefreshBand();
   for (int r = 0; r < 32; ++r) {

@@ -34,7 +34,9 @@ class EditingTest : public CommandTest {
   void MarkStatus() { w->CurCadr->SetCaption("marked"); }
   bool Redrawn() const { return w->CurCadr->Caption() != "marked"; }
 
-  std::string FrameFile(int number) { return SolidBitmap("frame" + std::to_string(number) + ".bmp", FrameColour(number)); }
+  std::string FrameFile(int number) {
+    return SolidBitmap("frame" + std::to_string(number) + ".bmp", FrameColour(number));
+  }
 
   int changes_ = 0;
 };
@@ -115,10 +117,12 @@ TEST_F(EditingTest, InsertingIntoAnEmptyList) {
   const Case cases[] = {
       {"right after start", [](EditingTest&) {}, 1},
       {"after New", [](EditingTest& t) { QTest::keyClick(t.w->Window(), Qt::Key_N, Qt::ControlModifier); }, 0},
-      {"after deleting the last frame", [](EditingTest& t) {
+      {"after deleting the last frame",
+       [](EditingTest& t) {
          t.Load(1, 1);
          t.Click(t.w->btnDel);
-       }, 0},
+       },
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -151,11 +155,13 @@ TEST_F(EditingTest, FilesOfOtherSizesAndContentsAreSkipped) {
       {"64 x 32", [](EditingTest& t) { return t.MagickBitmap("wide.bmp", 64, 32); }, "64x32"},
       {"32 x 32 of 8 bits", [](EditingTest& t) { return t.MagickBitmap("palette.bmp", 32, 32, "Palette"); },
        unreadable},
-      {"no BM", [](EditingTest& t) {
+      {"no BM",
+       [](EditingTest& t) {
          const std::string p = t.Path("text.bmp");
          t.WriteBytes(p, "XY this is no bitmap at all, but long enough for a header of one");
          return p;
-       }, unreadable},
+       },
+       unreadable},
       {"a surface", [](EditingTest& t) { return t.SurfaceOf(t.MagickBitmap("surface.bmp", 32, 32)); }, unreadable},
   };
   for (const Case& c : cases) {
@@ -209,12 +215,17 @@ TEST_F(EditingTest, DeleteTable) {
       {"only frame", [](EditingTest& t) { t.Load(1, 1); }, {}, 1, 1, 0},
       {"no frames, right after start", [](EditingTest&) {}, {}, 1, 1, 1},
       {"no frames, after New", [](EditingTest& t) { t.w->mnuNew->Click(); }, {}, 1, 1, 0},
-      {"no frames, Position 3 of Max 5", [](EditingTest& t) {
+      {"no frames, Position 3 of Max 5",
+       [](EditingTest& t) {
          t.Load(5, 2);
          t.OpenThroughShortcut(t.MagickBitmap("short.bmp", 32, 20));  // empties, keeps Max 5
          t.messages_.Clear();
          t.w->Track->SetPosition(3);
-       }, {}, 2, 5, 1},
+       },
+       {},
+       2,
+       5,
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -228,8 +239,8 @@ TEST_F(EditingTest, DeleteTable) {
     EXPECT_EQ(w->Track->Max(), c.max);
     EXPECT_EQ(w->Track->Position(), c.position);
     EXPECT_EQ(changes_, c.changes);
-    EXPECT_EQ(w->CurCadr->Caption(), "Текущий кадр: " + std::to_string(c.position) +
-                                         "\r\nВсего кадров: " + std::to_string(c.after.size()));
+    EXPECT_EQ(w->CurCadr->Caption(),
+              "Текущий кадр: " + std::to_string(c.position) + "\r\nВсего кадров: " + std::to_string(c.after.size()));
     EXPECT_TRUE(messages_.Messages().empty());
   }
 }

@@ -114,10 +114,27 @@ std::vector<OperationCase> OperationCases() {
       {"Take(3, 2) past the end", kAbc, TakeOut(3, 2), kAbc},
       {"Take(0, 1)", kAbc, TakeOut(0, 1), kAbc},
       {"Take(1, 0)", kAbc, TakeOut(1, 0), kAbc},
-      {"several InsertAfter(1)", kAbc, [](CFrames& f) { f.InsertAfter(1, Images({7, 8})); }, {1, 7, 8, 2, 3}},
-      {"several InsertAfter(-3)", kAbc, [](CFrames& f) { f.InsertAfter(-3, Images({7, 8})); }, {7, 8, 1, 2, 3}},
-      {"several InsertAfter(9)", kAbc, [](CFrames& f) { f.InsertAfter(9, Images({7, 8})); }, {1, 2, 3, 7, 8}},
-      {"ReplaceImage(2)", kAbc, [](CFrames& f) { EXPECT_EQ(f.ReplaceImage(2, Frame(7))->GetPixel(0, 0).R, 2); },
+      {"several InsertAfter(1)",
+       kAbc,
+       [](CFrames& f) {
+         f.InsertAfter(1, Images({7, 8}));
+       },
+       {1, 7, 8, 2, 3}},
+      {"several InsertAfter(-3)",
+       kAbc,
+       [](CFrames& f) {
+         f.InsertAfter(-3, Images({7, 8}));
+       },
+       {7, 8, 1, 2, 3}},
+      {"several InsertAfter(9)",
+       kAbc,
+       [](CFrames& f) {
+         f.InsertAfter(9, Images({7, 8}));
+       },
+       {1, 2, 3, 7, 8}},
+      {"ReplaceImage(2)",
+       kAbc,
+       [](CFrames& f) { EXPECT_EQ(f.ReplaceImage(2, Frame(7))->GetPixel(0, 0).R, 2); },
        {1, 7, 3}},
       {"ReplaceImage(4)", kAbc, [](CFrames& f) { EXPECT_EQ(f.ReplaceImage(4, Frame(7))->GetPixel(0, 0).R, 7); }, kAbc},
 
@@ -190,7 +207,8 @@ TEST(FrameList, IdsFollowTheirFrames) {
   EXPECT_EQ(Ids(frames), (std::vector<int>{2, 9, 4, 3, 5}));
   EXPECT_EQ(frames.IndexOf(ids[0]), 2);
   EXPECT_EQ(frames.Find(1), image);
-  EXPECT_EQ(std::set<FrameId>({frames.IdAt(1), frames.IdAt(2), frames.IdAt(3), frames.IdAt(4), frames.IdAt(5)}).size(), 5u);
+  EXPECT_EQ(std::set<FrameId>({frames.IdAt(1), frames.IdAt(2), frames.IdAt(3), frames.IdAt(4), frames.IdAt(5)}).size(),
+            5u);
 }
 
 TEST(FrameList, FramesWithoutPixelsOrImageAreFreedCleanly) {

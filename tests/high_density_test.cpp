@@ -94,8 +94,7 @@ TEST_F(HighDensityTest, PreviewCellsAreTheZoomTimesTheWholeRatio) {
   EXPECT_EQ(test::OnScreen(p.View->Widget()), next);
   // The zoom that fits counts whole device pixels too.
   const QSize device = p.View->Widget()->size() * ratio;
-  EXPECT_EQ(p.View->FittingZoom(32, 32),
-            std::clamp(std::min(device.width(), device.height()) / (32 * scale), 1, 16));
+  EXPECT_EQ(p.View->FittingZoom(32, 32), std::clamp(std::min(device.width(), device.height()) / (32 * scale), 1, 16));
 }
 
 }  // namespace

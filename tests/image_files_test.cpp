@@ -145,7 +145,8 @@ TEST_F(ImageFilesTest, WrittenPicturesAreWhatImageMagickReads) {
   struct Case {
     std::string name, magickFormat;
   };
-  for (const Case& c : {Case{"out.png", "PNG"}, Case{"OUT.PNG", "PNG"}, Case{"out.bmp", "BMP3"}, Case{"out.img", "BMP3"}}) {
+  for (const Case& c :
+       {Case{"out.png", "PNG"}, Case{"OUT.PNG", "PNG"}, Case{"out.bmp", "BMP3"}, Case{"out.img", "BMP3"}}) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(WriteImageFile(Path(c.name), *frame));
     EXPECT_EQ(Magick({"-format", "%m", QPath(c.name) + "[0]", "info:"}).value_or("").toStdString(), c.magickFormat);
@@ -174,7 +175,8 @@ TEST_F(ImageFilesTest, SheetsOfEveryLayoutBothWays) {
   const Case cases[] = {
       {"vertical.png", {"-append"}, SheetLayout::Vertical},
       {"horizontal.png", {"+append"}, SheetLayout::Horizontal},
-      {"grid.png", {"-delete", "3-5", "+append", "(", cells[3], cells[4], cells[5], "+append", ")", "-append"},
+      {"grid.png",
+       {"-delete", "3-5", "+append", "(", cells[3], cells[4], cells[5], "+append", ")", "-append"},
        SheetLayout::Grid},
       {"vertical.bmp", {"-append", "-type", "TrueColor", "-compress", "None"}, SheetLayout::Vertical},
   };
@@ -198,7 +200,8 @@ TEST_F(ImageFilesTest, SheetsOfEveryLayoutBothWays) {
   for (const std::string name : {"out-v.png", "out-h.png", "out-v.bmp", "out-h.bmp"}) {
     SCOPED_TRACE(name);
     const bool vertical = name.find("-v") != std::string::npos;
-    ASSERT_TRUE(WriteImageFile(Path(name), *BuildSheet(lent, vertical ? SheetLayout::Vertical : SheetLayout::Horizontal)));
+    ASSERT_TRUE(
+        WriteImageFile(Path(name), *BuildSheet(lent, vertical ? SheetLayout::Vertical : SheetLayout::Horizontal)));
     for (int k = 0; k < 6; ++k) {
       const QString crop = vertical ? QString("32x32+0+%1").arg(32 * k) : QString("32x32+%1+0").arg(32 * k);
       EXPECT_EQ(Bytes(Magick({QPath(name), "-crop", crop, "+repage", "-depth", "8", "rgb:-"})), expected[k]) << k;
@@ -218,7 +221,8 @@ TEST_F(ImageFilesTest, AnimatedGifFramesAndDelaysAsImageMagickReadsThem) {
   }
   auto rich = std::make_unique<CBitMap>(32, 32, PixelColor{});
   for (int y = 0; y < 32; ++y)
-    for (int x = 0; x < 32; ++x) rich->SetPixel(x, y, PixelColor{std::uint8_t(x * 8), std::uint8_t(y * 8), std::uint8_t((x ^ y) * 8)});
+    for (int x = 0; x < 32; ++x)
+      rich->SetPixel(x, y, PixelColor{std::uint8_t(x * 8), std::uint8_t(y * 8), std::uint8_t((x ^ y) * 8)});
   std::vector<const CBitMap*> lent;
   for (const auto& f : frames) lent.push_back(f.get());
 
@@ -233,7 +237,8 @@ TEST_F(ImageFilesTest, AnimatedGifFramesAndDelaysAsImageMagickReadsThem) {
   }
   EXPECT_NE(Magick({"-verbose", QPath("anim.gif"), "info:"}).value_or("").indexOf("Iterations: 0"), -1);
   for (int k = 0; k < 4; ++k) {
-    EXPECT_EQ(Bytes(Magick({QPath("anim.gif") + QString("[%1]").arg(k), "-depth", "8", "rgb:-"})), UprightRgb(*frames[k]))
+    EXPECT_EQ(Bytes(Magick({QPath("anim.gif") + QString("[%1]").arg(k), "-depth", "8", "rgb:-"})),
+              UprightRgb(*frames[k]))
         << "frame " << k;
   }
 
@@ -263,7 +268,7 @@ TEST_F(ImageFilesTest, NeverReplacingKeepsAFileThereAndSaysSo) {
     old.close();
     const auto write = [&](Overwrite mode) {
       return PictureKindOf(name) == PictureKind::Gif ? WriteAnimatedGif(Path(name), frames, 10, mode)
-                                                      : WriteImageFile(Path(name), frame, mode);
+                                                     : WriteImageFile(Path(name), frame, mode);
     };
     const WriteOutcome kept = write(Overwrite::Never);
     EXPECT_FALSE(kept.Ok);

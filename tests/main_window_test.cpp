@@ -62,7 +62,12 @@ bool OutlineOnlyAt(TKesmar* w, int slot) {
 }
 
 TEST_F(WindowTest, ControlsStandWhereTheLayoutPutsThem) {
-  const struct { TControl* control; int left, top, width, height; std::string caption; int tab; } controls[] = {
+  const struct {
+    TControl* control;
+    int left, top, width, height;
+    std::string caption;
+    int tab;
+  } controls[] = {
       {w->MainImage, 24, 64, 352, 32, "", -1},
       {w->CurName, 8, 24, 185, 21, "cursor_attack", 0},
       {w->Track, 8, 104, 385, 25, "", 1},
@@ -104,9 +109,9 @@ TEST_F(WindowTest, ControlsStandWhereTheLayoutPutsThem) {
     while (!(at->focusPolicy() & Qt::TabFocus) || !at->isVisible()) at = at->nextInFocusChain();
     chain.push_back(at);
   }
-  EXPECT_EQ(chain, (std::vector<QWidget*>{w->Track->Widget(), w->btnLeft->Widget(), w->btnRight->Widget(),
-                                          w->btnAdd->Widget(), w->btnDel->Widget(), w->btnExport->Widget(),
-                                          w->btnExit->Widget()}));
+  EXPECT_EQ(chain,
+            (std::vector<QWidget*>{w->Track->Widget(), w->btnLeft->Widget(), w->btnRight->Widget(), w->btnAdd->Widget(),
+                                   w->btnDel->Widget(), w->btnExport->Widget(), w->btnExit->Widget()}));
 
   // Only the exit button is the default one, and only it is bold; the window font is 8 points.
   for (TButton* b : {w->btnLeft, w->btnRight, w->btnAdd, w->btnDel, w->btnExport, w->btnExit}) {
@@ -148,7 +153,13 @@ TEST_F(WindowTest, WindowIconIsTheInstalledIconInEverySize) {
 }
 
 TEST_F(WindowTest, MenuTreeHasCaptionsShortcutsAndGlyphs) {
-  const struct { TMenuItem* item; TMenuItem* parent; std::string caption; TShortCut shortcut; int glyph; } items[] = {
+  const struct {
+    TMenuItem* item;
+    TMenuItem* parent;
+    std::string caption;
+    TShortCut shortcut;
+    int glyph;
+  } items[] = {
       {w->mnuFile, nullptr, "Файл", 0, 0},
       {w->mnuNew, w->mnuFile, "Новый", 16462, 32},
       {w->mnuOpen, w->mnuFile, "Открыть", 16463, 32},
@@ -194,13 +205,16 @@ TEST_F(WindowTest, MenuTreeHasCaptionsShortcutsAndGlyphs) {
 TEST_F(WindowTest, DialogsHaveTheirFiltersOptionsAndTitles) {
   const std::string texture =
       "Формат текстур Тарвен (*.mmp)|*.mmp|Direct Draw Surface (*.dds)|*.dds|Битмап Виндоус (*.bmp)|*.bmp";
-  const struct { TFileDialog* dialog; TFileDialog::Kind kind; std::string filter; TOpenOptions options; std::string title; } dialogs[] = {
-      {w->OpenDialog, TFileDialog::Kind::Open, texture,
-       0, "Открываем курсор! =)"},
-      {w->SaveDialog, TFileDialog::Kind::Save, texture,
-       ofOverwritePrompt, ""},
-      {w->OpenFrame, TFileDialog::Kind::Open, std::string("\"") + kFrameFilter + "\"",
-       ofAllowMultiSelect, ""},
+  const struct {
+    TFileDialog* dialog;
+    TFileDialog::Kind kind;
+    std::string filter;
+    TOpenOptions options;
+    std::string title;
+  } dialogs[] = {
+      {w->OpenDialog, TFileDialog::Kind::Open, texture, 0, "Открываем курсор! =)"},
+      {w->SaveDialog, TFileDialog::Kind::Save, texture, ofOverwritePrompt, ""},
+      {w->OpenFrame, TFileDialog::Kind::Open, std::string("\"") + kFrameFilter + "\"", ofAllowMultiSelect, ""},
   };
   for (const auto& d : dialogs) {
     SCOPED_TRACE(d.dialog->Name);
@@ -244,7 +258,7 @@ TEST_F(WindowTest, NewWithTwentyFramesEmptiesAndPutsTheNameBack) {
   edit->selectAll();
   QTest::keyClicks(edit, "walk");
   ASSERT_EQ(w->CurName->Text(), "walk");
-  questions_.Answer(TAnswer::No);  // the typed name is a change: asked about, not saved
+  questions_.Answer(TAnswer::No);                                // the typed name is a change: asked about, not saved
   QTest::keyClick(w->Window(), Qt::Key_N, Qt::ControlModifier);  // the real shortcut
   EXPECT_EQ(questions_.Questions(), std::vector<std::string>{"Сохранить изменения в курсоре «walk»?"});
   EXPECT_EQ(w->Cursor().Frames().Count(), 0);
@@ -259,7 +273,10 @@ TEST_F(WindowTest, NewWithTwentyFramesEmptiesAndPutsTheNameBack) {
 
 TEST_F(WindowTest, AboutAndTestShowTheirTextsAndChangeNothing) {
   Load(3, 2);
-  const struct { TMenuItem* item; int lines; } items[] = {{w->mnuAbout, 5}, {w->mnuTest, 4}};
+  const struct {
+    TMenuItem* item;
+    int lines;
+  } items[] = {{w->mnuAbout, 5}, {w->mnuTest, 4}};
   for (const auto& i : items) {
     MessageRecorder recorder;
     i.item->Click();

@@ -57,8 +57,8 @@ TEST(SurfaceContainerTrip, KeepsEveryLevelByteForEachFormatAndSize) {
   for (const FormatCase& f : kFormats) {
     for (const Size s : {Size{1, 1}, Size{3, 5}, Size{32, 96}}) {
       for (const std::uint32_t levels : {1u, dds::FullChainLevels(s.width, s.height)}) {
-        SCOPED_TRACE(std::string(f.tag) + " " + std::to_string(s.width) + "x" +
-                     std::to_string(s.height) + " levels " + std::to_string(levels));
+        SCOPED_TRACE(std::string(f.tag) + " " + std::to_string(s.width) + "x" + std::to_string(s.height) + " levels " +
+                     std::to_string(levels));
         const Bytes data = Pattern(dds::ChainBytes(f.surface, s.width, s.height, levels));
         const Bytes surface = dds::EncodeSurface(f.surface, s.width, s.height, levels, data);
         Bytes container, back;
@@ -193,22 +193,21 @@ TEST_P(ContainerRefusals, NameTheReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ContainerRefusals,
-    ::testing::Values(
-        BadContainer{"Empty", [](Bytes& b) { b.clear(); }, "подписи"},
-        BadContainer{"Signature", [](Bytes& b) { b[2] = 'Q'; }, "подписи"},
-        BadContainer{"SignatureWithoutZero", [](Bytes& b) { b[3] = ' '; }, "подписи"},
-        BadContainer{"TruncatedHeader", [](Bytes& b) { b.resize(30); }, "обрезан"},
-        BadContainer{"HeaderSize", [](Bytes& b) { Set32(b, 4, 40); }, "размер заголовка"},
-        BadContainer{"ZeroWidth", [](Bytes& b) { Set32(b, 8, 0); }, "вне допустимого"},
-        BadContainer{"WidthAbove16384", [](Bytes& b) { Set32(b, 8, 16385); }, "вне допустимого"},
-        BadContainer{"HeightAbove16384", [](Bytes& b) { Set32(b, 12, 16385); }, "вне допустимого"},
-        BadContainer{"NoLevels", [](Bytes& b) { Set32(b, 16, 0); }, "число уровней"},
-        BadContainer{"LevelsPastOneByOne", [](Bytes& b) { Set32(b, 16, 4); }, "число уровней"},
-        BadContainer{"UnknownTag", [](Bytes& b) { b[20] = 'Z'; }, "неизвестный формат"},
-        BadContainer{"LowerCaseTag", [](Bytes& b) { b[20] = 'a'; }, "неизвестный формат"},
-        BadContainer{"SizeField", [](Bytes& b) { Set32(b, 24, At(b, 24) + 2); }, "не согласуется"},
-        BadContainer{"TruncatedData", [](Bytes& b) { b.pop_back(); }, "обрезан"},
-        BadContainer{"TrailingBytes", [](Bytes& b) { b.push_back(0); }, "лишние"}),
+    ::testing::Values(BadContainer{"Empty", [](Bytes& b) { b.clear(); }, "подписи"},
+                      BadContainer{"Signature", [](Bytes& b) { b[2] = 'Q'; }, "подписи"},
+                      BadContainer{"SignatureWithoutZero", [](Bytes& b) { b[3] = ' '; }, "подписи"},
+                      BadContainer{"TruncatedHeader", [](Bytes& b) { b.resize(30); }, "обрезан"},
+                      BadContainer{"HeaderSize", [](Bytes& b) { Set32(b, 4, 40); }, "размер заголовка"},
+                      BadContainer{"ZeroWidth", [](Bytes& b) { Set32(b, 8, 0); }, "вне допустимого"},
+                      BadContainer{"WidthAbove16384", [](Bytes& b) { Set32(b, 8, 16385); }, "вне допустимого"},
+                      BadContainer{"HeightAbove16384", [](Bytes& b) { Set32(b, 12, 16385); }, "вне допустимого"},
+                      BadContainer{"NoLevels", [](Bytes& b) { Set32(b, 16, 0); }, "число уровней"},
+                      BadContainer{"LevelsPastOneByOne", [](Bytes& b) { Set32(b, 16, 4); }, "число уровней"},
+                      BadContainer{"UnknownTag", [](Bytes& b) { b[20] = 'Z'; }, "неизвестный формат"},
+                      BadContainer{"LowerCaseTag", [](Bytes& b) { b[20] = 'a'; }, "неизвестный формат"},
+                      BadContainer{"SizeField", [](Bytes& b) { Set32(b, 24, At(b, 24) + 2); }, "не согласуется"},
+                      BadContainer{"TruncatedData", [](Bytes& b) { b.pop_back(); }, "обрезан"},
+                      BadContainer{"TrailingBytes", [](Bytes& b) { b.push_back(0); }, "лишние"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

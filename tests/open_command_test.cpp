@@ -24,7 +24,9 @@ class OpenTest : public CommandTest {
     std::string name;
     friend bool operator==(const State&, const State&) = default;
   };
-  State Snapshot() const { return {FrameNumbers(), w->Track->Min(), w->Track->Max(), w->Track->Position(), w->CurName->Text()}; }
+  State Snapshot() const {
+    return {FrameNumbers(), w->Track->Min(), w->Track->Max(), w->Track->Position(), w->CurName->Text()};
+  }
 
   std::string Status() const { return w->CurCadr->Caption(); }
 };
@@ -122,26 +124,35 @@ TEST_F(OpenTest, RefusedFilesLeaveTheEditorAsItWas) {
   };
   const Case cases[] = {
       {"64 wide", [](OpenTest& t) { return t.MagickBitmap("wide.bmp", 64, 64); }, {kWrongWidth}},
-      {"text", [](OpenTest& t) {
+      {"text",
+       [](OpenTest& t) {
          const std::string p = t.Path("notes.mmp");
          t.WriteBytes(p, "just some words");
          return p;
-       }, {kLoadFailed}},
-      {"empty", [](OpenTest& t) {
+       },
+       {kLoadFailed}},
+      {"empty",
+       [](OpenTest& t) {
          const std::string p = t.Path("empty.bmp");
          t.WriteBytes(p, "");
          return p;
-       }, {kLoadFailed}},
-      {"BM only", [](OpenTest& t) {
+       },
+       {kLoadFailed}},
+      {"BM only",
+       [](OpenTest& t) {
          const std::string p = t.Path("bm.bmp");
          t.WriteBytes(p, "BM");
          return p;
-       }, {kWrongWidth}},
-      {"broken surface", [](OpenTest& t) {
+       },
+       {kWrongWidth}},
+      {"broken surface",
+       [](OpenTest& t) {
          const std::string p = t.Path("broken.dds");
          t.WriteBytes(p, "DDS not really a surface");
          return p;
-       }, {kLoadFailed}, "texconv.exe"},
+       },
+       {kLoadFailed},
+       "texconv.exe"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -86,10 +86,8 @@ TEST_F(OutputTest, SavedCursorsReopenWithTheSameFrames) {
     TextureKind kind;
   };
   const Case cases[] = {
-      {"saved.bmp", "saved.bmp", TextureKind::Bmp},
-      {"saved.dds", "saved.dds", TextureKind::Dds},
-      {"saved.mmp", "saved.mmp", TextureKind::Mmp},
-      {"Mixed.Dds", "Mixed.dds", TextureKind::Dds},
+      {"saved.bmp", "saved.bmp", TextureKind::Bmp}, {"saved.dds", "saved.dds", TextureKind::Dds},
+      {"saved.mmp", "saved.mmp", TextureKind::Mmp}, {"Mixed.Dds", "Mixed.dds", TextureKind::Dds},
       {"saved.png", "", TextureKind::Missing},  // not one of the three: said, nothing written
   };
   const std::vector<Picture> frames = OpenThreeFrames();
@@ -102,8 +100,9 @@ TEST_F(OutputTest, SavedCursorsReopenWithTheSameFrames) {
     QTest::keyClick(w->Window(), Qt::Key_S, Qt::ControlModifier);
     if (c.produced[0] == '\0') {
       EXPECT_EQ(messages_.Messages(),
-                std::vector<std::string>{"Не удалось сохранить файл:\r\n" + Path(c.name) +
-                                         "\r\nРасширение «.png» не поддерживается. Сохранить можно в файлы .mmp, .dds и .bmp."});
+                std::vector<std::string>{
+                    "Не удалось сохранить файл:\r\n" + Path(c.name) +
+                    "\r\nРасширение «.png» не поддерживается. Сохранить можно в файлы .mmp, .dds и .bmp."});
       EXPECT_FALSE(Exists(Path(c.name)));
       continue;
     }
@@ -207,8 +206,8 @@ TEST_F(OutputTest, ExportAllNumbersTheFilesAfterTheConfirmedName) {
     // An earlier export: asked about once, and kept when the answer is «Нет».
     WriteBytes(folder + c.stem + "002.bmp", "older");
     WriteBytes(folder + c.stem + "003.bmp", "old");
-    const std::string question = "Уже есть файлов с этими именами: 2, первый из них:\r\n" + folder + c.stem +
-                                 "002.bmp\r\nЗаменить их?";
+    const std::string question =
+        "Уже есть файлов с этими именами: 2, первый из них:\r\n" + folder + c.stem + "002.bmp\r\nЗаменить их?";
     questions_.Clear();
     questions_.Answer(TAnswer::No);
     dialogs_.Choose(folder + c.confirmed);
@@ -262,8 +261,8 @@ TEST_F(OutputTest, EachDialogGetsItsOwnFilterAgain) {
   std::vector<std::string> filters;
   for (const auto& r : dialogs_.Requests()) filters.push_back(r.Filter);
   const std::string all = "Битмапы 32x32 - 2 штук|*.bmp";
-  EXPECT_EQ(filters, (std::vector<std::string>{w->TextureFilter(), kFrameFilter, all, w->TextureFilter(),
-                                               kFrameFilter, all}));
+  EXPECT_EQ(filters,
+            (std::vector<std::string>{w->TextureFilter(), kFrameFilter, all, w->TextureFilter(), kFrameFilter, all}));
 }
 
 // --- Edit: Temp.bmp and the paint program ---------------------------------------------------
@@ -409,7 +408,8 @@ TEST_F(EditTest, PaintProgramIsNeitherWaitedForNorLeftAsAZombie) {
   w->mnuEdit->Click();
   ASSERT_EQ(LogOf("kolourpaint").size(), 2);
   // A detached start leaves no child of ours at all; a plain one would end as a zombie.
-  ASSERT_TRUE(QTest::qWaitFor([] { return StatesOfOurChildren().filter(QRegularExpression("^[^Z]$")).isEmpty(); }, 5'000))
+  ASSERT_TRUE(
+      QTest::qWaitFor([] { return StatesOfOurChildren().filter(QRegularExpression("^[^Z]$")).isEmpty(); }, 5'000))
       << StatesOfOurChildren().join(" ").toStdString();
   EXPECT_EQ(StatesOfOurChildren().filter("Z"), QStringList{});
 }

@@ -166,8 +166,8 @@ TEST_F(PlatformTest, ScratchFolderIsOursAndGoesWithEverythingInIt) {
 
 TEST_F(PlatformTest, EveryArgumentReachesTheProgramWhole) {
   const std::vector<std::string> args = {
-      "with  blanks", "'single'", "\"double\"", "$(touch pwned)", "`touch pwned`", "a;touch pwned",
-      "-leading", "--", "Курсор ёЁ", "*", "", "back\\slash", "tab\there", "a|b&c>d"};
+      "with  blanks", "'single'", "\"double\"", "$(touch pwned)", "`touch pwned`", "a;touch pwned", "-leading", "--",
+      "Курсор ёЁ",    "*",        "",           "back\\slash",    "tab\there",     "a|b&c>d"};
   // The program's own path is odd too.
   const std::string program = dir_ + "odd $(x) 'prog';-";
   AddFake(program, "exit");
@@ -222,8 +222,8 @@ TEST_F(PlatformTest, ProgramsThatCannotStartFailAtOnce) {
 TEST_F(PlatformTest, KillEndsTheProgramAndWhatItStarted) {
   // A program that leaves a child behind, one whose child left its group and session, and
   // one that ignores the polite request to end.
-  const std::pair<const char*, const char*> kinds[] = {{"hang", "plain"}, {"hang", "setsid"},
-                                                       {"hang-ignore-term", ""}, {"hang", ""}};
+  const std::pair<const char*, const char*> kinds[] = {
+      {"hang", "plain"}, {"hang", "setsid"}, {"hang-ignore-term", ""}, {"hang", ""}};
   const std::string pids = dir_ + "pids";
   for (const auto& [mode, child] : kinds) {
     SCOPED_TRACE(std::string(mode) + " " + child);

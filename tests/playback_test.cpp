@@ -55,11 +55,9 @@ TEST_P(PlaybackOrderTest, VisitsTheFramesInOrderRoundTheEnds) {
 constexpr PlaybackOrder kLoop = PlaybackOrder::Loop, kBack = PlaybackOrder::BackAndForth;
 
 INSTANTIATE_TEST_SUITE_P(Orders, PlaybackOrderTest,
-                         testing::Values(OrderCase{kLoop, 1, 1, {1, 1, 1}},
-                                         OrderCase{kLoop, 2, 2, {2, 1, 2, 1}},
+                         testing::Values(OrderCase{kLoop, 1, 1, {1, 1, 1}}, OrderCase{kLoop, 2, 2, {2, 1, 2, 1}},
                                          OrderCase{kLoop, 4, 3, {3, 4, 1, 2, 3, 4, 1}},
-                                         OrderCase{kBack, 1, 1, {1, 1, 1}},
-                                         OrderCase{kBack, 2, 1, {1, 2, 1, 2, 1}},
+                                         OrderCase{kBack, 1, 1, {1, 1, 1}}, OrderCase{kBack, 2, 1, {1, 2, 1, 2, 1}},
                                          OrderCase{kBack, 3, 1, {1, 2, 3, 2, 1, 2, 3}},
                                          OrderCase{kBack, 4, 4, {4, 3, 2, 1, 2, 3, 4, 3}},
                                          OrderCase{kBack, 5, 2, {2, 3, 4, 5, 4, 3, 2, 1, 2}}),
@@ -219,25 +217,26 @@ TEST_P(PlaybackChangeTest, ShowsTheNewListAtTheNextTick) {
   EXPECT_EQ(p.Playing(), c.newCount > 0) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Edits, PlaybackChangeTest,
-    testing::Values(
-        // Frames 1..5, showing 3 after two periods.
-        ChangeCase{"the frame shown moved left", kLoop, 5, 1, 2, 5, 2, {2, 3, 4}},
-        ChangeCase{"a frame inserted before it", kLoop, 5, 1, 2, 6, 4, {4, 5, 6, 1}},
-        ChangeCase{"a frame inserted after the last", kLoop, 5, 3, 2, 6, 5, {5, 6, 1}},
-        ChangeCase{"it was deleted: its follower", kLoop, 5, 1, 2, 4, 0, {3, 4, 1}},
-        ChangeCase{"the last was deleted while shown", kLoop, 5, 3, 2, 4, 0, {1, 2}},
-        ChangeCase{"the only frame was deleted", kLoop, 1, 1, 2, 0, 0, {0, 0}},
-        ChangeCase{"all but the shown one deleted", kLoop, 5, 1, 2, 1, 1, {1, 1}},
-        ChangeCase{"going up, moved to the end", kBack, 5, 1, 1, 5, 5, {5, 4, 3}},
-        ChangeCase{"going down, moved to the start", kBack, 5, 5, 1, 5, 1, {1, 2, 3}},
-        ChangeCase{"going up, deleted", kBack, 5, 1, 2, 4, 0, {3, 4, 3}},
-        ChangeCase{"the last deleted while shown", kBack, 5, 3, 2, 4, 0, {4, 3, 2}},
-        ChangeCase{"going down, deleted", kBack, 5, 5, 1, 4, 0, {3, 2, 1}},
-        ChangeCase{"going down, the first deleted", kBack, 5, 5, 4, 4, 0, {1, 2, 3}},
-        ChangeCase{"down to two frames", kBack, 5, 1, 3, 2, 2, {2, 1, 2}}),
-    [](const testing::TestParamInfo<ChangeCase>& info) { return "Case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Edits, PlaybackChangeTest,
+                         testing::Values(
+                             // Frames 1..5, showing 3 after two periods.
+                             ChangeCase{"the frame shown moved left", kLoop, 5, 1, 2, 5, 2, {2, 3, 4}},
+                             ChangeCase{"a frame inserted before it", kLoop, 5, 1, 2, 6, 4, {4, 5, 6, 1}},
+                             ChangeCase{"a frame inserted after the last", kLoop, 5, 3, 2, 6, 5, {5, 6, 1}},
+                             ChangeCase{"it was deleted: its follower", kLoop, 5, 1, 2, 4, 0, {3, 4, 1}},
+                             ChangeCase{"the last was deleted while shown", kLoop, 5, 3, 2, 4, 0, {1, 2}},
+                             ChangeCase{"the only frame was deleted", kLoop, 1, 1, 2, 0, 0, {0, 0}},
+                             ChangeCase{"all but the shown one deleted", kLoop, 5, 1, 2, 1, 1, {1, 1}},
+                             ChangeCase{"going up, moved to the end", kBack, 5, 1, 1, 5, 5, {5, 4, 3}},
+                             ChangeCase{"going down, moved to the start", kBack, 5, 5, 1, 5, 1, {1, 2, 3}},
+                             ChangeCase{"going up, deleted", kBack, 5, 1, 2, 4, 0, {3, 4, 3}},
+                             ChangeCase{"the last deleted while shown", kBack, 5, 3, 2, 4, 0, {4, 3, 2}},
+                             ChangeCase{"going down, deleted", kBack, 5, 5, 1, 4, 0, {3, 2, 1}},
+                             ChangeCase{"going down, the first deleted", kBack, 5, 5, 4, 4, 0, {1, 2, 3}},
+                             ChangeCase{"down to two frames", kBack, 5, 1, 3, 2, 2, {2, 1, 2}}),
+                         [](const testing::TestParamInfo<ChangeCase>& info) {
+                           return "Case" + std::to_string(info.index);
+                         });
 
 TEST_F(PlaybackTest, ChangesWhileStoppedClampTheFrameShown) {
   p.Show(5, 5);

@@ -80,8 +80,8 @@ class PreviewTest : public WindowTest {
       const bool inside = x >= left && y >= top && x < left + 32 * cell && y < top + 32 * cell;
       const QRgb want = inside ? PatternPixel(k, (x - left) / cell, (y - top) / cell) : background;
       if (shown.pixel(x, y) != want) {
-        return ::testing::AssertionFailure() << "device pixel (" << x << ", " << y << ") is " << std::hex
-                                             << shown.pixel(x, y) << ", want " << want;
+        return ::testing::AssertionFailure()
+               << "device pixel (" << x << ", " << y << ") is " << std::hex << shown.pixel(x, y) << ", want " << want;
       }
     }
   }
@@ -187,9 +187,13 @@ TEST_F(PreviewTest, GridOnionSkinAndBackgroundsAreDrawnWhereTheyBelong) {
   p->chkOnion->Click();
 
   // Backgrounds show around the frame; the checkerboard's squares start at the frame's corner.
-  const struct { int item; QRgb at, beside; } backgrounds[] = {
-      {0, qRgb(0xCC, 0xCC, 0xCC), qRgb(0xFF, 0xFF, 0xFF)}, {1, qRgb(0, 0, 0), qRgb(0, 0, 0)},
-      {2, qRgb(0xFF, 0xFF, 0xFF), qRgb(0xFF, 0xFF, 0xFF)}, {3, qRgb(0x12, 0x34, 0x56), qRgb(0x12, 0x34, 0x56)}};
+  const struct {
+    int item;
+    QRgb at, beside;
+  } backgrounds[] = {{0, qRgb(0xCC, 0xCC, 0xCC), qRgb(0xFF, 0xFF, 0xFF)},
+                     {1, qRgb(0, 0, 0), qRgb(0, 0, 0)},
+                     {2, qRgb(0xFF, 0xFF, 0xFF), qRgb(0xFF, 0xFF, 0xFF)},
+                     {3, qRgb(0x12, 0x34, 0x56), qRgb(0x12, 0x34, 0x56)}};
   ScriptedDialogs dialogs;
   dialogs.ChooseColor(0x563412);
   for (const auto& b : backgrounds) {
@@ -344,8 +348,8 @@ TEST_F(PreviewTest, ZoomFollowsCtrlWheelAndPlusMinusWithinOneToSixteen) {
   auto wheel = [&](int delta, Qt::KeyboardModifiers mods) {
     QWidget* view = p->View->Widget();
     const QPointF centre(view->width() / 2.0, view->height() / 2.0);
-    QWheelEvent e(centre, view->mapToGlobal(centre), QPoint(), QPoint(0, delta), Qt::NoButton, mods,
-                  Qt::NoScrollPhase, false);
+    QWheelEvent e(centre, view->mapToGlobal(centre), QPoint(), QPoint(0, delta), Qt::NoButton, mods, Qt::NoScrollPhase,
+                  false);
     QApplication::sendEvent(view, &e);
   };
   wheel(120, Qt::ControlModifier);

@@ -64,8 +64,8 @@ TEST_F(SettingsFile, RecentFilesAreNewestFirstWithoutRepeatsAndAtMostEight) {
   Settings s(File());
   for (int i = 1; i <= 10; ++i) s.AddRecentFile("/t/" + std::to_string(i) + ".mmp");
   s.AddRecentFile("/t/5.mmp");
-  EXPECT_EQ(s.RecentFiles(), (std::vector<std::string>{"/t/5.mmp", "/t/10.mmp", "/t/9.mmp", "/t/8.mmp",
-                                                       "/t/7.mmp", "/t/6.mmp", "/t/4.mmp", "/t/3.mmp"}));
+  EXPECT_EQ(s.RecentFiles(), (std::vector<std::string>{"/t/5.mmp", "/t/10.mmp", "/t/9.mmp", "/t/8.mmp", "/t/7.mmp",
+                                                       "/t/6.mmp", "/t/4.mmp", "/t/3.mmp"}));
 }
 
 // A file no parser would take: the reads give fallbacks, and the next save writes a good one.

@@ -9,7 +9,8 @@ namespace {
 
 // Every pixel of cell (column, row) of a sheet gets a colour naming the cell and the pixel.
 PixelColor CellColour(int column, int row, int x, int y) {
-  return PixelColor{static_cast<std::uint8_t>(column * 16 + row), static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y)};
+  return PixelColor{static_cast<std::uint8_t>(column * 16 + row), static_cast<std::uint8_t>(x),
+                    static_cast<std::uint8_t>(y)};
 }
 
 std::unique_ptr<CBitMap> NumberedSheet(int width, int height) {
@@ -72,7 +73,8 @@ TEST(Sheet, CellsAreCutInLayoutOrder) {
     SCOPED_TRACE(testing::Message() << SheetLayoutName(c.layout) << ", at most " << c.limit);
     const auto frames = CutSheet(*sheet, c.layout, c.limit);
     ASSERT_EQ(frames.size(), c.cells.size());
-    for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_TRUE(IsCell(*frames[i], c.cells[i].first, c.cells[i].second));
+    for (std::size_t i = 0; i < frames.size(); ++i)
+      EXPECT_TRUE(IsCell(*frames[i], c.cells[i].first, c.cells[i].second));
   }
   EXPECT_TRUE(CutSheet(CBitMap(std::span<const std::uint8_t>(), "none"), SheetLayout::Grid).empty());
 }

@@ -13,8 +13,7 @@ std::unique_ptr<CBitMap> Pattern(std::int32_t width, std::int32_t height, std::u
   auto image = std::make_unique<CBitMap>(width, height, PixelColor{});
   for (std::int32_t t = 0; t < height; ++t)
     for (std::int32_t x = 0; x < width; ++x)
-      image->SetPixel(x, height - 1 - t,
-                      PixelColor{static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(x), tag});
+      image->SetPixel(x, height - 1 - t, PixelColor{static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(x), tag});
   return image;
 }
 
@@ -82,8 +81,8 @@ TEST(SliceStrip, EveryRowFollowsTheInterleaving) {
       ASSERT_EQ(frame->Height(), 32);
       for (std::int32_t i = 0; i < 32; ++i)
         for (std::int32_t x = 0; x < 32; ++x)
-          ASSERT_EQ(frame->GetPixel(x, 31 - i), (PixelColor{static_cast<std::uint8_t>(n * i + k),
-                                                             static_cast<std::uint8_t>(x), 1}))
+          ASSERT_EQ(frame->GetPixel(x, 31 - i),
+                    (PixelColor{static_cast<std::uint8_t>(n * i + k), static_cast<std::uint8_t>(x), 1}))
               << "frame " << k + 1 << " row " << i << " column " << x;
     }
   }
@@ -152,8 +151,7 @@ TEST(SliceStrip, OddStripsGiveBlackWhereTheyHaveNothing) {
     const CBitMap& frame = *frames.Find(2);
     EXPECT_EQ(frame.Width(), 32);
     for (std::int32_t x = 0; x < 32; ++x) {
-      const PixelColor expected =
-          x < width ? PixelColor{1, static_cast<std::uint8_t>(x), 9} : PixelColor{};
+      const PixelColor expected = x < width ? PixelColor{1, static_cast<std::uint8_t>(x), 9} : PixelColor{};
       EXPECT_EQ(frame.GetPixel(x, 31), expected) << x;
     }
   }
@@ -168,8 +166,7 @@ TEST(AssembleStrip, InterleavesTheRowsOfAllFrames) {
   ASSERT_EQ(strip->Height(), 96);
   for (std::int32_t t = 0; t < 96; ++t)
     for (std::int32_t x = 0; x < 32; ++x)
-      ASSERT_EQ(strip->GetPixel(x, 95 - t), (PixelColor{static_cast<std::uint8_t>(t / 3),
-                                                        static_cast<std::uint8_t>(x),
+      ASSERT_EQ(strip->GetPixel(x, 95 - t), (PixelColor{static_cast<std::uint8_t>(t / 3), static_cast<std::uint8_t>(x),
                                                         static_cast<std::uint8_t>(20 + t % 3)}))
           << "strip row " << t << " column " << x;
   EXPECT_EQ(frames.Count(), 3);

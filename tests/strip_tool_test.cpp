@@ -43,13 +43,12 @@ bool ConvertersBuilt() {
 
 // Deterministic colours that differ from pixel to pixel, frame to frame and row to row.
 PixelColor Noise(std::uint32_t seed, std::int32_t x, std::int32_t y) {
-  std::uint32_t v = seed * 2654435761u ^ static_cast<std::uint32_t>(x) * 40503u ^
-                    static_cast<std::uint32_t>(y) * 2246822519u;
+  std::uint32_t v =
+      seed * 2654435761u ^ static_cast<std::uint32_t>(x) * 40503u ^ static_cast<std::uint32_t>(y) * 2246822519u;
   v ^= v >> 13;
   v *= 3266489917u;
   v ^= v >> 16;
-  return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-          static_cast<std::uint8_t>(v >> 16)};
+  return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16)};
 }
 
 std::unique_ptr<CBitMap> NoiseImage(std::int32_t width, std::int32_t height, std::uint32_t seed) {
@@ -65,8 +64,7 @@ PixelColor TopDown(const CBitMap& image, std::int32_t x, std::int32_t t) {
 }
 
 // Frame k (0-based) of `strip` by the rule: its row i is strip row N i + k from the top.
-testing::AssertionResult IsFrameOf(const CBitMap& frame, const CBitMap& strip, std::int32_t k,
-                                   std::int32_t n) {
+testing::AssertionResult IsFrameOf(const CBitMap& frame, const CBitMap& strip, std::int32_t k, std::int32_t n) {
   if (frame.Width() != 32 || frame.Height() != 32)
     return testing::AssertionFailure() << "frame is " << frame.Width() << "x" << frame.Height();
   for (std::int32_t i = 0; i < 32; ++i)
@@ -79,8 +77,8 @@ testing::AssertionResult IsFrameOf(const CBitMap& frame, const CBitMap& strip, s
 // `a` equals the top `a`.Height() rows of `b`, pixel for pixel.
 testing::AssertionResult IsTopOf(const CBitMap& a, const CBitMap& b) {
   if (a.Width() != b.Width() || a.Height() > b.Height())
-    return testing::AssertionFailure() << a.Width() << "x" << a.Height() << " is not the top of "
-                                       << b.Width() << "x" << b.Height();
+    return testing::AssertionFailure() << a.Width() << "x" << a.Height() << " is not the top of " << b.Width() << "x"
+                                       << b.Height();
   for (std::int32_t t = 0; t < a.Height(); ++t)
     for (std::int32_t x = 0; x < a.Width(); ++x)
       if (!(TopDown(a, x, t) == TopDown(b, x, t)))
@@ -145,9 +143,7 @@ class StripToolTest : public testing::Test {
     file.write(bytes);
   }
 
-  std::unique_ptr<CBitMap> Load(const std::string& name) {
-    return LoadTexture(Path(name), context_.Converters).Image;
-  }
+  std::unique_ptr<CBitMap> Load(const std::string& name) { return LoadTexture(Path(name), context_.Converters).Image; }
 
   // In-process run; paths in `args` are taken relative to the temporary folder by the caller.
   int Run(const std::vector<std::string>& args) { return RunCommandLine(args, context_); }
@@ -194,8 +190,7 @@ class RoundTrip : public StripToolTest, public testing::WithParamInterface<const
   void SetUp() override {
     StripToolTest::SetUp();
     ext_ = GetParam();
-    if (ext_ != "bmp" && !ConvertersBuilt())
-      GTEST_SKIP() << "the converter programs are not built yet in " << kBinDir;
+    if (ext_ != "bmp" && !ConvertersBuilt()) GTEST_SKIP() << "the converter programs are not built yet in " << kBinDir;
   }
   std::string ext_;
 };
@@ -245,8 +240,7 @@ TEST_P(RoundTrip, JoinThenSplitGivesBackTheFramesInTheOrderGiven) {
   ASSERT_EQ(texture->Height(), 4 * 32);
   for (int k = 0; k < 4; ++k) EXPECT_TRUE(IsFrameOf(*images[k], *texture, k, 4)) << names[k];
 
-  ASSERT_EQ(Run({"split", Path("cursor." + ext_), "--name", "g", "-o", Path("back")}), kExitOk)
-      << messages_;
+  ASSERT_EQ(Run({"split", Path("cursor." + ext_), "--name", "g", "-o", Path("back")}), kExitOk) << messages_;
   for (int k = 0; k < 4; ++k) {
     const auto read = ReadBmpFile(Path("back/g00" + std::to_string(k + 1) + ".bmp"));
     const CBitMap& frame = *read.Image;
@@ -269,8 +263,8 @@ TEST_F(StripToolTest, ImageMagickFramesJoinIntoAStripImageMagickReads) {
   };
   for (const char* name : {"one.bmp", "two.bmp"}) {
     QProcess process;
-    process.start(magick, {"-size", "32x32", "xc:", "+noise", "Random", "-type", "truecolor",
-                           "-alpha", "off", QString("BMP3:") + QString::fromStdString(Path(name))});
+    process.start(magick, {"-size", "32x32", "xc:", "+noise", "Random", "-type", "truecolor", "-alpha", "off",
+                           QString("BMP3:") + QString::fromStdString(Path(name))});
     ASSERT_TRUE(process.waitForFinished(60'000) && process.exitCode() == 0) << name;
   }
   ASSERT_EQ(Run({"join", Path("pair.bmp"), Path("one.bmp"), Path("two.bmp")}), kExitOk) << messages_;
@@ -467,7 +461,10 @@ TEST_F(StripToolTest, ErrorsExitCodesAndNothingWrittenOnFailure) {
   const std::string width = "Загрузка не удалась! Ширина картинки должна быть 32 пикселя.";
   const std::string failed = "Загрузка нифига не удалась. Предположительно, @#рня с картинкой.";
   const Case cases[] = {
-      {{"info", "strip3.bmp", "wide.bmp"}, 0, "", "strip3.bmp: bmp, 32x96, кадров: 3\nwide.bmp: bmp, 64x64, кадров: 2\n"},
+      {{"info", "strip3.bmp", "wide.bmp"},
+       0,
+       "",
+       "strip3.bmp: bmp, 32x96, кадров: 3\nwide.bmp: bmp, 64x64, кадров: 2\n"},
       {{"info", "gone.bmp", "strip3.bmp"}, 1, "Файл не найден: gone.bmp", "gone.bmp: missing\nstrip3.bmp: bmp"},
       {{"info", "junk.txt"}, 1, "junk.txt: " + failed, "junk.txt: unknown\n"},
       {{"split", "gone.bmp"}, 1, "Файл не найден: gone.bmp", ""},
@@ -478,7 +475,10 @@ TEST_F(StripToolTest, ErrorsExitCodesAndNothingWrittenOnFailure) {
       {{"join", "out.bmp", "f1.bmp", "junk.txt"}, 1, "32x32: junk.txt (0x0)", ""},
       {{"split", "eight.bmp"}, 1, "24-битным точечным рисунком:\neight.bmp\n", ""},
       {{"join", "out.bmp", "eight.bmp"}, 1, "битмапом 32x32: eight.bmp (32x32)", ""},
-      {{"split", "strip3.bmp", "--name", "clash"}, 1, "ничего не записано:\n" + std::string(kHere) + "clash002.bmp\n", ""},
+      {{"split", "strip3.bmp", "--name", "clash"},
+       1,
+       "ничего не записано:\n" + std::string(kHere) + "clash002.bmp\n",
+       ""},
       {{"split", "strip3.bmp", "-o", "f1.bmp/sub"}, 1, "Не удалось создать папку: f1.bmp/sub", ""},
       {{"join", "existing.bmp", "f1.bmp"}, 1, "(заменить: --force): existing.bmp", ""},
       {{}, 2, "не задана команда", ""},

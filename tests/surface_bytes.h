@@ -35,8 +35,8 @@ inline void Put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v)
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-inline SurfaceHeader Rgb(std::uint32_t w, std::uint32_t h, std::uint32_t bits, std::uint32_t r,
-                         std::uint32_t g, std::uint32_t b, std::uint32_t a) {
+inline SurfaceHeader Rgb(std::uint32_t w, std::uint32_t h, std::uint32_t bits, std::uint32_t r, std::uint32_t g,
+                         std::uint32_t b, std::uint32_t a) {
   SurfaceHeader s;
   s.width = w;
   s.height = h;

@@ -75,7 +75,8 @@ std::set<std::string> Listing(const std::string& dir) {
   std::set<std::string> names;
   std::error_code ec;
   const fs::path root = PathFromUtf8(dir);
-  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
     names.insert(Utf8FromPath(fs::relative(it->path(), root)) + (it->is_directory() ? "/" : ""));
   }
   return names;
@@ -94,9 +95,12 @@ struct Spawned {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (!ended) {
       const pid_t r = waitpid(pid, &status, WNOHANG);
-      if (r == pid) ended = true;
-      else if (std::chrono::steady_clock::now() > until) return false;
-      else std::this_thread::sleep_for(2ms);
+      if (r == pid)
+        ended = true;
+      else if (std::chrono::steady_clock::now() > until)
+        return false;
+      else
+        std::this_thread::sleep_for(2ms);
     }
     return true;
   }
@@ -162,7 +166,8 @@ std::vector<std::string> OrphanedConverters(const std::string& toolDir) {
 class AttackTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!IsFile(kBinDir + "kesmar-strip") || !IsFile(kBinDir + "texconv.exe")) GTEST_SKIP() << "kesmar-strip is not built";
+    if (!IsFile(kBinDir + "kesmar-strip") || !IsFile(kBinDir + "texconv.exe"))
+      GTEST_SKIP() << "kesmar-strip is not built";
     ASSERT_TRUE(root_.IsValid());
     bin_ = root_.Path() + "bin/";
     user_ = root_.Path() + "user/";
@@ -348,7 +353,8 @@ TEST_F(AttackTest, FileSizeLimitFailsASaveOfTheEditorLayerWhichGoesOn) {
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
     EXPECT_FALSE(limited.Saved);
     // The file, then the cause.
-    EXPECT_EQ(limited.Text().rfind("Не удалось сохранить файл:\r\n" + user_ + target + "\r\n", 0), 0u) << limited.Text();
+    EXPECT_EQ(limited.Text().rfind("Не удалось сохранить файл:\r\n" + user_ + target + "\r\n", 0), 0u)
+        << limited.Text();
     EXPECT_NE(limited.Text().find("Превышен предел размера файла."), std::string::npos) << limited.Text();
     EXPECT_EQ(ReadAll(user_ + target), "old content");
     EXPECT_TRUE(Listing(tmp_).empty());
@@ -367,9 +373,7 @@ TEST_F(AttackTest, MemoryLimitIsAnErrorWithAMessage) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
 #endif
-  {
-    std::ofstream(PathFromUtf8(user_ + "sparse.bmp"), std::ios::binary) << "BM";
-  }
+  { std::ofstream(PathFromUtf8(user_ + "sparse.bmp"), std::ios::binary) << "BM"; }
   fs::resize_file(PathFromUtf8(user_ + "sparse.bmp"), 4ull << 30);
   std::vector<std::string> argv = {strip_, "info", "sparse.bmp"};
   Spawned info;
@@ -465,7 +469,10 @@ TEST_F(AttackTest, AStopRequestDuringAWriteRemovesItsTemporary) {
   const std::string folder = std::string(pattern) + "/";
   struct Gone {
     std::string path;
-    ~Gone() { std::error_code ec; fs::remove_all(path, ec); }
+    ~Gone() {
+      std::error_code ec;
+      fs::remove_all(path, ec);
+    }
   } gone{folder};
   const std::string target = folder + "t.bmp";
   for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
@@ -565,9 +572,9 @@ struct TracedCall {
 // removals, syncs, size and mode changes.
 std::vector<TracedCall> FileChangingCalls(const std::string& log) {
   static const std::set<std::string> changing = {
-      "write", "pwrite64", "writev", "rename", "renameat", "renameat2", "link", "linkat", "unlink",
-      "unlinkat", "mkdir", "mkdirat", "rmdir", "fsync", "fdatasync", "ftruncate", "fchmod", "fchmodat",
-      "fchown", "copy_file_range", "sendfile", "fallocate"};
+      "write",  "pwrite64", "writev", "rename",          "renameat", "renameat2", "link",      "linkat",
+      "unlink", "unlinkat", "mkdir",  "mkdirat",         "rmdir",    "fsync",     "fdatasync", "ftruncate",
+      "fchmod", "fchmodat", "fchown", "copy_file_range", "sendfile", "fallocate"};
   std::vector<TracedCall> calls;
   std::map<std::string, int> seen;
   std::istringstream in(log);
@@ -628,8 +635,8 @@ class KillTest : public AttackTest {
   // whole and removes whatever temporary the killed run left beside it.
   void ExpectWhole(const std::string& target, const std::string& what) {
     const std::string now = ReadAll(user_ + target);
-    EXPECT_TRUE(now == oldBytes_ || now == newBytes_) << what << ": the target is neither old nor new ("
-                                                      << now.size() << " bytes)";
+    EXPECT_TRUE(now == oldBytes_ || now == newBytes_)
+        << what << ": the target is neither old nor new (" << now.size() << " bytes)";
     StartAgain();
     EXPECT_TRUE(Listing(tmp_).empty()) << what << ": a scratch folder was left";
     for (int i = 0; i < 500 && !OrphanedConverters(bin_).empty(); ++i) std::this_thread::sleep_for(10ms);
@@ -667,9 +674,9 @@ TEST_F(KillTest, KillAtEveryFileChangingSystemCallOfASave) {
     int held = 0;
     for (const TracedCall& call : calls) {
       const std::string what = call.name + " #" + std::to_string(call.ordinal);
-      std::vector<std::string> args = {strace_, "-o", "/dev/null", "-e",
-                                       "inject=" + call.name + ":signal=KILL:when=" + std::to_string(call.ordinal),
-                                       strip_};
+      std::vector<std::string> args = {
+          strace_, "-o", "/dev/null", "-e", "inject=" + call.name + ":signal=KILL:when=" + std::to_string(call.ordinal),
+          strip_};
       const auto save = SaveArgs(target);
       args.insert(args.end(), save.begin(), save.end());
       Spawned run = Spawn(args, user_, tmp_);

@@ -73,8 +73,8 @@ TEST(ZeroPad, PadsToTheWidthAndNeverCuts) {
     const char* text;
   };
   const Case cases[] = {
-      {0, 3, "000"}, {7, 3, "007"},   {42, 3, "042"},  {123, 3, "123"},
-      {1234, 3, "1234"}, {5, 0, "5"}, {5, -2, "5"},    {12, 6, "000012"},
+      {0, 3, "000"},     {7, 3, "007"}, {42, 3, "042"}, {123, 3, "123"},
+      {1234, 3, "1234"}, {5, 0, "5"},   {5, -2, "5"},   {12, 6, "000012"},
   };
   for (const Case& c : cases) EXPECT_EQ(ZeroPad(c.number, c.width), c.text) << c.number << "/" << c.width;
 }

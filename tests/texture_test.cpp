@@ -54,7 +54,8 @@ Snapshot TakeSnapshot(const std::string& dir) {
   const fs::path root = PathFromUtf8(dir);
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     const std::string name = Utf8FromPath(fs::relative(entry.path(), root));
-    files[name + (entry.is_directory() ? "/" : "")] = entry.is_directory() ? Bytes{} : ReadBytes(Utf8FromPath(entry.path()));
+    files[name + (entry.is_directory() ? "/" : "")] =
+        entry.is_directory() ? Bytes{} : ReadBytes(Utf8FromPath(entry.path()));
   }
   return files;
 }
@@ -64,8 +65,10 @@ std::string Differences(const Snapshot& before, const Snapshot& after) {
   std::string out;
   for (const auto& [name, bytes] : before) {
     const auto it = after.find(name);
-    if (it == after.end()) out += "lost " + name + "; ";
-    else if (it->second != bytes) out += "changed " + name + "; ";
+    if (it == after.end())
+      out += "lost " + name + "; ";
+    else if (it->second != bytes)
+      out += "changed " + name + "; ";
   }
   for (const auto& [name, bytes] : after) {
     if (!before.count(name)) out += "new " + name + "; ";
@@ -137,14 +140,23 @@ test::FakeOrders OrdersFor(Fake fake) {
   switch (fake) {
     case Fake::Copy: orders.Mode = "real"; break;
     case Fake::Payload: orders.Mode = "payload"; break;
-    case Fake::NeverEnds: orders.Mode = "hang"; orders.Child = "plain"; break;
+    case Fake::NeverEnds:
+      orders.Mode = "hang";
+      orders.Child = "plain";
+      break;
     case Fake::EndsWithout: orders.Mode = "exit-without"; break;
     case Fake::Crashes: orders.Mode = "crash"; break;
     case Fake::Garbage: orders.Mode = "garbage"; break;
     case Fake::WritesAndStays: orders.Mode = "write-and-stay"; break;
-    case Fake::ErrorAfterWrite: orders.Mode = "error-after-write"; orders.Code = 3; break;
+    case Fake::ErrorAfterWrite:
+      orders.Mode = "error-after-write";
+      orders.Code = 3;
+      break;
     case Fake::NotABitmap: orders.Mode = "payload-marred"; break;
-    case Fake::Huge: orders.Mode = "huge"; orders.Size = 64 << 20; break;
+    case Fake::Huge:
+      orders.Mode = "huge";
+      orders.Size = 64 << 20;
+      break;
   }
   return orders;
 }
@@ -251,8 +263,10 @@ class TextureTest : public ::testing::Test {
     std::vector<Call> calls;
     std::ifstream log(PathFromUtf8(state_ + "log"));
     for (std::string line; std::getline(log, line);) {
-      if (!line.empty() && line[0] == '@') calls.push_back({FileNamePart(line.substr(1)), {}});
-      else if (!calls.empty()) calls.back().args.push_back(line);
+      if (!line.empty() && line[0] == '@')
+        calls.push_back({FileNamePart(line.substr(1)), {}});
+      else if (!calls.empty())
+        calls.back().args.push_back(line);
     }
     return calls;
   }
@@ -320,13 +334,26 @@ TEST_F(TextureTest, KindComesFromTheFirstBytesOnly) {
     TextureKind kind;
   };
   const Case cases[] = {
-      {"MMP rest", TextureKind::Mmp}, {"Mmp", TextureKind::Mmp},   {"mmp", TextureKind::Mmp},
-      {"mMp", TextureKind::Mmp},      {"DDS ", TextureKind::Dds},  {"dds", TextureKind::Dds},
-      {"BM", TextureKind::Bmp},       {"Bm", TextureKind::Bmp},    {"bM", TextureKind::Bmp},
-      {"bmX", TextureKind::Bmp},      {"", TextureKind::Unknown},  {"B", TextureKind::Unknown},
-      {"M", TextureKind::Unknown},    {"MM", TextureKind::Unknown}, {"DD", TextureKind::Unknown},
-      {"MMX", TextureKind::Unknown},  {"DDX", TextureKind::Unknown}, {"xBM", TextureKind::Unknown},
-      {"BX", TextureKind::Unknown},   {"\xCD\xCD\xD0", TextureKind::Unknown},
+      {"MMP rest", TextureKind::Mmp},
+      {"Mmp", TextureKind::Mmp},
+      {"mmp", TextureKind::Mmp},
+      {"mMp", TextureKind::Mmp},
+      {"DDS ", TextureKind::Dds},
+      {"dds", TextureKind::Dds},
+      {"BM", TextureKind::Bmp},
+      {"Bm", TextureKind::Bmp},
+      {"bM", TextureKind::Bmp},
+      {"bmX", TextureKind::Bmp},
+      {"", TextureKind::Unknown},
+      {"B", TextureKind::Unknown},
+      {"M", TextureKind::Unknown},
+      {"MM", TextureKind::Unknown},
+      {"DD", TextureKind::Unknown},
+      {"MMX", TextureKind::Unknown},
+      {"DDX", TextureKind::Unknown},
+      {"xBM", TextureKind::Unknown},
+      {"BX", TextureKind::Unknown},
+      {"\xCD\xCD\xD0", TextureKind::Unknown},
       // The letters the buffer starts with never complete a signature.
       {"SU", TextureKind::Unknown},
   };
@@ -343,15 +370,24 @@ TEST_F(TextureTest, KindComesFromTheFirstBytesOnly) {
 
 TEST_F(TextureTest, TargetKindComesFromTheLastFourCharactersOfTheFileName) {
   const std::pair<std::string, TextureKind> cases[] = {
-      {"/d/c.mmp", TextureKind::Mmp},     {"/d/c.MMP", TextureKind::Mmp},
-      {"/d/c.Mmp", TextureKind::Mmp},     {"/d/c.dds", TextureKind::Dds},
-      {"/d/c.DDS", TextureKind::Dds},     {"/d/c.dDs", TextureKind::Dds},
-      {"/d/c.bmp", TextureKind::Bmp},     {"/d/c.BMP", TextureKind::Bmp},
-      {"/d/Курсор.Bmp", TextureKind::Bmp}, {"/d/.bmp", TextureKind::Bmp},
-      {"/d/c.tex", TextureKind::Unknown}, {"/d/c", TextureKind::Unknown},
-      {"/d/bmp", TextureKind::Unknown},   {"bmp", TextureKind::Unknown},
-      {"/d/c.bmp.bak", TextureKind::Unknown}, {"/d/cbmp", TextureKind::Unknown},
-      {"/d/set.mmp/cursor", TextureKind::Unknown}, {"/d/set.mmp/", TextureKind::Unknown},
+      {"/d/c.mmp", TextureKind::Mmp},
+      {"/d/c.MMP", TextureKind::Mmp},
+      {"/d/c.Mmp", TextureKind::Mmp},
+      {"/d/c.dds", TextureKind::Dds},
+      {"/d/c.DDS", TextureKind::Dds},
+      {"/d/c.dDs", TextureKind::Dds},
+      {"/d/c.bmp", TextureKind::Bmp},
+      {"/d/c.BMP", TextureKind::Bmp},
+      {"/d/Курсор.Bmp", TextureKind::Bmp},
+      {"/d/.bmp", TextureKind::Bmp},
+      {"/d/c.tex", TextureKind::Unknown},
+      {"/d/c", TextureKind::Unknown},
+      {"/d/bmp", TextureKind::Unknown},
+      {"bmp", TextureKind::Unknown},
+      {"/d/c.bmp.bak", TextureKind::Unknown},
+      {"/d/cbmp", TextureKind::Unknown},
+      {"/d/set.mmp/cursor", TextureKind::Unknown},
+      {"/d/set.mmp/", TextureKind::Unknown},
       {"", TextureKind::Unknown},
   };
   for (const auto& [path, kind] : cases) EXPECT_EQ(TargetKindOf(path), kind) << path;
@@ -363,7 +399,7 @@ TEST_F(TextureTest, SaveRefusalNamesTheFileAndTheCauseBeforeAnyConverterRuns) {
   struct Case {
     std::string typed;
     std::int64_t frames;
-    std::string tools;  // the tools left in place
+    std::string tools;    // the tools left in place
     std::string refusal;  // after the file name; "" when the save may go ahead
   };
   const std::string known = " Сохранить можно в файлы .mmp, .dds и .bmp.";
@@ -374,10 +410,12 @@ TEST_F(TextureTest, SaveRefusalNamesTheFileAndTheCauseBeforeAnyConverterRuns) {
       {"c", 1, "all", "\r\nУ имени файла нет расширения." + known},
       {"c.", 1, "all", "\r\nУ имени файла нет расширения." + known},
       {"c.png", 1, "all", "\r\nРасширение «.png» не поддерживается." + known},
-      {"c.dds", 513, "all", "\r\nВ файл .dds можно сохранить не больше 512 кадров (высота не больше 16384 "
-                            "пикселей), а кадров 513. В файл .bmp можно сохранить сколько угодно кадров."},
-      {"c.mmp", 600, "all", "\r\nВ файл .mmp можно сохранить не больше 512 кадров (высота не больше 16384 "
-                            "пикселей), а кадров 600. В файл .bmp можно сохранить сколько угодно кадров."},
+      {"c.dds", 513, "all",
+       "\r\nВ файл .dds можно сохранить не больше 512 кадров (высота не больше 16384 "
+       "пикселей), а кадров 513. В файл .bmp можно сохранить сколько угодно кадров."},
+      {"c.mmp", 600, "all",
+       "\r\nВ файл .mmp можно сохранить не больше 512 кадров (высота не больше 16384 "
+       "пикселей), а кадров 600. В файл .bmp можно сохранить сколько угодно кадров."},
       {"c.dds", 1, "no texconv", "\r\nНе найдена программа-конвертер texconv.exe в папке:\r\n" + tools_},
       {"c.dds", 1, "no dll", "\r\nНе найдена программа-конвертер d3dref9.dll в папке:\r\n" + tools_},
       {"c.dds", 1, "no MMPS", ""},
@@ -428,12 +466,24 @@ TEST_F(TextureTest, LoadRunsTheToolsThatArePresentInOrder) {
   };
   const Case cases[] = {
       {"surface", "c.dds", ddsContent_, {"texconv.exe", "d3dref9.dll", "MMPS.exe"}, {"texconv.exe"}, true},
-      {"surface with another extension", "cursor.tex", ddsContent_, {"texconv.exe", "d3dref9.dll"},
-       {"texconv.exe"}, true},
-      {"game format", "c.mmp", mmpContent_, {"texconv.exe", "d3dref9.dll", "MMPS.exe"},
-       {"MMPS.exe", "texconv.exe"}, true},
-      {"game format, no MMPS.exe: texconv gets the game file", "c.mmp", mmpContent_,
-       {"texconv.exe", "d3dref9.dll"}, {"texconv.exe"}, true},
+      {"surface with another extension",
+       "cursor.tex",
+       ddsContent_,
+       {"texconv.exe", "d3dref9.dll"},
+       {"texconv.exe"},
+       true},
+      {"game format",
+       "c.mmp",
+       mmpContent_,
+       {"texconv.exe", "d3dref9.dll", "MMPS.exe"},
+       {"MMPS.exe", "texconv.exe"},
+       true},
+      {"game format, no MMPS.exe: texconv gets the game file",
+       "c.mmp",
+       mmpContent_,
+       {"texconv.exe", "d3dref9.dll"},
+       {"texconv.exe"},
+       true},
       {"game format, no texconv.exe", "c.mmp", mmpContent_, {"MMPS.exe", "d3dref9.dll"}, {"MMPS.exe"}, false},
       {"surface, no d3dref9.dll", "c.dds", ddsContent_, {"texconv.exe", "MMPS.exe"}, {}, false},
       {"surface, no texconv.exe", "c.dds", ddsContent_, {"d3dref9.dll", "MMPS.exe"}, {}, false},
@@ -449,8 +499,10 @@ TEST_F(TextureTest, LoadRunsTheToolsThatArePresentInOrder) {
     fs::create_directories(PathFromUtf8(tools_));
     fs::create_directories(PathFromUtf8(user_));
     for (const auto& tool : c.present) {
-      if (tool == "d3dref9.dll") AddDll();
-      else AddFake(tool, tool == "texconv.exe" ? Fake::Payload : Fake::Copy);
+      if (tool == "d3dref9.dll")
+        AddDll();
+      else
+        AddFake(tool, tool == "texconv.exe" ? Fake::Payload : Fake::Copy);
     }
     const std::string source = MakeSource(c.fileName, c.content);
     const Snapshot before = TakeSnapshot(user_);
@@ -525,8 +577,10 @@ TEST_F(TextureTest, LoadSurvivesEveryKindOfFailingConverter) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(FakeName(c.fake)) + (c.mmpsFails ? " MMPS.exe" : " texconv.exe"));
     fs::remove(PathFromUtf8(state_ + "log"));
-    if (c.mmpsFails) AddWorkingTools(Fake::Payload, c.fake);
-    else AddWorkingTools(c.fake, Fake::Copy);
+    if (c.mmpsFails)
+      AddWorkingTools(Fake::Payload, c.fake);
+    else
+      AddWorkingTools(c.fake, Fake::Copy);
     const std::string source = c.mmpsFails ? MakeSource("c.mmp", mmpContent_) : MakeSource("c.dds", ddsContent_);
     const Snapshot before = TakeSnapshot(user_);
     RecordingObserver observer;
@@ -551,8 +605,11 @@ TEST_F(TextureTest, AConverterThatEndsByItselfEndsTheWaitAtOnce) {
     Fake fake;
     bool image;
   };
-  const Case cases[] = {{Fake::EndsWithout, false}, {Fake::Crashes, false}, {Fake::Garbage, false},
-                        {Fake::ErrorAfterWrite, false}, {Fake::Payload, true}};
+  const Case cases[] = {{Fake::EndsWithout, false},
+                        {Fake::Crashes, false},
+                        {Fake::Garbage, false},
+                        {Fake::ErrorAfterWrite, false},
+                        {Fake::Payload, true}};
   // The bound is far away, so only the converter's end can end these waits; the observer cancels
   // after ten seconds of reports, so a wait that ignores the end fails here instead of hanging.
   setup_.Timeout = 120s;
@@ -594,7 +651,8 @@ TEST_F(TextureTest, LoadTellsTransparencyAndWhyAConverterGaveNothing) {
   dds::Image image{32, 64, std::vector<std::uint8_t>(32 * 64 * 4, 255)};
   image.bgra[4 * 100 + 3] = 128;
   const Bytes surface = dds::EncodeArgbSurface(image);
-  const LoadOutcome transparent = LoadTexture(MakeSource("alpha.dds", std::string(surface.begin(), surface.end())), setup_);
+  const LoadOutcome transparent =
+      LoadTexture(MakeSource("alpha.dds", std::string(surface.begin(), surface.end())), setup_);
   ASSERT_NE(transparent.Image, nullptr);
   EXPECT_TRUE(transparent.Transparent);
   const LoadOutcome opaque = LoadTexture(MakeSource("opaque.dds", ddsContent_), setup_);
@@ -639,7 +697,8 @@ TEST_F(TextureTest, FramesCutWhileReadingAreTheFramesOfTheWholeStrip) {
   const auto strip = [](int width, int height) {
     auto image = std::make_unique<CBitMap>(width, height, PixelColor{});
     for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) image->SetPixel(x, y, PixelColor{std::uint8_t(x), std::uint8_t(y), std::uint8_t(y >> 8)});
+      for (int x = 0; x < width; ++x)
+        image->SetPixel(x, y, PixelColor{std::uint8_t(x), std::uint8_t(y), std::uint8_t(y >> 8)});
     const Bytes b = EncodeBmp(*image);
     return std::string(b.begin(), b.end());
   };
@@ -652,7 +711,8 @@ TEST_F(TextureTest, FramesCutWhileReadingAreTheFramesOfTheWholeStrip) {
       {"30 wide: read, no frames", strip(30, 64), "w.bmp", true, 0, 0},
       {"shorter than a frame", strip(32, 20), "short.bmp", true, 0, 20},
       {"truncated", five.substr(0, five.size() - 1), "cut.bmp", false, 0, 0},
-      {"8 bits", std::string("BM") + std::string(26, '\0') + std::string("\x08\0", 2) + std::string(30, '\0'), "8.bmp", false, 0, 0},
+      {"8 bits", std::string("BM") + std::string(26, '\0') + std::string("\x08\0", 2) + std::string(30, '\0'), "8.bmp",
+       false, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -672,7 +732,8 @@ TEST_F(TextureTest, FramesCutWhileReadingAreTheFramesOfTheWholeStrip) {
     for (int k = 0; k < c.frames; ++k) {
       const CBitMap& a = *cut.Frames[std::size_t(k)];
       const CBitMap& b = *expected.Find(k + 1);
-      ASSERT_TRUE(std::equal(a.Pixels(), a.Pixels() + a.PixelBytes(), b.Pixels(), b.Pixels() + b.PixelBytes())) << "frame " << k + 1;
+      ASSERT_TRUE(std::equal(a.Pixels(), a.Pixels() + a.PixelBytes(), b.Pixels(), b.Pixels() + b.PixelBytes()))
+          << "frame " << k + 1;
     }
   }
 }
@@ -704,7 +765,8 @@ TEST_F(TextureTest, SaveChoosesTheTargetByExtensionAndNamesTheFileProduced) {
   const auto strip = MakeStrip(3);
   // The fakes convert as the real converters do: every result holds what they make of the strip.
   std::map<TextureKind, Bytes> made;
-  for (const auto& [kind, ext] : {std::pair{TextureKind::Bmp, ".bmp"}, {TextureKind::Dds, ".dds"}, {TextureKind::Mmp, ".mmp"}})
+  for (const auto& [kind, ext] :
+       {std::pair{TextureKind::Bmp, ".bmp"}, {TextureKind::Dds, ".dds"}, {TextureKind::Mmp, ".mmp"}})
     made[kind] = RealSave(*strip, ext);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -750,24 +812,22 @@ TEST_F(TextureTest, SaveFailuresOfConvertersSayWhatHappenedAndLeaveNothing) {
       {"no texconv.exe", "c.dds", {"d3dref9.dll", "MMPS.exe"}, Fake::Copy, Fake::Copy, missing + "texconv.exe" + in},
       {"no d3dref9.dll", "c.mmp", {"texconv.exe", "MMPS.exe"}, Fake::Copy, Fake::Copy, missing + "d3dref9.dll" + in},
       {"no MMPS.exe", "c.mmp", {"texconv.exe", "d3dref9.dll"}, Fake::Copy, Fake::Copy, missing + "MMPS.exe" + in},
-      {"texconv never ends", "c.dds", all, Fake::NeverEnds, Fake::Copy,
-       "Конвертер texconv.exe" + stopped},
-      {"texconv ends without output", "c.mmp", all, Fake::EndsWithout, Fake::Copy, "Конвертер texconv.exe ничего не записал."},
+      {"texconv never ends", "c.dds", all, Fake::NeverEnds, Fake::Copy, "Конвертер texconv.exe" + stopped},
+      {"texconv ends without output", "c.mmp", all, Fake::EndsWithout, Fake::Copy,
+       "Конвертер texconv.exe ничего не записал."},
       {"texconv crashes", "c.dds", all, Fake::Crashes, Fake::Copy, "Конвертер texconv.exe аварийно завершился."},
-      {"texconv writes and stays", "c.dds", all, Fake::WritesAndStays, Fake::Copy,
-       "Конвертер texconv.exe" + stopped},
+      {"texconv writes and stays", "c.dds", all, Fake::WritesAndStays, Fake::Copy, "Конвертер texconv.exe" + stopped},
       {"texconv exits with an error after writing", "c.dds", all, Fake::ErrorAfterWrite, Fake::Copy,
        "Конвертер texconv.exe завершился с кодом 3."},
       {"texconv writes garbage", "c.dds", all, Fake::Garbage, Fake::Copy,
        "Конвертер texconv.exe записал негодный файл: он обрезан (13 байт из 12416)."},
       {"texconv writes a surface of another size", "c.dds", all, Fake::Payload, Fake::Copy,
        "Конвертер texconv.exe записал негодный файл: он обрезан (8320 байт из 12416)."},
-      {"MMPS never ends", "c.mmp", all, Fake::Copy, Fake::NeverEnds,
-       "Конвертер MMPS.exe" + stopped},
-      {"MMPS ends without output", "c.mmp", all, Fake::Copy, Fake::EndsWithout, "Конвертер MMPS.exe ничего не записал."},
+      {"MMPS never ends", "c.mmp", all, Fake::Copy, Fake::NeverEnds, "Конвертер MMPS.exe" + stopped},
+      {"MMPS ends without output", "c.mmp", all, Fake::Copy, Fake::EndsWithout,
+       "Конвертер MMPS.exe ничего не записал."},
       {"MMPS crashes", "c.mmp", all, Fake::Copy, Fake::Crashes, "Конвертер MMPS.exe аварийно завершился."},
-      {"MMPS writes and stays", "c.mmp", all, Fake::Copy, Fake::WritesAndStays,
-       "Конвертер MMPS.exe" + stopped},
+      {"MMPS writes and stays", "c.mmp", all, Fake::Copy, Fake::WritesAndStays, "Конвертер MMPS.exe" + stopped},
       {"MMPS exits with an error after writing", "c.mmp", all, Fake::Copy, Fake::ErrorAfterWrite,
        "Конвертер MMPS.exe завершился с кодом 3."},
       {"MMPS writes garbage", "c.mmp", all, Fake::Copy, Fake::Garbage,
@@ -779,8 +839,10 @@ TEST_F(TextureTest, SaveFailuresOfConvertersSayWhatHappenedAndLeaveNothing) {
     fs::remove_all(PathFromUtf8(tools_));
     fs::create_directories(PathFromUtf8(tools_));
     for (const auto& tool : c.present) {
-      if (tool == "d3dref9.dll") AddDll();
-      else AddFake(tool, tool == "texconv.exe" ? c.texconv : c.mmps);
+      if (tool == "d3dref9.dll")
+        AddDll();
+      else
+        AddFake(tool, tool == "texconv.exe" ? c.texconv : c.mmps);
     }
     // An earlier save of the same name is kept.
     WriteText(user_ + c.target, "earlier save");
@@ -806,16 +868,20 @@ TEST_F(TextureTest, NoFileOfTheUsersIsLost) {
   struct Case {
     std::string what;
     std::map<std::string, std::string> files;  // the user's folder before
-    std::string load;                           // loaded, if not empty
-    std::string save;                           // saved, if not empty; the one file that may change
+    std::string load;                          // loaded, if not empty
+    std::string save;                          // saved, if not empty; the one file that may change
   };
   const Case cases[] = {
       {"working names beside a game-format source",
-       {{"base.mmp", mmpContent_}, {"base.bmp", "user's bitmap"}, {"base.dds", "user's surface"}}, "base.mmp", ""},
+       {{"base.mmp", mmpContent_}, {"base.bmp", "user's bitmap"}, {"base.dds", "user's surface"}},
+       "base.mmp",
+       ""},
       {"a surface named like a bitmap", {{"name.bmp", ddsContent_}}, "name.bmp", ""},
       {"a game-format file named like a surface", {{"name.dds", mmpContent_}, {"name.bmp", "mine"}}, "name.dds", ""},
       {"working names beside a game-format target",
-       {{"base.bmp", "user's bitmap"}, {"base.dds", "user's surface"}}, "", "base.mmp"},
+       {{"base.bmp", "user's bitmap"}, {"base.dds", "user's surface"}},
+       "",
+       "base.mmp"},
       {"working name beside a surface target", {{"base.bmp", "user's bitmap"}}, "", "base.dds"},
       {"confirmed overwrite", {{"base.mmp", "old"}, {"base.dds", "kept"}, {"base.bmp", "kept"}}, "", "base.mmp"},
   };
@@ -848,13 +914,14 @@ TEST_F(TextureTest, NoFileOfTheUsersIsLost) {
 #ifdef _WIN32
 // Windows forbids " | * ? < > and line breaks in names; its command shell's own specials instead.
 const char* const kOddNames[] = {
-    "with blanks  in it", "quote ' only", "$(touch pwned)", "`touch pwned`", "semi;colon; touch pwned",
-    "-leading dash", "--help", "Курсор Ёжик", "amp & caret ^ percent %PATH%",
+    "with blanks  in it",           "quote ' only",  "$(touch pwned)", "`touch pwned`",
+    "semi;colon; touch pwned",      "-leading dash", "--help",         "Курсор Ёжик",
+    "amp & caret ^ percent %PATH%",
 };
 #else
 const char* const kOddNames[] = {
-    "with blanks  in it", "quotes ' and \"", "$(touch pwned)", "`touch pwned`", "semi;colon; touch pwned",
-    "-leading dash", "--help", "Курсор Ёжик", "amp & pipe | star *", "new\nline",
+    "with blanks  in it", "quotes ' and \"", "$(touch pwned)", "`touch pwned`",       "semi;colon; touch pwned",
+    "-leading dash",      "--help",          "Курсор Ёжик",    "amp & pipe | star *", "new\nline",
 };
 #endif
 
@@ -1009,10 +1076,10 @@ TEST_F(RealConvertersTest, AConverterThatRefusesIsQuotedByItsLastLine) {
   const LoadOutcome loaded = LoadTexture(source, setup_);
   EXPECT_EQ(loaded.Image, nullptr);
   // It names the user's file, not the copy it was given in a scratch folder that is gone by now.
-  EXPECT_EQ(loaded.ConverterFailure.rfind("Конвертер texconv.exe завершился с кодом 1.\r\nЕго последнее сообщение: texconv.exe: " +
-                                              source + ": ",
-                                          0),
-            0u)
+  EXPECT_EQ(
+      loaded.ConverterFailure.rfind(
+          "Конвертер texconv.exe завершился с кодом 1.\r\nЕго последнее сообщение: texconv.exe: " + source + ": ", 0),
+      0u)
       << loaded.ConverterFailure;
   EXPECT_EQ(loaded.ConverterFailure.find("texture.dds"), std::string::npos) << loaded.ConverterFailure;
 

@@ -64,12 +64,21 @@ TEST_F(ToolkitTest, TrackBarFiresOnRealChangesOnlyAndSliderMirrors) {
     seen.push_back(t.Position());  // synchronous: the new value is already stored
   };
   auto* slider = static_cast<QSlider*>(t.Widget());
-  const struct { const char* step; std::function<void()> run; std::int32_t min, max, pos; } steps[] = {
+  const struct {
+    const char* step;
+    std::function<void()> run;
+    std::int32_t min, max, pos;
+  } steps[] = {
       {"max 20", [&] { t.SetMax(20); }, 0, 10 + 10, 0},
       {"position 7", [&] { t.SetPosition(7); }, 0, 20, 7},
       {"position 7 again", [&] { t.SetPosition(7); }, 0, 20, 7},
       {"min above max", [&] { t.SetMin(30); }, 0, 20, 7},
-      {"max below min", [&] { t.SetMin(5); t.SetMax(3); }, 5, 20, 7},
+      {"max below min",
+       [&] {
+         t.SetMin(5);
+         t.SetMax(3);
+       },
+       5, 20, 7},
       {"max pulls position", [&] { t.SetMax(6); }, 5, 6, 6},
       {"position clamps", [&] { t.SetPosition(100); }, 5, 6, 6},
   };
@@ -90,8 +99,10 @@ TEST_F(ToolkitTest, TrackBarTicksStayFourPixelsApart) {
   TTrackBar& t = *sample_->Track;
   auto* slider = static_cast<QSlider*>(t.Widget());
   const int span = slider->width() - 20;  // generous room for the handle
-  const struct { std::int32_t max; int frequency; } cases[] = {
-      {10, 1}, {10, 3}, {30, 1}, {1000, 1}, {10'000, 1}, {10'000, 7}, {INT32_MAX, 1}};
+  const struct {
+    std::int32_t max;
+    int frequency;
+  } cases[] = {{10, 1}, {10, 3}, {30, 1}, {1000, 1}, {10'000, 1}, {10'000, 7}, {INT32_MAX, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.max << " by " << c.frequency);
     t.SetMin(0);
@@ -162,11 +173,21 @@ TEST_F(ToolkitTest, ImagePaintsColoursAsRedPlus256GreenPlus65536Blue) {
 }
 
 TEST_F(ToolkitTest, ImageMouseDownGivesButtonShiftAndPosition) {
-  struct Click { Qt::MouseButton button; Qt::KeyboardModifiers mods; QPoint at; TMouseButton want; TShiftState wantShift; };
+  struct Click {
+    Qt::MouseButton button;
+    Qt::KeyboardModifiers mods;
+    QPoint at;
+    TMouseButton want;
+    TShiftState wantShift;
+  };
   const Click clicks[] = {
       {Qt::LeftButton, {}, {0, 3}, TMouseButton::mbLeft, ssLeft},  // QTest reads (0, 0) as "the centre"
       {Qt::RightButton, Qt::ShiftModifier, {39, 19}, TMouseButton::mbRight, ssRight | ssShift},
-      {Qt::MiddleButton, Qt::ControlModifier | Qt::AltModifier, {17, 5}, TMouseButton::mbMiddle, ssMiddle | ssCtrl | ssAlt},
+      {Qt::MiddleButton,
+       Qt::ControlModifier | Qt::AltModifier,
+       {17, 5},
+       TMouseButton::mbMiddle,
+       ssMiddle | ssCtrl | ssAlt},
   };
   for (const Click& c : clicks) {
     int calls = 0;
@@ -230,14 +251,15 @@ struct DerivedProbe : Probe {
 
 TEST(ToolkitEvents, CreateRunsAfterConstructionAndDestroyBeforeDestruction) {
   g_log.clear();
-  {
-    FormPtr<DerivedProbe> form = CreateForm<DerivedProbe>();
-  }
+  { FormPtr<DerivedProbe> form = CreateForm<DerivedProbe>(); }
   EXPECT_EQ(g_log, (std::vector<std::string>{"create after ctor", "destroy before dtor", "dtor"}));
 }
 
 TEST(ShortCuts, StoredValuesBecomeKeySequences) {
-  const struct { TShortCut value; QKeySequence want; } cases[] = {
+  const struct {
+    TShortCut value;
+    QKeySequence want;
+  } cases[] = {
       {16462, QKeySequence(Qt::CTRL | Qt::Key_N)},
       {16463, QKeySequence(Qt::CTRL | Qt::Key_O)},
       {16467, QKeySequence(Qt::CTRL | Qt::Key_S)},
@@ -250,7 +272,10 @@ TEST(ShortCuts, StoredValuesBecomeKeySequences) {
 }
 
 TEST(FileDialogs, FiltersBecomeQtNameFilters) {
-  const struct { std::string filter; std::vector<std::string> want; } cases[] = {
+  const struct {
+    std::string filter;
+    std::vector<std::string> want;
+  } cases[] = {
       {"Формат текстур Тарвен (*.mmp)|*.mmp|Direct Draw Surface (*.dds)|*.dds",
        {"Формат текстур Тарвен (*.mmp)", "Direct Draw Surface (*.dds)"}},
       {"Битмапы 32x32 - 20 штук|*.bmp", {"Битмапы 32x32 - 20 штук (*.bmp)"}},
@@ -312,14 +337,12 @@ TEST(FileDialogs, RealDialogIsSetUpFromTheProperties) {
     QFileDialog::FileMode wantMode;
     bool wantConfirm;
   } cases[] = {
-      {"open one", TFileDialog::Kind::Open, 0, "b.bmp", QFileDialog::AcceptOpen,
-       QFileDialog::ExistingFile, true},
-      {"open many", TFileDialog::Kind::Open, ofAllowMultiSelect, "b.bmp",
-       QFileDialog::AcceptOpen, QFileDialog::ExistingFiles, true},
+      {"open one", TFileDialog::Kind::Open, 0, "b.bmp", QFileDialog::AcceptOpen, QFileDialog::ExistingFile, true},
+      {"open many", TFileDialog::Kind::Open, ofAllowMultiSelect, "b.bmp", QFileDialog::AcceptOpen,
+       QFileDialog::ExistingFiles, true},
       {"save asking", TFileDialog::Kind::Save, ofOverwritePrompt, "new.dds", QFileDialog::AcceptSave,
        QFileDialog::AnyFile, true},
-      {"save silent", TFileDialog::Kind::Save, 0, "", QFileDialog::AcceptSave,
-       QFileDialog::AnyFile, false},
+      {"save silent", TFileDialog::Kind::Save, 0, "", QFileDialog::AcceptSave, QFileDialog::AnyFile, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

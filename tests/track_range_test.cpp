@@ -82,7 +82,9 @@ INSTANTIATE_TEST_SUITE_P(Rules, TrackRangeRules, testing::ValuesIn(kCases),
 
 // The commands' sequence "Min 1, Max N, Position 1" from every state they meet.
 TEST(TrackRange, NewSequenceAlwaysEndsAtOne) {
-  const struct { std::int32_t min, max, position; } starts[] = {{0, 1, 0}, {0, 1, 1}, {1, 20, 7}, {1, 20, 20}, {1, 5, 1}};
+  const struct {
+    std::int32_t min, max, position;
+  } starts[] = {{0, 1, 0}, {0, 1, 1}, {1, 20, 7}, {1, 20, 20}, {1, 5, 1}};
   for (const auto& s : starts) {
     TrackRange r = Make(s.min, s.max, s.position);
     r.SetMin(1);

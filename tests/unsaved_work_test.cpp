@@ -89,19 +89,22 @@ TEST_F(UnsavedWorkTest, EveryWayOutAsksAndEachAnswerIsHonoured) {
   };
   const Way ways[] = {
       {"exit button", [](UnsavedWorkTest& t) { t.Click(t.w->btnExit); }, true},
-      {"Alt+Backspace", [](UnsavedWorkTest& t) {
-         QTest::keyClick(t.w->Window(), Qt::Key_Backspace, Qt::AltModifier);
-       }, true},
+      {"Alt+Backspace", [](UnsavedWorkTest& t) { QTest::keyClick(t.w->Window(), Qt::Key_Backspace, Qt::AltModifier); },
+       true},
       {"close box", [](UnsavedWorkTest& t) { t.w->Window()->close(); }, true},
-      {"Enter on the slider", [](UnsavedWorkTest& t) {
+      {"Enter on the slider",
+       [](UnsavedWorkTest& t) {
          t.w->Track->Widget()->setFocus();
          QTest::keyClick(t.w->Track->Widget(), Qt::Key_Return);
-       }, true},
+       },
+       true},
       {"New", [](UnsavedWorkTest& t) { QTest::keyClick(t.w->Window(), Qt::Key_N, Qt::ControlModifier); }, false},
-      {"Open", [](UnsavedWorkTest& t) {
+      {"Open",
+       [](UnsavedWorkTest& t) {
          t.dialogs_.Choose(t.Path("other.bmp"));
          QTest::keyClick(t.w->Window(), Qt::Key_O, Qt::ControlModifier);
-       }, false},
+       },
+       false},
   };
   enum class Reply { Save, SaveCancelled, SaveFails, Discard, Cancel };
   const Reply replies[] = {Reply::Save, Reply::SaveCancelled, Reply::SaveFails, Reply::Discard, Reply::Cancel};
@@ -131,12 +134,8 @@ TEST_F(UnsavedWorkTest, EveryWayOutAsksAndEachAnswerIsHonoured) {
           questions_.Answer(TAnswer::Yes);
           dialogs_.Choose(Path("no folder/saved.bmp"));
           break;
-        case Reply::Discard:
-          questions_.Answer(TAnswer::No);
-          break;
-        case Reply::Cancel:
-          questions_.Answer(TAnswer::Cancel);
-          break;
+        case Reply::Discard: questions_.Answer(TAnswer::No); break;
+        case Reply::Cancel: questions_.Answer(TAnswer::Cancel); break;
       }
       way.take(*this);
       EXPECT_EQ(questions_.Questions(), std::vector<std::string>{kQuestion});
@@ -220,9 +219,7 @@ TEST_F(UnsavedWorkTest, UndoAndRedoOfEveryCommandThroughTheKeys) {
       t.Click(t.w->btnAdd);
     };
   };
-  const auto click = [](TButton* TKesmar::*button) {
-    return [button](UnsavedWorkTest& t) { t.Click(t.w->*button); };
-  };
+  const auto click = [](TButton* TKesmar::*button) { return [button](UnsavedWorkTest& t) { t.Click(t.w->*button); }; };
   const auto rename = [](UnsavedWorkTest& t) {
     auto* edit = static_cast<QLineEdit*>(t.w->CurName->Widget());
     edit->setFocus();
@@ -426,8 +423,8 @@ TEST_F(UnsavedWorkTest, FileSizeLimitGivesAnErrorAndKeepsTheFrames) {
   dialogs_.Choose(Path("big.bmp"));
   QTest::keyClick(w->Window(), Qt::Key_S, Qt::ControlModifier);
   setrlimit(RLIMIT_FSIZE, &old);
-  EXPECT_EQ(messages_.Messages(),
-            std::vector<std::string>{"Не удалось сохранить файл:\r\n" + Path("big.bmp") + "\r\nПревышен предел размера файла."});
+  EXPECT_EQ(messages_.Messages(), std::vector<std::string>{"Не удалось сохранить файл:\r\n" + Path("big.bmp") +
+                                                           "\r\nПревышен предел размера файла."});
   EXPECT_FALSE(Exists(Path("big.bmp")));
   EXPECT_EQ(FrameNumbers(), frames);
   EXPECT_TRUE(w->Cursor().Modified());

@@ -42,8 +42,8 @@ TEST_F(UserSessionTest, OpenReorderInsertDeleteSaveReopen) {
   const std::string green = SolidBitmap("green.bmp", {10, 200, 10});
   dialogs_.ChooseMany({red, green});
   Click(w->btnAdd);
-  expected.insert(expected.begin() + 2, {test::Upright(*test::SolidFrame({200, 10, 10})),
-                                         test::Upright(*test::SolidFrame({10, 200, 10}))});
+  expected.insert(expected.begin() + 2,
+                  {test::Upright(*test::SolidFrame({200, 10, 10})), test::Upright(*test::SolidFrame({10, 200, 10}))});
   EXPECT_EQ(w->Track->Position(), 4);
   ClickSlot(1);
   Click(w->btnDel);

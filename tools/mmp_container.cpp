@@ -67,17 +67,15 @@ bool ReadTexture(std::span<const std::uint8_t> file, Texture& texture, std::stri
     return false;
   }
   texture.levels = Get32(file, kLevelsOffset);
-  const std::uint32_t fullChain =
-      static_cast<std::uint32_t>(std::bit_width(std::max(texture.width, texture.height)));
+  const std::uint32_t fullChain = static_cast<std::uint32_t>(std::bit_width(std::max(texture.width, texture.height)));
   if (texture.levels == 0 || texture.levels > fullChain) {
     reason = "число уровней " + std::to_string(texture.levels) + " не подходит к размеру " +
              std::to_string(texture.width) + " x " + std::to_string(texture.height);
     return false;
   }
   const auto tag = file.subspan(kFormatOffset, 4);
-  const auto known = std::find_if(kPixelFormats.begin(), kPixelFormats.end(), [&](const PixelFormatInfo& f) {
-    return std::memcmp(f.Tag, tag.data(), 4) == 0;
-  });
+  const auto known = std::find_if(kPixelFormats.begin(), kPixelFormats.end(),
+                                  [&](const PixelFormatInfo& f) { return std::memcmp(f.Tag, tag.data(), 4) == 0; });
   if (known == kPixelFormats.end()) {
     reason = "неизвестный формат пикселей \"" + Printable(tag) + "\"";
     return false;

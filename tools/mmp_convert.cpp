@@ -9,8 +9,7 @@
 
 namespace kesmar::mmp {
 
-bool SurfaceToContainer(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& out,
-                        std::string& reason) {
+bool SurfaceToContainer(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& out, std::string& reason) {
   dds::SurfaceInfo info;
   if (!dds::ReadSurfaceHeader(file, info, reason)) return false;
   const auto match = std::find_if(kPixelFormats.begin(), kPixelFormats.end(),
@@ -35,8 +34,7 @@ bool SurfaceToContainer(std::span<const std::uint8_t> file, std::vector<std::uin
   return true;
 }
 
-bool ContainerToSurface(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& out,
-                        std::string& reason) {
+bool ContainerToSurface(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& out, std::string& reason) {
   Texture texture;
   if (!ReadTexture(file, texture, reason)) return false;
   out = dds::EncodeSurface(FormatInfoOf(texture.format).Surface, texture.width, texture.height, texture.levels,

@@ -11,11 +11,9 @@ namespace kesmar::mmp {
 
 // The container file for the surface file `dds`; false with the reason when the surface is
 // refused, is incomplete, or has a pixel format the container cannot hold.
-bool SurfaceToContainer(std::span<const std::uint8_t> dds, std::vector<std::uint8_t>& out,
-                        std::string& reason);
+bool SurfaceToContainer(std::span<const std::uint8_t> dds, std::vector<std::uint8_t>& out, std::string& reason);
 
 // The surface file for the container file `mmp`; false with the reason when it is refused.
-bool ContainerToSurface(std::span<const std::uint8_t> mmp, std::vector<std::uint8_t>& out,
-                        std::string& reason);
+bool ContainerToSurface(std::span<const std::uint8_t> mmp, std::vector<std::uint8_t>& out, std::string& reason);
 
 }  // namespace kesmar::mmp

@@ -52,20 +52,20 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (args.inputs.empty()) return UsageError("не указан входной файл");
-  return tools::ConvertEach(kProgram, args, [](const std::string& input, tools::Output& out,
-                                               std::string& extension, std::string& reason) {
-    FileBytes file;
-    if (!tools::ReadInput(input, file, reason)) return false;
-    const std::span<const std::uint8_t> bytes = file.Span();
-    if (StartsWith(bytes, "MMP", 3)) {
-      extension = ".dds";
-      return mmp::ContainerToSurface(bytes, out.Bytes, reason);
-    }
-    if (StartsWith(bytes, "DDS ", 4)) {
-      extension = ".mmp";
-      return mmp::SurfaceToContainer(bytes, out.Bytes, reason);
-    }
-    reason = "не текстура игры и не поверхность DirectDraw";
-    return false;
-  });
+  return tools::ConvertEach(
+      kProgram, args, [](const std::string& input, tools::Output& out, std::string& extension, std::string& reason) {
+        FileBytes file;
+        if (!tools::ReadInput(input, file, reason)) return false;
+        const std::span<const std::uint8_t> bytes = file.Span();
+        if (StartsWith(bytes, "MMP", 3)) {
+          extension = ".dds";
+          return mmp::ContainerToSurface(bytes, out.Bytes, reason);
+        }
+        if (StartsWith(bytes, "DDS ", 4)) {
+          extension = ".mmp";
+          return mmp::SurfaceToContainer(bytes, out.Bytes, reason);
+        }
+        reason = "не текстура игры и не поверхность DirectDraw";
+        return false;
+      });
 }

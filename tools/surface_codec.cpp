@@ -77,8 +77,8 @@ static_assert(kPfSizeAt + 32 == kCapsAt, "DDS_PIXELFORMAT is 32 bytes");
 static_assert(kCaps2At + 4 + 12 == kHeaderBytes, "caps2, caps3, caps4, reserved2 end the 128 bytes");
 static_assert(kArraySizeAt + 8 == kHeaderBytes + kDx10HeaderBytes, "DDS_HEADER_DXT10 is 20 bytes");
 
-SurfaceFormat Masked(std::uint32_t bits, std::uint32_t r, std::uint32_t g, std::uint32_t b,
-                     std::uint32_t a, bool srgb = false) {
+SurfaceFormat Masked(std::uint32_t bits, std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a,
+                     bool srgb = false) {
   return {Compression::None, bits, r, g, b, a, false, srgb};
 }
 
@@ -185,22 +185,21 @@ std::uint8_t Scale(const Channel& c, std::uint32_t pixel, std::uint8_t missing) 
   return static_cast<std::uint8_t>((v * 255 + c.max / 2) / c.max);
 }
 
-void DecodeMasked(const SurfaceFormat& f, std::uint32_t w, std::uint32_t h,
-                  std::span<const std::uint8_t> data, std::uint8_t* out) {
+void DecodeMasked(const SurfaceFormat& f, std::uint32_t w, std::uint32_t h, std::span<const std::uint8_t> data,
+                  std::uint8_t* out) {
   const std::size_t bytes = f.bitCount / 8;
   const std::size_t n = static_cast<std::size_t>(w) * h;
   const std::uint8_t* in = data.data();
   // The common layout of 8 bits per channel in B, G, R, A order needs only a copy.
-  if (!f.luminance && bytes == 4 && f.rMask == 0x00ff0000 && f.gMask == 0x0000ff00 &&
-      f.bMask == 0x000000ff && (f.aMask == 0xff000000 || f.aMask == 0)) {
+  if (!f.luminance && bytes == 4 && f.rMask == 0x00ff0000 && f.gMask == 0x0000ff00 && f.bMask == 0x000000ff &&
+      (f.aMask == 0xff000000 || f.aMask == 0)) {
     std::memcpy(out, in, n * 4);
     if (f.aMask == 0) {
       for (std::size_t i = 0; i < n; ++i) out[4 * i + 3] = 255;
     }
     return;
   }
-  if (!f.luminance && bytes == 3 && f.rMask == 0xff0000 && f.gMask == 0x00ff00 &&
-      f.bMask == 0x0000ff && f.aMask == 0) {
+  if (!f.luminance && bytes == 3 && f.rMask == 0xff0000 && f.gMask == 0x00ff00 && f.bMask == 0x0000ff && f.aMask == 0) {
     for (std::size_t i = 0; i < n; ++i) {
       out[4 * i] = in[3 * i];
       out[4 * i + 1] = in[3 * i + 1];
@@ -209,8 +208,7 @@ void DecodeMasked(const SurfaceFormat& f, std::uint32_t w, std::uint32_t h,
     }
     return;
   }
-  const Channel r = MakeChannel(f.rMask), g = MakeChannel(f.gMask), b = MakeChannel(f.bMask),
-                a = MakeChannel(f.aMask);
+  const Channel r = MakeChannel(f.rMask), g = MakeChannel(f.gMask), b = MakeChannel(f.bMask), a = MakeChannel(f.aMask);
   for (std::size_t i = 0; i < n; ++i) {
     std::uint32_t p = 0;
     for (std::size_t k = 0; k < bytes; ++k) p |= static_cast<std::uint32_t>(in[i * bytes + k]) << (8 * k);
@@ -226,8 +224,8 @@ void DecodeMasked(const SurfaceFormat& f, std::uint32_t w, std::uint32_t h,
   }
 }
 
-void DecodeBlocks(const SurfaceFormat& f, std::uint32_t w, std::uint32_t h,
-                  std::span<const std::uint8_t> data, std::uint8_t* out) {
+void DecodeBlocks(const SurfaceFormat& f, std::uint32_t w, std::uint32_t h, std::span<const std::uint8_t> data,
+                  std::uint8_t* out) {
   int flags = squish::kDxt1;
   if (f.compression == Compression::Dxt2 || f.compression == Compression::Dxt3) flags = squish::kDxt3;
   if (f.compression == Compression::Dxt4 || f.compression == Compression::Dxt5) flags = squish::kDxt5;
@@ -269,8 +267,7 @@ std::size_t LevelBytes(const SurfaceFormat& format, std::uint32_t width, std::ui
   }
 }
 
-std::size_t ChainBytes(const SurfaceFormat& format, std::uint32_t width, std::uint32_t height,
-                       std::uint32_t levels) {
+std::size_t ChainBytes(const SurfaceFormat& format, std::uint32_t width, std::uint32_t height, std::uint32_t levels) {
   std::size_t total = 0;
   for (std::uint32_t i = 0; i < levels; ++i) {
     total += LevelBytes(format, width, height);
@@ -349,8 +346,7 @@ bool ReadSurfaceHeader(std::span<const std::uint8_t> file, SurfaceInfo& info, st
       return false;
     }
     if (arraySize != 1) {
-      reason = arraySize == 0 ? "неверное число поверхностей в массиве: 0"
-                              : "массивы текстур не поддерживаются";
+      reason = arraySize == 0 ? "неверное число поверхностей в массиве: 0" : "массивы текстур не поддерживаются";
       return false;
     }
     if (!FromDxgi(dxgi, info.format)) {
@@ -376,8 +372,8 @@ bool ReadSurfaceHeader(std::span<const std::uint8_t> file, SurfaceInfo& info, st
   const std::uint32_t mipMaps = Get32(file, kMipMapCountAt);
   info.levels = mipMaps == 0 ? 1 : mipMaps;
   if (info.levels > FullChainLevels(info.width, info.height)) {
-    reason = "число уровней " + std::to_string(info.levels) + " больше возможного для " +
-             std::to_string(info.width) + " x " + std::to_string(info.height);
+    reason = "число уровней " + std::to_string(info.levels) + " больше возможного для " + std::to_string(info.width) +
+             " x " + std::to_string(info.height);
     return false;
   }
   return true;
@@ -408,9 +404,8 @@ bool DecodeTopLevel(std::span<const std::uint8_t> file, Image& image, std::strin
   return true;
 }
 
-std::vector<std::uint8_t> EncodeSurface(const SurfaceFormat& format, std::uint32_t width,
-                                        std::uint32_t height, std::uint32_t levels,
-                                        std::span<const std::uint8_t> levelData) {
+std::vector<std::uint8_t> EncodeSurface(const SurfaceFormat& format, std::uint32_t width, std::uint32_t height,
+                                        std::uint32_t levels, std::span<const std::uint8_t> levelData) {
   std::vector<std::uint8_t> file(kHeaderBytes + levelData.size());
   std::uint8_t* h = file.data();
   const bool compressed = format.compression != Compression::None;
@@ -426,8 +421,8 @@ std::vector<std::uint8_t> EncodeSurface(const SurfaceFormat& format, std::uint32
   Put32(h + kFlagsAt, flags);
   Put32(h + kHeightAt, height);
   Put32(h + kWidthAt, width);
-  Put32(h + kPitchAt, compressed ? static_cast<std::uint32_t>(LevelBytes(format, width, height))
-                           : width * (format.bitCount / 8));
+  Put32(h + kPitchAt,
+        compressed ? static_cast<std::uint32_t>(LevelBytes(format, width, height)) : width * (format.bitCount / 8));
   Put32(h + kMipMapCountAt, levels);
   Put32(h + kPfSizeAt, 32);
   if (compressed) {

@@ -14,8 +14,8 @@
 namespace kesmar::dds {
 
 inline constexpr std::uint32_t kMaxSide = 16384;
-inline constexpr std::size_t kHeaderBytes = 128;      // "DDS " and the 124-byte header
-inline constexpr std::size_t kDx10HeaderBytes = 20;   // follows when the FourCC is "DX10"
+inline constexpr std::size_t kHeaderBytes = 128;     // "DDS " and the 124-byte header
+inline constexpr std::size_t kDx10HeaderBytes = 20;  // follows when the FourCC is "DX10"
 
 enum class Compression : std::uint8_t { None, Dxt1, Dxt2, Dxt3, Dxt4, Dxt5 };
 
@@ -56,36 +56,30 @@ inline SurfaceFormat Argb8888() {
 }
 
 // Bytes of one level of `format` at width x height (4 x 4 blocks when compressed).
-KESMAR_SURFACE_API std::size_t LevelBytes(const SurfaceFormat& format, std::uint32_t width,
-                                          std::uint32_t height);
+KESMAR_SURFACE_API std::size_t LevelBytes(const SurfaceFormat& format, std::uint32_t width, std::uint32_t height);
 
 // Bytes of `levels` levels from width x height down, each half the one before (at least 1).
-KESMAR_SURFACE_API std::size_t ChainBytes(const SurfaceFormat& format, std::uint32_t width,
-                                          std::uint32_t height, std::uint32_t levels);
+KESMAR_SURFACE_API std::size_t ChainBytes(const SurfaceFormat& format, std::uint32_t width, std::uint32_t height,
+                                          std::uint32_t levels);
 
 // Number of levels from width x height down to 1 x 1.
 KESMAR_SURFACE_API std::uint32_t FullChainLevels(std::uint32_t width, std::uint32_t height);
 
 // Checks the header of a surface file and describes it; false with the reason when the
 // file is refused. The level data itself is not checked.
-KESMAR_SURFACE_API bool ReadSurfaceHeader(std::span<const std::uint8_t> file, SurfaceInfo& info,
-                                          std::string& reason);
+KESMAR_SURFACE_API bool ReadSurfaceHeader(std::span<const std::uint8_t> file, SurfaceInfo& info, std::string& reason);
 
 // Decodes the top level of the first surface of `file`; false with the reason.
-KESMAR_SURFACE_API bool DecodeTopLevel(std::span<const std::uint8_t> file, Image& image,
-                                       std::string& reason);
+KESMAR_SURFACE_API bool DecodeTopLevel(std::span<const std::uint8_t> file, Image& image, std::string& reason);
 
 // Decodes one level of `format`; `data` holds at least LevelBytes(format, width, height).
-KESMAR_SURFACE_API void DecodeLevel(const SurfaceFormat& format, std::uint32_t width,
-                                    std::uint32_t height, std::span<const std::uint8_t> data,
-                                    Image& image);
+KESMAR_SURFACE_API void DecodeLevel(const SurfaceFormat& format, std::uint32_t width, std::uint32_t height,
+                                    std::span<const std::uint8_t> data, Image& image);
 
 // A surface file with a plain (not "DX10") header for `format` and `levels` levels;
 // `levelData` is copied as given and must be ChainBytes long.
-KESMAR_SURFACE_API std::vector<std::uint8_t> EncodeSurface(const SurfaceFormat& format,
-                                                           std::uint32_t width,
-                                                           std::uint32_t height,
-                                                           std::uint32_t levels,
+KESMAR_SURFACE_API std::vector<std::uint8_t> EncodeSurface(const SurfaceFormat& format, std::uint32_t width,
+                                                           std::uint32_t height, std::uint32_t levels,
                                                            std::span<const std::uint8_t> levelData);
 
 // A one-level A8R8G8B8 surface holding the pixels of `image` as they are.

@@ -84,7 +84,8 @@ bool BitmapToSurface(const std::string& input, tools::Output& out, std::string& 
   if (!tools::ReadInput(input, *file, reason)) return false;
   const BmpLayout layout = ReadBmpLayout(file->Span(), file->Size, input);
   if (!layout.Readable) {
-    reason = layout.Reason.empty() ? "точечный рисунок не прочитан: он обрезан, повреждён или записан сверху вниз" : layout.Reason;
+    reason = layout.Reason.empty() ? "точечный рисунок не прочитан: он обрезан, повреждён или записан сверху вниз"
+                                   : layout.Reason;
     return false;
   }
   if (layout.Width < 1 || layout.Height < 1 || layout.Width > static_cast<int>(dds::kMaxSide) ||
@@ -103,7 +104,8 @@ bool BitmapToSurface(const std::string& input, tools::Output& out, std::string& 
       const std::uint32_t n = std::min<std::uint32_t>(kRowsAtOnce, height - y);
       for (std::uint32_t r = 0; r < n; ++r, ++y) {
         // Surfaces run from the top, bitmaps from the bottom.
-        const std::uint8_t* src = pixels + static_cast<std::size_t>(height - 1 - y) * static_cast<std::size_t>(layout.Stride);
+        const std::uint8_t* src =
+            pixels + static_cast<std::size_t>(height - 1 - y) * static_cast<std::size_t>(layout.Stride);
         std::uint8_t* dst = rows.data() + std::size_t{r} * width * 4;
         for (std::size_t x = 0; x < width; ++x) {
           dst[4 * x] = src[3 * x];
@@ -125,8 +127,7 @@ int main(int argc, char** argv) {
   UseUtf8Console();
   tools::Arguments args;
   std::string problem;
-  if (!tools::ParseArguments(argc, argv, {"-f", "-ft", "-o"},
-                             {"-y", "-v", "-nologo", "-h", "--help"}, args, problem)) {
+  if (!tools::ParseArguments(argc, argv, {"-f", "-ft", "-o"}, {"-y", "-v", "-nologo", "-h", "--help"}, args, problem)) {
     return UsageError(problem);
   }
   if (args.flags.count("-h") || args.flags.count("--help")) {
@@ -158,9 +159,10 @@ int main(int argc, char** argv) {
                         (target == Target::Bmp ? "BMP" : "DDS"));
     }
   }
-  return tools::ConvertEach(kProgram, args, [target](const std::string& input, tools::Output& out,
-                                                     std::string& extension, std::string& reason) {
-    extension = target == Target::Bmp ? ".bmp" : ".dds";
-    return target == Target::Bmp ? SurfaceToBitmap(input, out, reason) : BitmapToSurface(input, out, reason);
-  });
+  return tools::ConvertEach(
+      kProgram, args,
+      [target](const std::string& input, tools::Output& out, std::string& extension, std::string& reason) {
+        extension = target == Target::Bmp ? ".bmp" : ".dds";
+        return target == Target::Bmp ? SurfaceToBitmap(input, out, reason) : BitmapToSurface(input, out, reason);
+      });
 }

@@ -105,8 +105,8 @@ bool WriteOutput(const std::string& file, const Output& out, bool overwrite, std
     }
   }
   const Overwrite mode = overwrite ? Overwrite::Replace : Overwrite::Never;
-  const WriteOutcome written = out.Produce ? WriteFileAtomicallyFrom(file, out.Produce, mode)
-                                           : WriteFileAtomically(file, out.Bytes, mode);
+  const WriteOutcome written =
+      out.Produce ? WriteFileAtomicallyFrom(file, out.Produce, mode) : WriteFileAtomically(file, out.Bytes, mode);
   if (!written) {
     reason = written.Existed ? "файл уже существует (параметр -y разрешает заменить его)"
                              : "не удаётся записать файл: " + written.Reason;

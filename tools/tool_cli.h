@@ -12,7 +12,6 @@
 
 #include "platform/file_io.h"
 
-
 namespace kesmar::tools {
 
 // The command line split up; option names are lower-cased, values kept as typed.
@@ -53,8 +52,8 @@ struct Output {
 bool WriteOutput(const std::string& file, const Output& out, bool overwrite, std::string& reason);
 
 // Converts the bytes of one input into `out` and names the output's extension, or gives the reason.
-using Converter = std::function<bool(const std::string& input, Output& out, std::string& extension,
-                                     std::string& reason)>;
+using Converter =
+    std::function<bool(const std::string& input, Output& out, std::string& extension, std::string& reason)>;
 
 // Converts every input of `args` and writes each result beside it, or into the folder of
 // "-o"; "-y" replaces an existing output, "-v" names each one written. Every failure is one

@@ -7,9 +7,7 @@
 namespace kesmar {
 
 // The 16-bit little-endian value at `at`.
-constexpr std::uint16_t LoadLe16(const std::uint8_t* at) {
-  return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
-}
+constexpr std::uint16_t LoadLe16(const std::uint8_t* at) { return static_cast<std::uint16_t>(at[0] | (at[1] << 8)); }
 
 // The 32-bit little-endian value at `at`.
 constexpr std::uint32_t LoadLe32(const std::uint8_t* at) {

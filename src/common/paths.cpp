@@ -19,13 +19,9 @@ std::size_t FileNameStart(std::string_view path) {
 }
 }  // namespace
 
-std::string DirectoryPart(std::string_view path) {
-  return std::string(path.substr(0, FileNameStart(path)));
-}
+std::string DirectoryPart(std::string_view path) { return std::string(path.substr(0, FileNameStart(path))); }
 
-std::string FileNamePart(std::string_view path) {
-  return std::string(path.substr(FileNameStart(path)));
-}
+std::string FileNamePart(std::string_view path) { return std::string(path.substr(FileNameStart(path))); }
 
 std::string PathWithoutExtension(std::string_view path) {
   const std::size_t start = FileNameStart(path);

@@ -12,10 +12,10 @@ struct CCursor::Step {
   enum class Kind { Insert, Remove, Move, Replace, Rename };
   Kind What = Kind::Rename;
   std::string Label;
-  std::int32_t At = 0;  // Insert: after frame At; Remove: the first frame taken; Move: from
-  std::int32_t To = 0;  // Move: to
-  std::int32_t N = 0;   // Insert, Remove: how many frames
-  FrameId Id = 0;       // Replace: the frame whose image changes
+  std::int32_t At = 0;             // Insert: after frame At; Remove: the first frame taken; Move: from
+  std::int32_t To = 0;             // Move: to
+  std::int32_t N = 0;              // Insert, Remove: how many frames
+  FrameId Id = 0;                  // Replace: the frame whose image changes
   std::vector<FrameEntry> Held;    // Insert while undone, Remove while done
   std::unique_ptr<CBitMap> Other;  // Replace: the image not in the list
   std::string NameBefore, NameAfter;
@@ -126,12 +126,8 @@ void CCursor::ApplyFrames(Step& step, bool forward) {
         frames_.Move(step.To, step.At);
       }
       break;
-    case Step::Kind::Replace:
-      step.Other = frames_.ReplaceImage(frames_.IndexOf(step.Id), std::move(step.Other));
-      break;
-    case Step::Kind::Rename:
-      name_ = forward ? step.NameAfter : step.NameBefore;
-      break;
+    case Step::Kind::Replace: step.Other = frames_.ReplaceImage(frames_.IndexOf(step.Id), std::move(step.Other)); break;
+    case Step::Kind::Rename: name_ = forward ? step.NameAfter : step.NameBefore; break;
   }
   historyBytes_ += step.Bytes();
   ++revision_;
@@ -214,8 +210,8 @@ void CCursor::DeleteCurrent() {
     step->RangeAfter = range_;
     Record(std::move(step));
   }
-  const bool rangeChanged = before.Min() != range_.Min() || before.Max() != range_.Max() ||
-                            before.Position() != range_.Position();
+  const bool rangeChanged =
+      before.Min() != range_.Min() || before.Max() != range_.Max() || before.Position() != range_.Position();
   if (deleted || rangeChanged) Changed();
 }
 

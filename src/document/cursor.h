@@ -120,11 +120,11 @@ class CCursor {
   std::uint64_t revision_ = 0;
 
   std::deque<std::unique_ptr<Step>> steps_;
-  std::size_t done_ = 0;             // steps_[0 .. done_) are done
-  std::int64_t firstIndex_ = 0;      // history index of steps_[0]
-  std::int64_t savedIndex_ = 0;      // history index of the saved state; -1 when unreachable
+  std::size_t done_ = 0;         // steps_[0 .. done_) are done
+  std::int64_t firstIndex_ = 0;  // history index of steps_[0]
+  std::int64_t savedIndex_ = 0;  // history index of the saved state; -1 when unreachable
   std::size_t historyBytes_ = 0;
-  bool renaming_ = false;            // the top step is a rename that may still grow
+  bool renaming_ = false;  // the top step is a rename that may still grow
 
   std::vector<std::pair<int, CursorListener>> listeners_;
   int nextKey_ = 1;

@@ -9,8 +9,7 @@ constexpr std::int64_t kSecond = 1'000'000'000;  // nanoseconds
 }  // namespace
 
 std::chrono::nanoseconds SteadyPlaybackClock::Now() const {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-      std::chrono::steady_clock::now().time_since_epoch());
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
 }
 
 void Playback::SetSpeed(int framesPerSecond) {

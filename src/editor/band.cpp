@@ -82,8 +82,8 @@ void TKesmar::DrawSelectionBorder(std::int32_t slot) {
   selectedSlot_ = slot;
   MainImage->EnsureSurface();
   // Far-off slots are clamped just outside the band, where nothing is painted.
-  const int left = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{slot} * kSlotSize, -kSlotSize,
-                                                             MainImage->SurfaceWidth()));
+  const int left =
+      static_cast<int>(std::clamp<std::int64_t>(std::int64_t{slot} * kSlotSize, -kSlotSize, MainImage->SurfaceWidth()));
   const int right = left + kSlotSize;
   MainImage->FillRect(left, 0, right, 2, clRed);
   MainImage->FillRect(left, kSlotSize - 2, right, kSlotSize, clRed);

@@ -39,9 +39,7 @@ namespace {
 constexpr char kNotInserted[] = "Не вставлены файлы (кадр - это рисунок размером 32x32: битмап 24 бита, PNG и другие):";
 constexpr char kUnreadable[] = "не читается как рисунок";
 
-std::string ReplaceQuestion(const std::string& file) {
-  return "Файл «" + file + "» уже существует.\r\nЗаменить его?";
-}
+std::string ReplaceQuestion(const std::string& file) { return "Файл «" + file + "» уже существует.\r\nЗаменить его?"; }
 }  // namespace
 
 void TKesmar::mnuOpenClick(TComponent*) {

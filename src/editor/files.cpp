@@ -19,8 +19,8 @@ namespace kesmar {
 
 namespace {
 constexpr std::int32_t kSlotSize = 32;
-constexpr int kDragStart = 4;    // pixels the pointer moves before a press becomes a drag
-constexpr int kPagingEdge = 10;  // pixels from the band's end where a drag pages it
+constexpr int kDragStart = 4;     // pixels the pointer moves before a press becomes a drag
+constexpr int kPagingEdge = 10;   // pixels from the band's end where a drag pages it
 constexpr int kPagingStep = 150;  // milliseconds between two pages
 
 constexpr char kNoFrames[] = "Невозможно сохранить файл: нет ни одного кадра!";
@@ -32,7 +32,9 @@ constexpr char kMoreTextures[] = "Открыть можно одну текст�
 
 std::string Size(const CBitMap& image) { return std::to_string(image.Width()) + "x" + std::to_string(image.Height()); }
 
-std::string WithCount(const char* text, std::int32_t count) { return text + std::string(": кадров ") + std::to_string(count); }
+std::string WithCount(const char* text, std::int32_t count) {
+  return text + std::string(": кадров ") + std::to_string(count);
+}
 
 // What a dropped file is: a texture to open, a frame to insert, or neither.
 enum class Dropped { Texture, Frame, Unfit };
@@ -86,7 +88,8 @@ void TKesmar::DropFiles(const std::vector<std::string>& files, std::optional<std
   }
 
   std::int32_t after = cursor_.Position();
-  if (slot) after = static_cast<std::int32_t>(std::clamp<std::int64_t>(FrameInSlot(*slot), 0, cursor_.Frames().Count()));
+  if (slot)
+    after = static_cast<std::int32_t>(std::clamp<std::int64_t>(FrameInSlot(*slot), 0, cursor_.Frames().Count()));
   if (!textures.empty()) {
     // The texture opens first; frames dropped with it follow its last frame.
     if (!MayDiscardChanges() || !OpenTexture(textures.front())) return;
@@ -178,9 +181,10 @@ void TKesmar::mnuImportSheetClick(TComponent*) {
   }
   SheetDialog->Title = "Импорт листа кадров";
   SheetDialog->Text = "Лист " + FileNamePart(path) + ", " + Size(sheet) + " пикселей.\r\nКак в нём лежат кадры 32x32?";
-  SheetDialog->Choices = {WithCount("Вертикальная полоса, сверху вниз", SheetFrameCount(w, h, SheetLayout::Vertical)),
-                          WithCount("Горизонтальная полоса, слева направо", SheetFrameCount(w, h, SheetLayout::Horizontal)),
-                          WithCount("Сетка, по строкам", grid)};
+  SheetDialog->Choices = {
+      WithCount("Вертикальная полоса, сверху вниз", SheetFrameCount(w, h, SheetLayout::Vertical)),
+      WithCount("Горизонтальная полоса, слева направо", SheetFrameCount(w, h, SheetLayout::Horizontal)),
+      WithCount("Сетка, по строкам", grid)};
   SheetDialog->Choice = static_cast<int>(GuessSheetLayout(w, h));
   SheetDialog->NumberCaption = "Взять кадров, не больше:";
   SheetDialog->NumberMin = 1;
@@ -211,8 +215,9 @@ void TKesmar::mnuExportSheetClick(TComponent*) {
   } else {
     SheetDialog->Title = "Экспорт листа кадров";
     SheetDialog->Text = "Как положить " + std::to_string(count) + " кадров в " + FileNamePart(path) + "?";
-    SheetDialog->Choices = {"Вертикальной полосой, " + std::to_string(kFrameSize) + "x" + std::to_string(kFrameSize * count),
-                            "Горизонтальной полосой, " + std::to_string(kFrameSize * count) + "x" + std::to_string(kFrameSize)};
+    SheetDialog->Choices = {
+        "Вертикальной полосой, " + std::to_string(kFrameSize) + "x" + std::to_string(kFrameSize * count),
+        "Горизонтальной полосой, " + std::to_string(kFrameSize * count) + "x" + std::to_string(kFrameSize)};
     SheetDialog->Choice = 0;
     SheetDialog->NumberCaption.clear();
     if (!SheetDialog->Execute()) return;

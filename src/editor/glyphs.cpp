@@ -47,8 +47,7 @@ QImage OpenGlyph() {
   QPainter p(&image);
   p.setPen(QColor(96, 64, 0));
   p.setBrush(QColor(224, 176, 48));
-  p.drawPolygon(QPolygon({QPoint(2, 7), QPoint(11, 7), QPoint(14, 10), QPoint(27, 10),
-                          QPoint(27, 27), QPoint(2, 27)}));
+  p.drawPolygon(QPolygon({QPoint(2, 7), QPoint(11, 7), QPoint(14, 10), QPoint(27, 10), QPoint(27, 27), QPoint(2, 27)}));
   p.setBrush(QColor(255, 216, 96));
   p.drawPolygon(QPolygon({QPoint(6, 14), QPoint(30, 14), QPoint(26, 27), QPoint(2, 27)}));
   return image;

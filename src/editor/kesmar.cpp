@@ -218,12 +218,9 @@ void TKesmar::ShowModelState() {
 bool TKesmar::MayDiscardChanges() {
   if (!cursor_.Modified()) return true;
   switch (AskQuestion("Сохранить изменения в курсоре «" + cursor_.Name() + "»?", true)) {
-    case TAnswer::Yes:
-      return SaveCursor();
-    case TAnswer::No:
-      return true;
-    case TAnswer::Cancel:
-      break;
+    case TAnswer::Yes: return SaveCursor();
+    case TAnswer::No: return true;
+    case TAnswer::Cancel: break;
   }
   return false;
 }
@@ -258,7 +255,7 @@ void TKesmar::FormCreate(TComponent*) {
 
 void TKesmar::FormDestroy(TComponent*) {
   Preview.reset();  // it listens to the cursor and writes its settings
-  edits_.reset();  // removes the files handed out
+  edits_.reset();   // removes the files handed out
   settings_->SetPlace(setting::kMainWindowPlace, {Left(), Top(), 0, 0});
   cursor_.Unlisten(listenKey_);
 }

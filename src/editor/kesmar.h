@@ -34,8 +34,7 @@ inline constexpr const char* kFrameFilter =
     "Рисунок размера 32x32 (*.bmp;*.png)|*.bmp;*.png|Битмап размера 32x32 (*.bmp)|*.bmp|"
     "PNG размера 32x32 (*.png)|*.png|Все файлы (*)|*";
 // The filters of the sheet dialogs.
-inline constexpr const char* kSheetOpenFilter =
-    "Лист кадров (*.png;*.bmp;*.gif)|*.png;*.bmp;*.gif|Все файлы (*)|*";
+inline constexpr const char* kSheetOpenFilter = "Лист кадров (*.png;*.bmp;*.gif)|*.png;*.bmp;*.gif|Все файлы (*)|*";
 inline constexpr const char* kSheetSaveFilter =
     "Лист PNG (*.png)|*.png|Лист битмапом (*.bmp)|*.bmp|Анимация GIF (*.gif)|*.gif";
 // The title of the window, the application and its message boxes.

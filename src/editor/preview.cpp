@@ -12,16 +12,16 @@ namespace kesmar {
 namespace {
 
 const TFont kWindowFont{"Microsoft Sans Serif", -11, false};
-constexpr int kClientWidth = 360;    // the window's size the first time it opens
-constexpr int kViewTop = 146;        // the magnified view fills the window below the controls
+constexpr int kClientWidth = 360;  // the window's size the first time it opens
+constexpr int kViewTop = 146;      // the magnified view fills the window below the controls
 constexpr int kViewHeight = 320;
 constexpr int kMinViewHeight = 64;
-constexpr int kFramePixels = 32;     // a frame's side, for the zoom that fits
+constexpr int kFramePixels = 32;  // a frame's side, for the zoom that fits
 constexpr std::chrono::milliseconds kStatusPeriod{250};
 
 const char* const kOrders[] = {"По кругу", "Туда и обратно"};
 const char* const kBackgrounds[] = {"Шахматка", "Чёрный", "Белый", "Свой цвет…"};
-constexpr int kChosenColour = 3;     // the item of kBackgrounds that asks for a colour
+constexpr int kChosenColour = 3;  // the item of kBackgrounds that asks for a colour
 
 }  // namespace
 
@@ -43,7 +43,8 @@ PreviewSettings ReadSettings(const Settings& from) {
 }
 
 void WriteSettings(Settings& to, const PreviewSettings& s) {
-  if (s.Place.Width > 0) to.SetPlace(setting::kPreviewPlace, {s.Place.Left, s.Place.Top, s.Place.Width, s.Place.Height});
+  if (s.Place.Width > 0)
+    to.SetPlace(setting::kPreviewPlace, {s.Place.Left, s.Place.Top, s.Place.Width, s.Place.Height});
   to.SetInt(setting::kPreviewFramesPerSecond, s.Speed);
   to.SetInt(setting::kPreviewOrder, s.Order == PlaybackOrder::Loop ? 0 : 1);
   to.SetInt(setting::kPreviewZoom, s.Zoom);
@@ -68,11 +69,12 @@ TPicture PictureOf(const CBitMap& frame) {
   for (int y = 0; y < picture.Height; ++y) {
     std::uint32_t* out = picture.Pixels.data() + std::size_t(y) * picture.Width;
     const std::int32_t stored = picture.Height - 1 - y;  // frames keep their bottom row first
-    const bool wholeRow = frame.HasPixels() &&
-                          static_cast<std::size_t>((stored + 1) * frame.RowStride()) <= frame.PixelBytes();
+    const bool wholeRow =
+        frame.HasPixels() && static_cast<std::size_t>((stored + 1) * frame.RowStride()) <= frame.PixelBytes();
     const std::uint8_t* in = wholeRow ? frame.Pixels() + stored * frame.RowStride() : nullptr;
     for (int x = 0; x < picture.Width; ++x) {
-      const PixelColor c = in != nullptr ? PixelColor{in[3 * x + 2], in[3 * x + 1], in[3 * x]} : frame.GetPixel(x, stored);
+      const PixelColor c =
+          in != nullptr ? PixelColor{in[3 * x + 2], in[3 * x + 1], in[3 * x]} : frame.GetPixel(x, stored);
       out[x] = 0xFF000000u | std::uint32_t{c.R} << 16 | std::uint32_t{c.G} << 8 | c.B;
     }
   }
@@ -271,7 +273,8 @@ void TPreview::Display(bool tick) {
   const CBitMap* image = shown > 0 ? main_.Cursor().Frames().Find(shown) : nullptr;
   shownId_ = main_.Cursor().Frames().IdAt(shown);
   View->SetPicture(image != nullptr ? PictureOf(*image) : TPicture{});
-  const CBitMap* before = chkOnion->Checked() && playback_->Previous() > 0 ? main_.Cursor().Frames().Find(playback_->Previous()) : nullptr;
+  const CBitMap* before =
+      chkOnion->Checked() && playback_->Previous() > 0 ? main_.Cursor().Frames().Find(playback_->Previous()) : nullptr;
   View->SetUnderlay(before != nullptr ? PictureOf(*before) : TPicture{});
   // While playing, the number changes faster than anyone reads it (and its text layout
   // would cost more than the frame): a few times a second.

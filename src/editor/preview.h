@@ -24,7 +24,7 @@ struct PreviewSettings {
   TPlacement Place;  // Width 0 until the window was first placed
   int Speed = kDefaultSpeed;
   PlaybackOrder Order = PlaybackOrder::Loop;
-  int Zoom = 0;      // 0: the largest that fits the window
+  int Zoom = 0;  // 0: the largest that fits the window
   TBackground Background = TBackground::Checkerboard;
   TColor Colour = clWhite;
   bool Grid = false;
@@ -96,9 +96,9 @@ class TPreview {
   const PlaybackClock* clock_;
   std::unique_ptr<Playback> playback_;
   std::chrono::nanoseconds statusShown_{0};  // when the status text was last written
-  FrameId shownId_ = 0;                  // the frame on screen, to find it again after an edit
+  FrameId shownId_ = 0;                      // the frame on screen, to find it again after an edit
   int listenKey_ = 0;
-  bool fitZoom_ = true;                  // the zoom follows the window's size
+  bool fitZoom_ = true;  // the zoom follows the window's size
   bool placed_ = false;
   PreviewSettings settings_;
 };

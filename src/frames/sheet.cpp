@@ -48,7 +48,10 @@ std::vector<std::unique_ptr<CBitMap>> CutSheet(const CBitMap& sheet, SheetLayout
     switch (layout) {
       case SheetLayout::Vertical: row = k; break;
       case SheetLayout::Horizontal: column = k; break;
-      case SheetLayout::Grid: column = k % columns; row = k / columns; break;
+      case SheetLayout::Grid:
+        column = k % columns;
+        row = k / columns;
+        break;
     }
     auto frame = std::make_unique<CBitMap>(kFrameSize, kFrameSize, PixelColor{});
     for (std::int32_t y = 0; y < kFrameSize; ++y) {

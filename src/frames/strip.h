@@ -29,7 +29,7 @@ class StripCutter {
 
  private:
   std::int32_t height_;
-  std::int32_t count_;  // frames
+  std::int32_t count_;     // frames
   std::int32_t next_ = 0;  // the next stored row to arrive
   std::vector<std::unique_ptr<CBitMap>> frames_;
 };

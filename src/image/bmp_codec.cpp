@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 
-
 namespace kesmar {
 namespace {
 
@@ -30,9 +29,9 @@ std::array<std::uint8_t, kBmpHeaderSize> EncodeBmpHeader(const CBitMap& image) {
 
 std::array<std::uint8_t, kBmpHeaderSize> EncodeBmpHeader(std::int32_t width, std::int32_t height) {
   std::array<std::uint8_t, kBmpHeaderSize> header{};
-  const std::uint64_t s = width <= 0 || height <= 0
-                              ? 0
-                              : (3 * static_cast<std::uint64_t>(width) + width % 4) * static_cast<std::uint64_t>(height);
+  const std::uint64_t s = width <= 0 || height <= 0 ? 0
+                                                    : (3 * static_cast<std::uint64_t>(width) + width % 4) *
+                                                          static_cast<std::uint64_t>(height);
   std::uint8_t* h = header.data();
   h[0] = 'B';
   h[1] = 'M';
@@ -137,7 +136,5 @@ ReadOutcome DecodeBmp(std::span<const std::uint8_t> bytes, const std::string& fi
   outcome.Detail = std::move(layout.Detail);
   return outcome;
 }
-
-
 
 }  // namespace kesmar

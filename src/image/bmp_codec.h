@@ -34,8 +34,7 @@ inline constexpr std::uint32_t kBmpPixelsPerMetre = 2834;
 // The reader's texts; the two joined messages put the file name between first and second.
 inline constexpr const char* kMsgCompressed = "Обнаружено сжатие. Сжатие не поддерживается!";
 inline constexpr const char* kMsgNot24First = "Файл не является 24-битным точечным рисунком:\r\n";
-inline constexpr const char* kMsgNot24Second =
-    "\r\nКласс поддерживает только 24-битные точечные рисунки!";
+inline constexpr const char* kMsgNot24Second = "\r\nКласс поддерживает только 24-битные точечные рисунки!";
 inline constexpr const char* kMsgNotBmpFirst = "Файл не является точечным рисунком:\r\n";
 inline constexpr const char* kMsgNotBmpSecond =
     "\r\nПервые 2 байта должны быть равны \"BM\", а остальное я не проверял и не думаю проверять...";
@@ -52,15 +51,15 @@ ReadOutcome DecodeBmp(std::span<const std::uint8_t> bytes, const std::string& fi
 
 // What a bitmap file's header says about its pixel block.
 struct BmpLayout {
-  std::int32_t Width = 0;       // the header's values as far as they were read
+  std::int32_t Width = 0;  // the header's values as far as they were read
   std::int32_t Height = 0;
   std::uint16_t BitCount = 0;
-  bool Readable = false;        // a 24-bit uncompressed bottom-up image whose block lies in the file
+  bool Readable = false;  // a 24-bit uncompressed bottom-up image whose block lies in the file
   std::uint64_t PixelOffset = 0;
-  std::int64_t Stride = 0;      // bytes of one stored row
+  std::int64_t Stride = 0;  // bytes of one stored row
   std::uint64_t PixelBytes = 0;
-  std::string Reason;           // the reader's message for a refusal; "" when read or refused without one
-  std::string Detail;           // why, for a refusal the reader is quiet about (for the command line)
+  std::string Reason;  // the reader's message for a refusal; "" when read or refused without one
+  std::string Detail;  // why, for a refusal the reader is quiet about (for the command line)
 };
 
 // Reads the header at the start `head` of a bitmap file of `fileSize` bytes; `head` holds at least

@@ -54,7 +54,9 @@ std::string OwnerInTempName(const std::string& name) {
   if (middle[middle.size() - 9] != '-' || hex.find_first_not_of("0123456789abcdef") != std::string::npos) return {};
   const std::string tag = middle.substr(0, middle.size() - 9);
   const auto dash = tag.find('-');
-  const auto digits = [](const std::string& t) { return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos; };
+  const auto digits = [](const std::string& t) {
+    return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos;
+  };
   if (dash == std::string::npos || !digits(tag.substr(0, dash)) || !digits(tag.substr(dash + 1))) return {};
   return tag;
 }
@@ -89,8 +91,10 @@ constexpr char kQuotaExceeded[] = "Превышена квота на диске
 
 std::string Cause(int error) {
   switch (error) {
-    case ENOENT: case ENOTDIR: return "Папка не найдена.";
-    case EACCES: case EPERM: return "Нет прав на запись в папку.";
+    case ENOENT:
+    case ENOTDIR: return "Папка не найдена.";
+    case EACCES:
+    case EPERM: return "Нет прав на запись в папку.";
     case EROFS: return "Файловая система доступна только для чтения.";
     case ENOSPC: return "Диск заполнен.";
 #ifdef EDQUOT
@@ -180,7 +184,8 @@ std::optional<FileBytes> ReadWholeFile(const std::string& path, std::size_t maxB
       bytes.Data = std::move(larger);
       capacity = grown;
     }
-    in.read(reinterpret_cast<char*>(bytes.Data.get() + bytes.Size), static_cast<std::streamsize>(capacity - bytes.Size));
+    in.read(reinterpret_cast<char*>(bytes.Data.get() + bytes.Size),
+            static_cast<std::streamsize>(capacity - bytes.Size));
     const std::streamsize got = in.gcount();
     if (got <= 0) {
       if (in.bad()) return std::nullopt;
@@ -215,9 +220,7 @@ FileReader::~FileReader() {
   if (in_ != nullptr) std::fclose(in_);
 }
 
-std::size_t FileReader::Read(std::uint8_t* to, std::size_t n) {
-  return in_ == nullptr ? 0 : std::fread(to, 1, n, in_);
-}
+std::size_t FileReader::Read(std::uint8_t* to, std::size_t n) { return in_ == nullptr ? 0 : std::fread(to, 1, n, in_); }
 
 bool FileReader::Seek(std::uint64_t offset) {
 #ifdef _WIN32
@@ -291,8 +294,8 @@ struct Pending {
 
 // Checks the target and writes the temporary (mode and owner of the file it replaces, data
 // written, closed); `flush` flushes the data first.
-WriteOutcome Prepare(const std::string& path, const Producer& produce, Overwrite mode, bool flush,
-                     Pending& pending, std::vector<fs::path>& swept) {
+WriteOutcome Prepare(const std::string& path, const Producer& produce, Overwrite mode, bool flush, Pending& pending,
+                     std::vector<fs::path>& swept) {
   pending.Target = FollowLinks(PathFromUtf8(path));
   pending.Folder = pending.Target.parent_path();
   if (pending.Folder.empty()) pending.Folder = ".";
@@ -368,7 +371,9 @@ WriteOutcome Place(const Pending& pending, Overwrite mode) {
 #ifdef __linux__
     // File systems without hard links still rename without replacing.
     if (error == EPERM || error == EOPNOTSUPP || error == EMLINK)
-      error = ::renameat2(AT_FDCWD, pending.Temp.c_str(), AT_FDCWD, pending.Target.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+      error = ::renameat2(AT_FDCWD, pending.Temp.c_str(), AT_FDCWD, pending.Target.c_str(), RENAME_NOREPLACE) == 0
+                  ? 0
+                  : errno;
 #endif
     ::unlink(pending.Temp.c_str());  // after a rename the name is gone already
     if (error != 0) return Refused(Cause(error), error == EEXIST);
@@ -411,7 +416,8 @@ BatchOutcome WriteFilesAtomically(std::span<const FileToWrite> files, Overwrite 
   // Every temporary first, unflushed; then one flush of the file system holding them.
   std::vector<fs::path> swept;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    if (WriteOutcome prepared = Prepare(files[i].Path, PiecesOf(files[i].Pieces), mode, false, pending[i], swept); !prepared) {
+    if (WriteOutcome prepared = Prepare(files[i].Path, PiecesOf(files[i].Pieces), mode, false, pending[i], swept);
+        !prepared) {
       abandon(0, i);
       outcome.FailedAt = i;
       outcome.Failure = std::move(prepared);
@@ -475,17 +481,27 @@ constexpr DWORD kDiskQuotaExceeded = 1295;  // ERROR_DISK_QUOTA_EXCEEDED, which 
 // The same causes for what a Windows call reports, and the ones only Windows has.
 std::string WindowsCause(DWORD error) {
   switch (error) {
-    case ERROR_FILE_NOT_FOUND: case ERROR_PATH_NOT_FOUND: case ERROR_INVALID_DRIVE: case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME: case ERROR_DIRECTORY: return Cause(ENOENT);
-    case ERROR_ACCESS_DENIED: case ERROR_NETWORK_ACCESS_DENIED: case ERROR_PRIVILEGE_NOT_HELD: return Cause(EACCES);
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_DIRECTORY: return Cause(ENOENT);
+    case ERROR_ACCESS_DENIED:
+    case ERROR_NETWORK_ACCESS_DENIED:
+    case ERROR_PRIVILEGE_NOT_HELD: return Cause(EACCES);
     case ERROR_WRITE_PROTECT: return Cause(EROFS);
-    case ERROR_DISK_FULL: case ERROR_HANDLE_DISK_FULL: return Cause(ENOSPC);
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return Cause(ENOSPC);
     case kDiskQuotaExceeded: return kQuotaExceeded;
     case ERROR_FILE_TOO_LARGE: return Cause(EFBIG);
-    case ERROR_FILE_EXISTS: case ERROR_ALREADY_EXISTS: return Cause(EEXIST);
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return Cause(EEXIST);
     case ERROR_FILENAME_EXCED_RANGE: return Cause(ENAMETOOLONG);
     case ERROR_INVALID_NAME: return "Недопустимое имя файла.";
-    case ERROR_SHARING_VIOLATION: case ERROR_LOCK_VIOLATION: case ERROR_USER_MAPPED_FILE: return kInUse;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE: return kInUse;
     default: return "Ошибка записи (код Windows " + std::to_string(error) + ").";
   }
 }
@@ -527,7 +543,8 @@ DWORD Place(const fs::path& temp, const fs::path& target, Overwrite mode) {
     return MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) ? 0 : GetLastError();
   }
   // Write-through: the rename itself is on the disk when it returns.
-  return MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 0 : GetLastError();
+  return MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 0
+                                                                                                       : GetLastError();
 }
 
 }  // namespace

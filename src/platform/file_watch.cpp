@@ -61,9 +61,8 @@ class FileWatch::Qt : public QObject {
     order_.erase(std::remove(order_.begin(), order_.end(), path), order_.end());
     watcher_.removePath(path);
     const QString folder = QFileInfo(path).absolutePath();
-    const bool folderStillNeeded = std::any_of(order_.begin(), order_.end(), [&](const QString& other) {
-      return QFileInfo(other).absolutePath() == folder;
-    });
+    const bool folderStillNeeded = std::any_of(
+        order_.begin(), order_.end(), [&](const QString& other) { return QFileInfo(other).absolutePath() == folder; });
     if (!folderStillNeeded) watcher_.removePath(folder);
   }
 
@@ -75,7 +74,7 @@ class FileWatch::Qt : public QObject {
 
  private:
   struct File {
-    Look last;  // as the last look saw it
+    Look last;                      // as the last look saw it
     std::unique_ptr<QTimer> timer;  // the quiet period
   };
 

@@ -85,8 +85,8 @@ ScratchFolder::ScratchFolder(const std::string& root) {
   // names its owner, so that a later run can tell a folder whose owner was killed.
   const QString parent = root.empty() ? QDir::tempPath() : Q(root);
   auto hold = HoldTermination();
-  state_ = std::make_unique<State>(
-      QDir(parent).filePath(QStringLiteral("kesmar-") + QString::fromStdString(OwnerTag()) + QStringLiteral("-XXXXXX")));
+  state_ = std::make_unique<State>(QDir(parent).filePath(
+      QStringLiteral("kesmar-") + QString::fromStdString(OwnerTag()) + QStringLiteral("-XXXXXX")));
   state_->dir.setAutoRemove(false);
   if (state_->dir.isValid()) state_->onStop = std::make_unique<RemovedOnTermination>(U(state_->dir.path()));
 }

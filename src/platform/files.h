@@ -24,16 +24,14 @@ std::optional<std::uintmax_t> FileSize(const std::string& path);
 
 // Up to `maxBytes` bytes from the start of the file as a vector (ReadWholeFile, copied), or
 // nothing when it cannot be opened.
-std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path,
-                                                       std::size_t maxBytes = SIZE_MAX);
+std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path, std::size_t maxBytes = SIZE_MAX);
 
 // Copies the file `from` to the new file `to`; false when `to` exists or anything fails.
 bool CopyNewFile(const std::string& from, const std::string& to);
 
 // Puts a copy of `from` at `to` through WriteFileAtomically: `to` holds either its old content
 // or the whole new one, never a part.
-WriteOutcome PlaceFileAtomically(const std::string& from, const std::string& to,
-                                 Overwrite mode = Overwrite::Replace);
+WriteOutcome PlaceFileAtomically(const std::string& from, const std::string& to, Overwrite mode = Overwrite::Replace);
 
 // Makes the folder `path` and any missing parents; true when it is there afterwards.
 bool MakeFolders(const std::string& path);

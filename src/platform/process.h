@@ -19,8 +19,8 @@ class ChildProcess {
   // Starts `program` with `args`, each reaching it as one argument unchanged, in the folder
   // `workingDir` (empty: ours), with no window; its standard error goes to the file
   // `errorFile` (empty: nowhere). False when it could not be started.
-  bool Start(const std::string& program, const std::vector<std::string>& args,
-             const std::string& workingDir = {}, const std::string& errorFile = {});
+  bool Start(const std::string& program, const std::vector<std::string>& args, const std::string& workingDir = {},
+             const std::string& errorFile = {});
 
   // Blocks (without spinning) until the program has ended or `slice` is over; true once ended.
   bool WaitForEnd(std::chrono::milliseconds slice);

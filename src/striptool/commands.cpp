@@ -216,14 +216,11 @@ std::optional<int> Parse(const std::vector<std::string>& args, Parsed& out) {
 
 }  // namespace
 
-std::string FrameFileName(const std::string& base, std::int64_t index) {
-  return base + ZeroPad(index, 3) + ".bmp";
-}
+std::string FrameFileName(const std::string& base, std::int64_t index) { return base + ZeroPad(index, 3) + ".bmp"; }
 
 int RunInfo(const std::vector<std::string>& textures, Context& context) {
   int result = kExitOk;
-  ProgressMeter meter("info", static_cast<std::int64_t>(textures.size()), context.ShowProgress,
-                      context.Start);
+  ProgressMeter meter("info", static_cast<std::int64_t>(textures.size()), context.ShowProgress, context.Start);
   std::int64_t done = 0;
   for (const std::string& path : textures) {
     const TextureKind kind = DetectTextureKind(path);
@@ -244,8 +241,7 @@ int RunInfo(const std::vector<std::string>& textures, Context& context) {
       const std::int32_t height = std::max(0, header.Height);
       line += ", " + std::to_string(header.Width) + "x" + std::to_string(header.Height) +
               ", кадров: " + std::to_string(height / kFrameSize);
-      if (height % kFrameSize != 0)
-        line += ", лишних строк: " + std::to_string(height % kFrameSize);
+      if (height % kFrameSize != 0) line += ", лишних строк: " + std::to_string(height % kFrameSize);
     } else {
       result = kExitFailed;
     }
@@ -283,9 +279,7 @@ int RunSplit(const SplitOptions& options, Context& context) {
   }
   const auto count = static_cast<std::int32_t>(frames.size());
 
-  const std::string base = options.Base.empty()
-                               ? PathWithoutExtension(FileNamePart(options.Texture))
-                               : options.Base;
+  const std::string base = options.Base.empty() ? PathWithoutExtension(FileNamePart(options.Texture)) : options.Base;
   std::vector<std::string> names;
   names.reserve(frames.size());
   std::string clashes;
@@ -317,8 +311,10 @@ int RunSplit(const SplitOptions& options, Context& context) {
     std::size_t removed = 0;
     bool replaced = false;
     for (std::size_t i = 0; i < written; ++i) {
-      if (existed[i]) replaced = true;
-      else removed += RemoveFile(names[i]) ? 1 : 0;
+      if (existed[i])
+        replaced = true;
+      else
+        removed += RemoveFile(names[i]) ? 1 : 0;
     }
     BreakProgressLine();
     ShowMessage(kMsgWriteFailed + names[saved.FailedAt] + "\r\n" + saved.Failure.Reason + "\r\n" + kMsgSplitUndone +
@@ -343,8 +339,8 @@ int RunJoin(const JoinOptions& options, Context& context) {
 
   // Refusals that need no frame (extension, the surface's height limit, missing converters)
   // come before anything is read.
-  if (const std::string refusal = SaveRefusal(options.Output, static_cast<std::int64_t>(options.Frames.size()),
-                                              context.Converters);
+  if (const std::string refusal =
+          SaveRefusal(options.Output, static_cast<std::int64_t>(options.Frames.size()), context.Converters);
       !refusal.empty()) {
     ShowMessage(refusal);
     return kExitFailed;
@@ -354,8 +350,8 @@ int RunJoin(const JoinOptions& options, Context& context) {
   StripBuilder builder(static_cast<std::int32_t>(options.Frames.size()));
   bool allFit = true;
   {
-    ProgressMeter meter(options.Output, static_cast<std::int64_t>(options.Frames.size()),
-                        context.ShowProgress, context.Start);
+    ProgressMeter meter(options.Output, static_cast<std::int64_t>(options.Frames.size()), context.ShowProgress,
+                        context.Start);
     std::int32_t done = 0;
     for (const std::string& name : options.Frames) {
       if (!IsFile(name)) {
@@ -488,8 +484,7 @@ int RunCommandLine(const std::vector<std::string>& args, Context& context) {
   }
   if (command == "split") {
     if (parsed.Positional.size() != 1)
-      return UsageError(parsed.Positional.empty() ? "не задана текстура"
-                                                  : "split режет одну текстуру за раз");
+      return UsageError(parsed.Positional.empty() ? "не задана текстура" : "split режет одну текстуру за раз");
     if (parsed.HasOutDir && parsed.OutDir.empty()) return UsageError("пустое имя папки");
     if (parsed.HasName && parsed.Name.empty()) return UsageError("пустое имя кадров");
     SplitOptions options;
@@ -531,7 +526,8 @@ int RunCommandLine(const std::vector<std::string>& args, Context& context) {
     if (!parsed.Frames.empty()) {
       char* end = nullptr;
       const long frames = std::strtol(parsed.Frames.c_str(), &end, 10);
-      if (end == parsed.Frames.c_str() || *end != '\0' || frames < 1 || frames > std::numeric_limits<std::int32_t>::max())
+      if (end == parsed.Frames.c_str() || *end != '\0' || frames < 1 ||
+          frames > std::numeric_limits<std::int32_t>::max())
         return UsageError("число кадров --frames должно быть целым больше 0");
       options.Frames = static_cast<std::int32_t>(frames);
     }

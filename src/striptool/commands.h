@@ -19,9 +19,9 @@ enum ExitCode : int { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
 
 // What a run needs from its surroundings.
 struct Context {
-  ConverterSetup Converters;     // ToolDir: the folder of the converters, with its separator
-  std::ostream* Out = nullptr;   // `info` lines and --help / --version; null drops them
-  bool ShowProgress = false;     // draw progress on standard error once a run passes a second
+  ConverterSetup Converters;    // ToolDir: the folder of the converters, with its separator
+  std::ostream* Out = nullptr;  // `info` lines and --help / --version; null drops them
+  bool ShowProgress = false;    // draw progress on standard error once a run passes a second
   std::chrono::steady_clock::time_point Start = std::chrono::steady_clock::now();
 };
 
@@ -48,7 +48,7 @@ struct SheetOptions {
 
 struct UnsheetOptions {
   std::string Sheet;
-  std::string Output;  // a texture: .mmp, .dds or .bmp
+  std::string Output;                 // a texture: .mmp, .dds or .bmp
   std::optional<SheetLayout> Layout;  // nothing: guessed from the sheet's size
   std::int32_t Frames = 0;            // at most this many; 0 for every cell
   bool Force = false;

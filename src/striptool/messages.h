@@ -12,8 +12,7 @@ inline constexpr const char* kMsgExportedSecond = " кадров %)";
 inline constexpr const char* kMsgMissing = "Файл не найден: ";
 inline constexpr const char* kMsgNoFrames = "В текстуре нет ни одного кадра: высота меньше 32 пикселей.";
 inline constexpr const char* kMsgNotFrame = "Кадр должен быть 24-битным битмапом 32x32: ";
-inline constexpr const char* kMsgClashes =
-    "Файлы уже существуют (заменить: --force), ничего не записано:";
+inline constexpr const char* kMsgClashes = "Файлы уже существуют (заменить: --force), ничего не записано:";
 inline constexpr const char* kMsgOutputExists = "Файл уже существует (заменить: --force): ";
 inline constexpr const char* kMsgWriteFailed = "Не удалось записать файл: ";
 // After a failed frame: "Записанные этим запуском кадры удалены: " + n, and the note on

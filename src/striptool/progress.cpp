@@ -44,8 +44,7 @@ void ProgressMeter::Update(std::int64_t done) {
   DrawLine(label_ + ": " + std::to_string(done) + " / " + std::to_string(total_));
 }
 
-ConversionProgress::ConversionProgress(std::string label, bool enabled,
-                                       std::chrono::steady_clock::time_point start)
+ConversionProgress::ConversionProgress(std::string label, bool enabled, std::chrono::steady_clock::time_point start)
     : label_(std::move(label)), enabled_(enabled), start_(start) {}
 
 bool ConversionProgress::OnWaiting(std::chrono::milliseconds elapsed) {

@@ -16,8 +16,7 @@ void BreakProgressLine();
 class ProgressMeter {
  public:
   // `enabled` false draws nothing; `start` is when the whole run began.
-  ProgressMeter(std::string label, std::int64_t total, bool enabled,
-                std::chrono::steady_clock::time_point start);
+  ProgressMeter(std::string label, std::int64_t total, bool enabled, std::chrono::steady_clock::time_point start);
   ProgressMeter(const ProgressMeter&) = delete;
   ProgressMeter& operator=(const ProgressMeter&) = delete;
   ~ProgressMeter();  // ends the line when one was drawn

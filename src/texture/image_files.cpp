@@ -212,8 +212,8 @@ int GifDelayOf(double framesPerSecond) {
   return std::max(2, static_cast<int>(std::lround(100.0 / framesPerSecond)));
 }
 
-WriteOutcome WriteAnimatedGif(const std::string& path, const std::vector<const CBitMap*>& frames, double framesPerSecond,
-                              Overwrite mode) {
+WriteOutcome WriteAnimatedGif(const std::string& path, const std::vector<const CBitMap*>& frames,
+                              double framesPerSecond, Overwrite mode) {
   if (frames.empty()) return {};
   for (const CBitMap* frame : frames) {
     if (frame == nullptr || !frame->HasPixels() || frame->Width() != frames.front()->Width() ||

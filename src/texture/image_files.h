@@ -43,8 +43,8 @@ WriteOutcome WriteImageFile(const std::string& path, const CBitMap& image, Overw
 // Writes `frames` as an animated GIF looping for ever, one frame every 1 / framesPerSecond
 // seconds (in the format's hundredths), whole or not at all; not Ok when nothing was written.
 // A frame of at most 256 colours keeps them exactly; one of more is reduced to 256.
-WriteOutcome WriteAnimatedGif(const std::string& path, const std::vector<const CBitMap*>& frames, double framesPerSecond,
-                              Overwrite mode = Overwrite::Replace);
+WriteOutcome WriteAnimatedGif(const std::string& path, const std::vector<const CBitMap*>& frames,
+                              double framesPerSecond, Overwrite mode = Overwrite::Replace);
 
 // The GIF delay for a speed: hundredths of a second, at least 2 (browsers slow shorter ones).
 int GifDelayOf(double framesPerSecond);

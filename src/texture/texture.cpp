@@ -64,7 +64,6 @@ std::string LastLine(const std::string& path) {
   return start == std::string::npos ? text : text.substr(start + 1);
 }
 
-
 std::string Invalid(const char* tool, const std::string& why) {
   return std::string("Конвертер ") + tool + " записал негодный файл: " + why + ".";
 }
@@ -75,7 +74,8 @@ ConverterResult ReadOutput(const char* tool, const std::string& path, std::size_
   auto read = ReadWholeFile(path, expected + 1);
   if (!read) return Failed(std::string("Не удаётся прочитать результат конвертера ") + tool + ".");
   if (read->Size < expected)
-    return Failed(Invalid(tool, "он обрезан (" + std::to_string(read->Size) + " байт из " + std::to_string(expected) + ")"));
+    return Failed(
+        Invalid(tool, "он обрезан (" + std::to_string(read->Size) + " байт из " + std::to_string(expected) + ")"));
   if (read->Size > expected) return Failed(Invalid(tool, "после данных лишние байты"));
   bytes = std::move(*read);
   return {true, {}};
@@ -151,7 +151,9 @@ ConverterResult CheckContainer(const std::string& path, std::uint32_t width, std
 ConverterResult SaveThroughConverters(const std::string& result, TextureKind target, const CBitMap& image,
                                       const ConverterSetup& setup, Overwrite mode, bool& existed) {
   ScratchFolder scratch(setup.ScratchRoot);
-  if (!scratch.IsValid()) return Failed("Не удаётся создать временную папку (папка для временных файлов недоступна для записи или заполнена).");
+  if (!scratch.IsValid())
+    return Failed(
+        "Не удаётся создать временную папку (папка для временных файлов недоступна для записи или заполнена).");
   const std::string dir = scratch.Path();
   const std::string bmp = dir + kWorkBmp;
   if (const WriteOutcome written = SaveBmpFile(bmp, image); !written)
@@ -249,8 +251,7 @@ ConverterResult WaitForOutput(ChildProcess& converter, const std::string& name, 
       break;
     }
     if (setup.Observer != nullptr &&
-        setup.Observer->OnWaiting(
-            std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start))) {
+        setup.Observer->OnWaiting(std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start))) {
       cancelled = true;
       break;
     }
@@ -268,7 +269,8 @@ ConverterResult WaitForOutput(ChildProcess& converter, const std::string& name, 
     return Failed(who + " не закончил работу за " + text + " с и был остановлен.");
   }
   if (!converter.ExitedNormally()) return Failed(who + " аварийно завершился.");
-  if (converter.ExitCode() != 0) return Failed(who + " завершился с кодом " + std::to_string(converter.ExitCode()) + ".");
+  if (converter.ExitCode() != 0)
+    return Failed(who + " завершился с кодом " + std::to_string(converter.ExitCode()) + ".");
   if (!IsFile(output)) return Failed(who + " ничего не записал.");
   return {true, {}};
 }
@@ -279,7 +281,8 @@ ConverterResult RunConverter(const std::string& program, const std::vector<std::
   const std::string name = FileNamePart(program);
   // What it says on standard error is kept in the work folder, for the reason of a failure.
   const std::string errors = workDir.empty() ? std::string() : workDir + "converter-errors.txt";
-  if (!converter.Start(program, args, workDir, errors)) return Failed("Не удаётся запустить конвертер " + program + ".");
+  if (!converter.Start(program, args, workDir, errors))
+    return Failed("Не удаётся запустить конвертер " + program + ".");
   ConverterResult result = WaitForOutput(converter, name, output, setup);
   if (!result && !result.Cancelled && !errors.empty()) {
     const std::string last = LastLine(errors);
@@ -323,11 +326,13 @@ BitmapSource BitmapOf(const std::string& path, std::optional<ScratchFolder>& scr
   }
   scratch.emplace(setup.ScratchRoot);
   if (!scratch->IsValid())
-    return Failure("Не удаётся создать временную папку (папка для временных файлов недоступна для записи или заполнена).");
+    return Failure(
+        "Не удаётся создать временную папку (папка для временных файлов недоступна для записи или заполнена).");
   const std::string dir = scratch->Path();
   std::string current = dir + (kind == TextureKind::Mmp ? kWorkMmp : kWorkDds);
   if (!CopyNewFile(path, current))
-    return Failure("Не удаётся скопировать файл в папку для временных файлов (она недоступна для записи или заполнена).");
+    return Failure(
+        "Не удаётся скопировать файл в папку для временных файлов (она недоступна для записи или заполнена).");
   // A converter's words name the scratch folder's files: the one it converts is told as the
   // user's file, the others as those the chain stands for beside it.
   const std::string base = PathWithoutExtension(path);
@@ -350,8 +355,9 @@ BitmapSource BitmapOf(const std::string& path, std::optional<ScratchFolder>& scr
     gameFormat = false;
   }
   if (!TexconvReady(setup)) {
-    return Failure("Не найдена программа-конвертер " + std::string(IsFile(setup.ToolDir + kTexconv) ? kD3dRef : kTexconv) +
-                   " в папке:\r\n" + (setup.ToolDir.empty() ? std::string(".") : setup.ToolDir));
+    return Failure("Не найдена программа-конвертер " +
+                   std::string(IsFile(setup.ToolDir + kTexconv) ? kD3dRef : kTexconv) + " в папке:\r\n" +
+                   (setup.ToolDir.empty() ? std::string(".") : setup.ToolDir));
   }
   // texconv.exe has its say on a source whose header we cannot read; its output is then not used.
   BitmapSource source;
@@ -359,7 +365,8 @@ BitmapSource BitmapOf(const std::string& path, std::optional<ScratchFolder>& scr
   const ConverterResult sized = SourceSize(current, gameFormat, source.Width, source.Height, sourceBytes);
   if (sized && !gameFormat) source.Transparent = SurfaceIsTransparent(current);
   const std::string bitmap = dir + kWorkBmp;
-  if (auto run = RunConverter(setup.ToolDir + kTexconv, {"-f", "R8G8B8", "-ft", "BMP", current}, dir, bitmap, setup); !run)
+  if (auto run = RunConverter(setup.ToolDir + kTexconv, {"-f", "R8G8B8", "-ft", "BMP", current}, dir, bitmap, setup);
+      !run)
     return told(run.Reason);
   if (!sized) return Failure(sized.Reason);
   source.Ok = true;
@@ -423,7 +430,8 @@ FramesOutcome LoadFrames(const std::string& path, const ConverterSetup& setup, b
   FileReader file(source.Path);
   if (!file.IsOpen()) return outcome;
   if (source.Converted && file.Size() != source.Size) {
-    outcome.ConverterFailure = Invalid(kTexconv, file.Size() < source.Size ? "он обрезан" : "после данных лишние байты");
+    outcome.ConverterFailure =
+        Invalid(kTexconv, file.Size() < source.Size ? "он обрезан" : "после данных лишние байты");
     return outcome;
   }
   std::uint8_t head[kBmpHeaderSize];
@@ -504,8 +512,7 @@ std::string SaveRefusal(const std::string& path, std::int64_t frameCount, const 
   return {};
 }
 
-SaveOutcome SaveTexture(const std::string& path, const CBitMap& image, const ConverterSetup& setup,
-                        Overwrite mode) {
+SaveOutcome SaveTexture(const std::string& path, const CBitMap& image, const ConverterSetup& setup, Overwrite mode) {
   SaveOutcome outcome;
   outcome.File = FileWrittenBySave(path);
   const TextureKind target = TargetKindOf(path);

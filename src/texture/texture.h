@@ -16,10 +16,8 @@ namespace kesmar {
 
 // What the user is told when a texture cannot be opened as a cursor (the editor and
 // kesmar-strip say it alike).
-inline constexpr const char* kMsgLoadFailed =
-    "Загрузка нифига не удалась. Предположительно, @#рня с картинкой.";
-inline constexpr const char* kMsgWrongWidth =
-    "Загрузка не удалась! Ширина картинки должна быть 32 пикселя.";
+inline constexpr const char* kMsgLoadFailed = "Загрузка нифига не удалась. Предположительно, @#рня с картинкой.";
+inline constexpr const char* kMsgWrongWidth = "Загрузка не удалась! Ширина картинки должна быть 32 пикселя.";
 
 // Kind of a texture file: by content when opening, by extension as the target of a save.
 enum class TextureKind { Mmp, Dds, Bmp, Unknown, Missing };
@@ -36,7 +34,7 @@ class ConversionObserver {
 
 // Where the converters lie and how long one may run.
 struct ConverterSetup {
-  std::string ToolDir;  // folder of texconv.exe, d3dref9.dll and MMPS.exe, with its separator
+  std::string ToolDir;                        // folder of texconv.exe, d3dref9.dll and MMPS.exe, with its separator
   std::chrono::milliseconds Timeout{60'000};  // a converter still running then is ended
   ConversionObserver* Observer = nullptr;
   std::string ScratchRoot;  // where the private scratch folders go; "" for the system's temp
@@ -58,8 +56,7 @@ ConverterResult WaitForOutput(ChildProcess& converter, const std::string& name, 
 
 // Starts `program` with `args` in `workDir`, hidden, and waits for `output` as WaitForOutput does.
 ConverterResult RunConverter(const std::string& program, const std::vector<std::string>& args,
-                             const std::string& workDir, const std::string& output,
-                             const ConverterSetup& setup);
+                             const std::string& workDir, const std::string& output, const ConverterSetup& setup);
 
 // Reads and decodes the bitmap file at `path`; one that cannot be read gives an image without
 // size or pixels and no reason.
@@ -101,24 +98,24 @@ struct LoadOutcome {
 // What opening a texture as frames gave: the strip is cut while it is read, never held whole.
 struct FramesOutcome {
   std::vector<std::unique_ptr<CBitMap>> Frames;  // Height div 32 frames of a 32-wide strip
-  std::int32_t Width = 0;       // the strip's header values, as far as they were read
+  std::int32_t Width = 0;                        // the strip's header values, as far as they were read
   std::int32_t Height = 0;
   std::uint16_t BitCount = 0;
-  bool Decoded = false;         // the bitmap reader looked at a bitmap (the header fields are its)
-  bool Read = false;            // the bitmap was read (no frames unless it is 32 wide)
-  std::string Reason;           // the bitmap reader's message; "" when it said nothing
-  std::string ConverterFailure; // as in LoadOutcome
-  std::string Detail;           // as in LoadOutcome
+  bool Decoded = false;          // the bitmap reader looked at a bitmap (the header fields are its)
+  bool Read = false;             // the bitmap was read (no frames unless it is 32 wide)
+  std::string Reason;            // the bitmap reader's message; "" when it said nothing
+  std::string ConverterFailure;  // as in LoadOutcome
+  std::string Detail;            // as in LoadOutcome
   std::int32_t LeftoverRows = 0;
   bool Transparent = false;
 };
 
 // What a save did.
 struct SaveOutcome {
-  bool Saved = false;  // the result is in place
+  bool Saved = false;    // the result is in place
   bool Existed = false;  // refused because the file was there (Overwrite::Never)
-  std::string File;    // the file written, or that would have been
-  std::string Reason;  // why nothing was written; "" when saved, cancelled or refused for its extension
+  std::string File;      // the file written, or that would have been
+  std::string Reason;    // why nothing was written; "" when saved, cancelled or refused for its extension
   // What the user is told: "Saved " + File, the reason, or "" (an extension not saved to).
   std::string Text() const;
 };

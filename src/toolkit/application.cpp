@@ -36,8 +36,7 @@ class GlyphStyle : public QProxyStyle {
     QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
     const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
     const int glyph = GlyphSize(widget);
-    if (type == CT_MenuItem && glyph > 0 && item != nullptr &&
-        item->menuItemType != QStyleOptionMenuItem::Separator) {
+    if (type == CT_MenuItem && glyph > 0 && item != nullptr && item->menuItemType != QStyleOptionMenuItem::Separator) {
       result.setHeight(std::max(result.height(), glyph + 4));
     }
     return result;

@@ -81,8 +81,7 @@ void TControl::SetFont(const TFont& font) {
 // --- TButton
 
 TButton::TButton(QWidget* parent, std::string name)
-    : TControl(std::move(name), new QPushButton(parent)),
-      button_(static_cast<QPushButton*>(Widget())) {
+    : TControl(std::move(name), new QPushButton(parent)), button_(static_cast<QPushButton*>(Widget())) {
   // Enter on a focused button clicks that button, also outside a dialog.
   button_->setAutoDefault(true);
   QObject::connect(button_, &QPushButton::clicked, button_, [this] { Dispatch(OnClick, this); });
@@ -135,17 +134,13 @@ TLabeledEdit::TLabeledEdit(QWidget* parent, std::string name)
   QObject::connect(edit_, &QLineEdit::editingFinished, edit_, [this] { Dispatch(OnEditingFinished, this); });
 }
 
-std::string TLabeledEdit::Fitted(const std::string& text) const {
-  return FromQt(ToQt(text).left(edit_->maxLength()));
-}
+std::string TLabeledEdit::Fitted(const std::string& text) const { return FromQt(ToQt(text).left(edit_->maxLength())); }
 
 void TLabeledEdit::SetTakesEnter(bool takes) { static_cast<Edit*>(edit_)->takesEnter = takes; }
 
 void TLabeledEdit::SetText(const std::string& text) { edit_->setText(ToQt(text)); }
 std::string TLabeledEdit::Text() const { return FromQt(edit_->text()); }
-void TLabeledEdit::SetMaxLength(int length) {
-  edit_->setMaxLength(length > 0 ? length : 32767);
-}
+void TLabeledEdit::SetMaxLength(int length) { edit_->setMaxLength(length > 0 ? length : 32767); }
 
 void TLabeledEdit::PlaceLabel() {
   QWidget* label = label_->Widget();
@@ -156,8 +151,7 @@ void TLabeledEdit::PlaceLabel() {
 // --- TTrackBar
 
 TTrackBar::TTrackBar(QWidget* parent, std::string name)
-    : TControl(std::move(name), new QSlider(Qt::Horizontal, parent)),
-      slider_(static_cast<QSlider*>(Widget())) {
+    : TControl(std::move(name), new QSlider(Qt::Horizontal, parent)), slider_(static_cast<QSlider*>(Widget())) {
   slider_->setTickPosition(QSlider::TicksBelow);
   slider_->setTickInterval(1);
   slider_->setSingleStep(1);
@@ -165,9 +159,8 @@ TTrackBar::TTrackBar(QWidget* parent, std::string name)
   slider_->setTracking(true);  // every step of a drag reports a value, not only the release
   Mirror();
   // The user moved the slider: a handler's exception ends here, not in Qt's slider code.
-  QObject::connect(slider_, &QSlider::valueChanged, slider_, [this](int value) {
-    Dispatch([this, value] { Changed(range_.SetPosition(value)); });
-  });
+  QObject::connect(slider_, &QSlider::valueChanged, slider_,
+                   [this](int value) { Dispatch([this, value] { Changed(range_.SetPosition(value)); }); });
 }
 
 void TTrackBar::SetMin(std::int32_t value) { Changed(range_.SetMin(value)); }
@@ -227,9 +220,7 @@ void TTrackBar::Mirror() {
 
 class TImage::View : public QWidget {
  public:
-  View(QWidget* parent, TImage* owner) : QWidget(parent), owner_(owner) {
-    setAttribute(Qt::WA_OpaquePaintEvent);
-  }
+  View(QWidget* parent, TImage* owner) : QWidget(parent), owner_(owner) { setAttribute(Qt::WA_OpaquePaintEvent); }
   QImage surface;
 
  protected:

@@ -31,17 +31,14 @@ enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 
 // The shift state of a mouse or key event: a set of the flags below.
 using TShiftState = std::uint32_t;
-inline constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16,
-                             ssMiddle = 32;
+inline constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32;
 
 using TNotifyEvent = std::function<void(TComponent* sender)>;
-using TMouseEvent =
-    std::function<void(TComponent* sender, TMouseButton button, TShiftState shift, int x, int y)>;
+using TMouseEvent = std::function<void(TComponent* sender, TMouseButton button, TShiftState shift, int x, int y)>;
 using TMouseMoveEvent = std::function<void(TComponent* sender, TShiftState shift, int x, int y)>;
 // Files dropped from a file manager, in the order given, and the point of the drop in the
 // receiver's own pixels.
-using TDropFilesEvent =
-    std::function<void(TComponent* sender, const std::vector<std::string>& files, int x, int y)>;
+using TDropFilesEvent = std::function<void(TComponent* sender, const std::vector<std::string>& files, int x, int y)>;
 
 // A font by family and height: a negative height is the character height in pixels.
 struct TFont {

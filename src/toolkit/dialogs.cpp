@@ -78,8 +78,7 @@ bool TFileDialog::Execute() {
       dialog.setOption(QFileDialog::DontConfirmOverwrite, (Options & ofOverwritePrompt) == 0);
     } else {
       dialog.setAcceptMode(QFileDialog::AcceptOpen);
-      dialog.setFileMode((Options & ofAllowMultiSelect) != 0 ? QFileDialog::ExistingFiles
-                                                            : QFileDialog::ExistingFile);
+      dialog.setFileMode((Options & ofAllowMultiSelect) != 0 ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     }
     if (!InitialDir.empty()) dialog.setDirectory(ToQt(InitialDir));
     if (!FileName.empty()) dialog.selectFile(ToQt(FileName));
@@ -104,8 +103,7 @@ bool TColorDialog::Execute() {
     return true;
   }
   const QColor initial(int(Color & 0xFF), int((Color >> 8) & 0xFF), int((Color >> 16) & 0xFF));
-  const QColor chosen = QColorDialog::getColor(initial, parent_ != nullptr ? parent_->window() : nullptr,
-                                               ToQt(Title));
+  const QColor chosen = QColorDialog::getColor(initial, parent_ != nullptr ? parent_->window() : nullptr, ToQt(Title));
   if (!chosen.isValid()) return false;
   Color = TColor(chosen.red()) | TColor(chosen.green()) << 8 | TColor(chosen.blue()) << 16;
   return true;
@@ -115,9 +113,7 @@ ScriptedDialogs::ScriptedDialogs() : previous_(g_script) { g_script = this; }
 ScriptedDialogs::~ScriptedDialogs() { g_script = previous_; }
 
 void ScriptedDialogs::Choose(std::string path) { answers_.push_back({std::move(path)}); }
-void ScriptedDialogs::ChooseMany(std::vector<std::string> paths) {
-  answers_.push_back(std::move(paths));
-}
+void ScriptedDialogs::ChooseMany(std::vector<std::string> paths) { answers_.push_back(std::move(paths)); }
 void ScriptedDialogs::Cancel() { answers_.push_back({}); }
 void ScriptedDialogs::ChooseColor(TColor colour) { colours_.push_back(colour); }
 

@@ -27,8 +27,8 @@ class TFileDialog : public TComponent {
   TFileDialog(QWidget* parent, std::string name, Kind kind);
 
   std::string Filter;
-  std::string FileName;  // the default name before Execute, the chosen one after it
-  std::string Title;     // empty: the system's own title
+  std::string FileName;    // the default name before Execute, the chosen one after it
+  std::string Title;       // empty: the system's own title
   std::string InitialDir;  // the folder the dialog starts in; empty: the system's choice
   TOpenOptions Options = 0;
   std::vector<std::string> Files;  // every chosen file, in the dialog's order

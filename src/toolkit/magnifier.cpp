@@ -26,7 +26,7 @@ namespace {
 
 constexpr std::uint32_t kOpaque = 0xFF000000u;
 constexpr std::uint32_t kCheckLight = 0xFFFFFFFFu, kCheckDark = 0xFFCCCCCCu;
-constexpr int kCheckSize = 8;  // screen pixels per checkerboard square
+constexpr int kCheckSize = 8;   // screen pixels per checkerboard square
 constexpr int kFinestGrid = 4;  // device pixels per picture pixel below which no grid is drawn
 
 // `top` with alpha over the opaque `below`.
@@ -121,7 +121,8 @@ class TMagnifier::View : public QWidget {
     const TPicture& p = owner_->picture_;
     const int cell = owner_->Cell();
     return QRectF(owner_->PictureLeft() / ratio, owner_->PictureTop() / ratio, p.Width * cell / ratio,
-                  p.Height * cell / ratio).toAlignedRect();
+                  p.Height * cell / ratio)
+        .toAlignedRect();
   }
   QSize DeviceSize() const {
     const double ratio = devicePixelRatioF();
@@ -266,7 +267,8 @@ QImage TMagnifier::Composed() const {
     auto* row = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
     const std::size_t at = std::size_t(y) * picture_.Width;
     for (int x = 0; x < picture_.Width; ++x) {
-      row[x] = underlay ? Mix(picture_.Pixels[at + x], underlay_.Pixels[at + x], kUnderlayWeight) : picture_.Pixels[at + x];
+      row[x] =
+          underlay ? Mix(picture_.Pixels[at + x], underlay_.Pixels[at + x], kUnderlayWeight) : picture_.Pixels[at + x];
     }
   }
   return out;
@@ -284,8 +286,8 @@ bool TMagnifier::ScaleOnto(QPainter& painter, const QRect& area) const {
   const double ratio = view_->devicePixelRatioF();
   // Opaque pixels read the same in both formats.
   const bool format = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32_Premultiplied;
-  if (!format || t.type() > QTransform::TxScale || t.m11() != ratio ||
-      t.m22() != ratio || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy())) {
+  if (!format || t.type() > QTransform::TxScale || t.m11() != ratio || t.m22() != ratio ||
+      t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy())) {
     return false;
   }
   const int cell = Cell();

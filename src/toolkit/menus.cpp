@@ -73,12 +73,10 @@ void TMenuItem::AddShortCut(TShortCut shortcut) {
   action_->setShortcuts(all);
 }
 
-
 void TMenuItem::SetGlyph(const QImage& glyph) {
   QPixmap pixmap = QPixmap::fromImage(glyph);
   if (!glyph.isNull() && !glyph.hasAlphaChannel()) {
-    pixmap.setMask(QBitmap::fromImage(
-        glyph.createMaskFromColor(glyph.pixel(0, glyph.height() - 1), Qt::MaskInColor)));
+    pixmap.setMask(QBitmap::fromImage(glyph.createMaskFromColor(glyph.pixel(0, glyph.height() - 1), Qt::MaskInColor)));
   }
   action_->setIcon(QIcon(pixmap));
   // Every menu that shows this item draws its glyphs at the glyph's size.
@@ -96,8 +94,7 @@ bool TMenuItem::Enabled() const { return action_->isEnabled(); }
 
 // --- TMainMenu
 
-TMainMenu::TMainMenu(QWidget* parent, std::string name)
-    : TComponent(std::move(name)), bar_(new QMenuBar(parent)) {}
+TMainMenu::TMainMenu(QWidget* parent, std::string name) : TComponent(std::move(name)), bar_(new QMenuBar(parent)) {}
 
 TMenuItem* TMainMenu::AddSubmenu(std::string name, const std::string& caption) {
   QMenu* menu = bar_->addMenu(ToQt(caption));
@@ -141,9 +138,8 @@ std::vector<TMenuItem*> TMainMenu::ItemsOf(TMenuItem* submenu) const {
 }
 
 TMenuItem* TMainMenu::AddItem(TMenuItem* submenu, std::string name, const std::string& caption) {
-  QAction* action = submenu != nullptr && submenu->Submenu() != nullptr
-                        ? submenu->Submenu()->addAction(ToQt(caption))
-                        : bar_->addAction(ToQt(caption));
+  QAction* action = submenu != nullptr && submenu->Submenu() != nullptr ? submenu->Submenu()->addAction(ToQt(caption))
+                                                                        : bar_->addAction(ToQt(caption));
   action->setObjectName(ToQt(name));
   items_.push_back(std::make_unique<TMenuItem>(std::move(name), action, nullptr));
   return items_.back().get();

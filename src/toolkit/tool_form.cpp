@@ -33,9 +33,7 @@ class TToolForm::View : public QWidget {
 };
 
 TToolForm::TToolForm(TForm& owner, std::string name)
-    : TComponent(std::move(name)),
-      owner_(owner),
-      window_(std::make_unique<View>(owner.Window(), this)) {
+    : TComponent(std::move(name)), owner_(owner), window_(std::make_unique<View>(owner.Window(), this)) {
   window_->setObjectName(ToQt(Name));
   // The owner's Qt parentage must not delete the window: this object does.
   window_->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -62,8 +60,9 @@ TPlacement TToolForm::Placement() const {
 void TToolForm::SetPlacement(const TPlacement& p) {
   // The frame around the client area; none is known before the window was first shown.
   const QSize margins = window_->frameGeometry().size() - window_->geometry().size();
-  QRect outer(QPoint(p.Left, p.Top),
-              QSize(std::max(p.Width, window_->minimumWidth()), std::max(p.Height, window_->minimumHeight())) + margins);
+  QRect outer(
+      QPoint(p.Left, p.Top),
+      QSize(std::max(p.Width, window_->minimumWidth()), std::max(p.Height, window_->minimumHeight())) + margins);
   // A place remembered from a screen that is gone or smaller now is pulled back onto one.
   const QScreen* screen = QGuiApplication::screenAt(outer.center());
   if (screen == nullptr) screen = QGuiApplication::primaryScreen();

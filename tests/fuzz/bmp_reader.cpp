@@ -47,7 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const kesmar::CBitMap again(file, "again.bmp");
   Check(again.HasPixels() && again.Width() == w && again.Height() == h);
   Check(again.PixelBytes() == image.PixelBytes());
-  Check(image.PixelBytes() == 0 ||
-        std::memcmp(again.Pixels(), image.Pixels(), image.PixelBytes()) == 0);
+  Check(image.PixelBytes() == 0 || std::memcmp(again.Pixels(), image.Pixels(), image.PixelBytes()) == 0);
   return 0;
 }
