@@ -176,6 +176,28 @@ TEST_F(PlaybackTest, PreviousIsTheFrameShownJustBefore) {
   EXPECT_EQ(p.Previous(), 0);
 }
 
+// Stopped while going down, then stepped by hand: the frame under is the one just left.
+TEST_F(PlaybackTest, AfterAStepBackAndForthShowsTheFrameSteppedFrom) {
+  p.SetOrder(kBack);
+  p.Show(3, 10);
+  p.Play();
+  clock.Advance(800ms);  // 3 .. 10, then down to 9
+  EXPECT_EQ(p.Stop(), 9);
+  p.Show(6, 10);  // a click on frame 6
+  struct Step {
+    bool next;
+    int shown, previous;
+  };
+  for (const Step& s : {Step{true, 7, 6}, Step{true, 8, 7}, Step{false, 7, 8}, Step{true, 8, 7}, Step{true, 9, 8},
+                        Step{true, 10, 9}, Step{true, 1, 10}, Step{false, 10, 1}}) {
+    EXPECT_EQ(s.next ? p.StepNext() : p.StepPrevious(), s.shown);
+    p.Show(s.shown, 10);  // the window makes it current, which changes nothing
+    EXPECT_EQ(p.Previous(), s.previous) << "after a step to " << s.shown;
+  }
+  p.Show(4, 10);
+  EXPECT_EQ(p.Previous(), 5) << "a frame chosen in the list: the order's own frame before";
+}
+
 TEST_F(PlaybackTest, ChangingTheOrderKeepsTheFrameOnScreen) {
   p.SetOrder(kBack);
   p.Show(3, 4);

@@ -41,8 +41,10 @@ void Playback::SetOrder(PlaybackOrder order) {
 }
 
 void Playback::Show(std::int32_t frame, std::int32_t count) {
+  const std::int32_t was = shown_, wasCount = count_;
   count_ = std::max<std::int32_t>(count, 0);
   shown_ = count_ == 0 ? 0 : std::clamp<std::int32_t>(frame, 1, count_);
+  if (shown_ != was || count_ != wasCount) steppedFrom_ = 0;
   if (count_ == 0) playing_ = false;
 }
 
@@ -50,6 +52,7 @@ bool Playback::Play() {
   if (count_ == 0) return false;
   if (playing_) return true;
   playing_ = true;
+  steppedFrom_ = 0;
   played_ = skipped_ = 0;
   Anchor(clock_.Now());
   return true;
@@ -81,6 +84,8 @@ bool Playback::Tick() {
 std::int32_t Playback::Previous() const {
   if (count_ < 2 || shown_ == 0) return 0;
   if (order_ == PlaybackOrder::Loop) return shown_ == 1 ? count_ : shown_ - 1;
+  // Stopped after a step: the direction left from playing says nothing; the frame stepped from does.
+  if (!playing_ && steppedFrom_ >= 1 && steppedFrom_ <= count_ && steppedFrom_ != shown_) return steppedFrom_;
   // One step back is one step forward from the same frame facing the other way.
   return Advance(Place{shown_, -direction_}, 1).frame;
 }
@@ -95,12 +100,14 @@ std::chrono::nanoseconds Playback::UntilNextFrame() const {
 
 std::int32_t Playback::StepNext() {
   Stop();
+  steppedFrom_ = shown_;
   if (count_ > 0) shown_ = shown_ % count_ + 1;
   return shown_;
 }
 
 std::int32_t Playback::StepPrevious() {
   Stop();
+  steppedFrom_ = shown_;
   if (count_ > 0) shown_ = shown_ == 1 ? count_ : shown_ - 1;
   return shown_;
 }

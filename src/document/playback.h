@@ -70,7 +70,8 @@ class Playback {
   bool Tick();
   // The frame shown as of the last Tick (or change), 0 without frames.
   std::int32_t Shown() const { return shown_; }
-  // The frame shown just before Shown() in the playing order; 0 with fewer than two frames.
+  // The frame shown just before Shown() in the playing order (back and forth, stopped after a
+  // step: the frame stepped from); 0 with fewer than two frames.
   std::int32_t Previous() const;
   std::int32_t Count() const { return count_; }
   // Time from now until the next frame is due (zero when it is due already); max() when
@@ -111,6 +112,7 @@ class Playback {
   std::int32_t count_ = 0;
   std::int32_t shown_ = 0;
   int direction_ = +1;
+  std::int32_t steppedFrom_ = 0;  // the frame a step left, while it is still the one before
   // While playing: the moment `anchor_` started to show; every later frame is reckoned
   // from these two.
   std::chrono::nanoseconds anchorTime_{0};
