@@ -247,6 +247,34 @@ TEST_F(OutputTest, ExportAllCountsOnlyTheFilesWritten) {
   EXPECT_EQ(Files(), (QStringList{"palette.bmp", "walk001.bmp", "walk003.bmp"}));
 }
 
+// Numbers have as many digits as the last one needs, at least three, so the names sort.
+TEST_F(OutputTest, ExportAllPadsTheNumbersToTheLastOnesDigits) {
+  struct Case {
+    int frames;
+    std::vector<const char*> some;  // the first, a middle and the last names
+  };
+  const Case cases[] = {
+      {999, {"b001.bmp", "b010.bmp", "b999.bmp"}},
+      {1000, {"b0001.bmp", "b0999.bmp", "b1000.bmp"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frames);
+    Load(c.frames, 1);
+    QDir out(dir_.filePath(QString::number(c.frames)));
+    ASSERT_TRUE(out.mkpath("."));
+    dialogs_.Choose(out.filePath("b.bmp").toStdString());
+    w->mnuExportAll->Click();
+    EXPECT_EQ(messages_.Messages(),
+              std::vector<std::string>{"Экспортировано " + std::to_string(c.frames) + " кадров %)"});
+    const QStringList names = out.entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(names.size(), c.frames);
+    EXPECT_EQ(names.front(), c.some.front());
+    EXPECT_TRUE(names.contains(c.some[1]));
+    EXPECT_EQ(names.back(), c.some.back());
+    messages_.Clear();
+  }
+}
+
 // Each command sets its own filter, whatever the one before left.
 TEST_F(OutputTest, EachDialogGetsItsOwnFilterAgain) {
   Load(2, 1);

@@ -1,4 +1,5 @@
 // The file and frame commands; their controls are laid out and bound in kesmar.cpp.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -228,10 +229,12 @@ void TKesmar::mnuExportAllClick(TComponent*) {
   RememberFrameFolder(chosen);
   const std::string base = DirectoryPart(chosen) + PathWithoutExtension(FileNamePart(chosen));
   const std::string extension = PictureKindOf(chosen) == PictureKind::Png ? ".png" : ".bmp";
+  // As many digits as the last number needs, at least three, so that the names sort.
+  const int digits = std::max<int>(3, static_cast<int>(std::to_string(count).size()));
   std::int32_t existing = 0;
   std::string firstExisting;
   for (std::int32_t i = 1; i <= count; ++i) {
-    const std::string name = base + ZeroPad(i, 3) + extension;
+    const std::string name = base + ZeroPad(i, digits) + extension;
     if (IsFile(name) && existing++ == 0) firstExisting = name;
   }
   if (existing > 0 && AskQuestion("Уже есть файлов с этими именами: " + std::to_string(existing) +
@@ -251,7 +254,7 @@ void TKesmar::mnuExportAllClick(TComponent*) {
     for (std::int32_t i = 1; i <= count; ++i) {
       const CBitMap* frame = frames.Find(i);
       if (frame == nullptr) continue;
-      names.push_back(base + ZeroPad(i, 3) + extension);
+      names.push_back(base + ZeroPad(i, digits) + extension);
       images.push_back(frame);
     }
     while (!names.empty()) {
@@ -268,7 +271,7 @@ void TKesmar::mnuExportAllClick(TComponent*) {
     for (std::int32_t i = 1; i <= count; ++i) {
       const CBitMap* frame = frames.Find(i);
       if (frame == nullptr) continue;
-      const std::string name = base + ZeroPad(i, 3) + extension;
+      const std::string name = base + ZeroPad(i, digits) + extension;
       if (WriteImageFile(name, *frame)) {
         ++written;
       } else if (failed++ == 0) {
