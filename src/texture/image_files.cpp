@@ -33,37 +33,6 @@ ImageFileRead ReadWithOurReader(const std::string& path) {
   return {nullptr, read.Reason.empty() ? kMsgNotAPicture + path : read.Reason};
 }
 
-std::unique_ptr<CBitMap> FromQImage(const QImage& read) {
-  const QImage argb = read.convertToFormat(QImage::Format_ARGB32);
-  auto image = std::make_unique<CBitMap>(argb.width(), argb.height(), PixelColor{});
-  for (int y = 0; y < argb.height(); ++y) {
-    const auto* in = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-    std::uint8_t* out = image->Pixels() + std::int64_t{argb.height() - 1 - y} * image->RowStride();
-    for (int x = 0; x < argb.width(); ++x) {
-      // Over black: each channel times the opacity, the fraction dropped (as ImageMagick does).
-      const unsigned a = qAlpha(in[x]);
-      out[3 * x] = static_cast<std::uint8_t>(qBlue(in[x]) * a / 255);
-      out[3 * x + 1] = static_cast<std::uint8_t>(qGreen(in[x]) * a / 255);
-      out[3 * x + 2] = static_cast<std::uint8_t>(qRed(in[x]) * a / 255);
-    }
-  }
-  return image;
-}
-
-QImage ToQImage(const CBitMap& image) {
-  QImage out(image.Width(), image.Height(), QImage::Format_RGB888);
-  for (int y = 0; y < image.Height(); ++y) {
-    const std::uint8_t* in = image.Pixels() + std::int64_t{image.Height() - 1 - y} * image.RowStride();
-    std::uint8_t* row = out.scanLine(y);
-    for (int x = 0; x < image.Width(); ++x) {
-      row[3 * x] = in[3 * x + 2];
-      row[3 * x + 1] = in[3 * x + 1];
-      row[3 * x + 2] = in[3 * x];
-    }
-  }
-  return out;
-}
-
 WriteOutcome SaveBytes(const std::string& path, const char* data, qint64 size, Overwrite mode) {
   // Through the one atomic writer, like every file the programs write.
   return WriteFileAtomically(path, {reinterpret_cast<const std::uint8_t*>(data), static_cast<std::size_t>(size)}, mode);
@@ -166,6 +135,37 @@ bool EncodeGif(const std::vector<const CBitMap*>& frames, int delay, std::vector
 }
 
 }  // namespace
+
+std::unique_ptr<CBitMap> FromQImage(const QImage& read) {
+  const QImage argb = read.convertToFormat(QImage::Format_ARGB32);
+  auto image = std::make_unique<CBitMap>(argb.width(), argb.height(), PixelColor{});
+  for (int y = 0; y < argb.height(); ++y) {
+    const auto* in = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+    std::uint8_t* out = image->Pixels() + std::int64_t{argb.height() - 1 - y} * image->RowStride();
+    for (int x = 0; x < argb.width(); ++x) {
+      // Over black: each channel times the opacity, the fraction dropped (as ImageMagick does).
+      const unsigned a = qAlpha(in[x]);
+      out[3 * x] = static_cast<std::uint8_t>(qBlue(in[x]) * a / 255);
+      out[3 * x + 1] = static_cast<std::uint8_t>(qGreen(in[x]) * a / 255);
+      out[3 * x + 2] = static_cast<std::uint8_t>(qRed(in[x]) * a / 255);
+    }
+  }
+  return image;
+}
+
+QImage ToQImage(const CBitMap& image) {
+  QImage out(image.Width(), image.Height(), QImage::Format_RGB888);
+  for (int y = 0; y < image.Height(); ++y) {
+    const std::uint8_t* in = image.Pixels() + std::int64_t{image.Height() - 1 - y} * image.RowStride();
+    std::uint8_t* row = out.scanLine(y);
+    for (int x = 0; x < image.Width(); ++x) {
+      row[3 * x] = in[3 * x + 2];
+      row[3 * x + 1] = in[3 * x + 1];
+      row[3 * x + 2] = in[3 * x];
+    }
+  }
+  return out;
+}
 
 ImageFileRead ReadImageFile(const std::string& path) {
   const auto head = ReadFileBytes(path, 2);

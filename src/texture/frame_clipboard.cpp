@@ -1,0 +1,111 @@
+#include "texture/frame_clipboard.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <cstring>
+
+#include "frames/sheet.h"
+#include "texture/image_files.h"
+
+namespace kesmar {
+
+namespace {
+
+constexpr char kMagic[4] = {'K', 'S', 'M', 'F'};
+constexpr std::int32_t kSide = 32;
+constexpr std::size_t kFrameBytes = std::size_t{kSide} * kSide * 3;  // 32 x 3 is already a multiple of 4
+// More than any cursor holds; a larger count in the private type is taken as damage.
+constexpr std::uint32_t kMaxPastedFrames = 1'000'000;
+
+QByteArray Payload(const std::vector<const CBitMap*>& frames) {
+  QByteArray bytes;
+  bytes.reserve(static_cast<qsizetype>(8 + frames.size() * kFrameBytes));
+  bytes.append(kMagic, 4);
+  const auto count = static_cast<std::uint32_t>(frames.size());
+  for (int shift = 0; shift < 32; shift += 8) bytes.append(static_cast<char>((count >> shift) & 0xFF));
+  for (const CBitMap* frame : frames) {
+    if (frame != nullptr && frame->HasPixels() && frame->PixelBytes() == kFrameBytes) {
+      bytes.append(reinterpret_cast<const char*>(frame->Pixels()), static_cast<qsizetype>(kFrameBytes));
+    } else {
+      bytes.append(static_cast<qsizetype>(kFrameBytes), '\0');
+    }
+  }
+  return bytes;
+}
+
+// The exact frames of the private type, or nothing when the bytes are not whole.
+bool FromPayload(const QByteArray& bytes, std::vector<std::unique_ptr<CBitMap>>& frames) {
+  if (bytes.size() < 8 || std::memcmp(bytes.constData(), kMagic, 4) != 0) return false;
+  std::uint32_t count = 0;
+  for (int i = 0; i < 4; ++i) count |= std::uint32_t{static_cast<std::uint8_t>(bytes[4 + i])} << (8 * i);
+  if (count == 0 || count > kMaxPastedFrames) return false;
+  if (static_cast<std::uint64_t>(bytes.size()) != 8 + std::uint64_t{count} * kFrameBytes) return false;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    auto frame = CBitMap::Unfilled(kSide, kSide);
+    std::memcpy(frame->Pixels(), bytes.constData() + 8 + std::size_t{i} * kFrameBytes, kFrameBytes);
+    frames.push_back(std::move(frame));
+  }
+  return true;
+}
+
+std::string SizeText(const QImage& image) {
+  return std::to_string(image.width()) + "x" + std::to_string(image.height());
+}
+
+}  // namespace
+
+std::unique_ptr<QMimeData> FramesToMime(const std::vector<const CBitMap*>& frames) {
+  auto mime = std::make_unique<QMimeData>();
+  std::unique_ptr<CBitMap> sheet;
+  const CBitMap* picture = frames.size() == 1 ? frames.front() : nullptr;
+  if (picture == nullptr || !picture->HasPixels()) {
+    sheet = BuildSheet(frames, SheetLayout::Vertical);
+    picture = sheet.get();
+  }
+  const QImage image = ToQImage(*picture);
+  // PNG bytes under their own type as well, so that a reader asking for image/png gets them
+  // as written, not as Qt's conversion of the image.
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  mime->setImageData(image);
+  mime->setData(QStringLiteral("image/png"), png);
+  mime->setData(QString::fromLatin1(kFramesMimeType), Payload(frames));
+  return mime;
+}
+
+PastedFrames FramesFromMime(const QMimeData* mime) {
+  PastedFrames pasted;
+  if (mime == nullptr) {
+    pasted.Reason = "В буфере обмена нет рисунка.";
+    return pasted;
+  }
+  const QString own = QString::fromLatin1(kFramesMimeType);
+  if (mime->hasFormat(own) && FromPayload(mime->data(own), pasted.Frames)) return pasted;
+  pasted.Frames.clear();
+  QImage image;
+  if (mime->hasImage()) image = qvariant_cast<QImage>(mime->imageData());
+  if (image.isNull() && mime->hasFormat(QStringLiteral("image/png"))) {
+    image.loadFromData(mime->data(QStringLiteral("image/png")), "PNG");
+  }
+  if (image.isNull()) {
+    pasted.Reason = "В буфере обмена нет рисунка.";
+    return pasted;
+  }
+  if (image.width() % kSide != 0 || image.height() % kSide != 0) {
+    pasted.Reason = "Рисунок из буфера обмена размером " + SizeText(image) +
+                    " не вставлен: кадр - это рисунок 32x32, лист кадров - со сторонами, кратными 32.";
+    return pasted;
+  }
+  std::unique_ptr<CBitMap> picture = FromQImage(image);
+  if (image.width() == kSide && image.height() == kSide) {
+    pasted.Frames.push_back(std::move(picture));
+  } else {
+    pasted.Frames = CutSheet(*picture, GuessSheetLayout(picture->Width(), picture->Height()));
+  }
+  return pasted;
+}
+
+}  // namespace kesmar
