@@ -120,6 +120,12 @@ void TKesmar::CreateMenu() {
   mnuRedo = MainMenu->AddItem(mnuCorrect, "mnuRedo", kRedo);
   mnuRedo->SetShortCut(scCtrl | 'Y');
   mnuRedo->AddShortCut(scCtrl | scShift | 'Z');
+  mnuCut = MainMenu->AddItem(mnuCorrect, "mnuCut", "Вырезать");
+  mnuCut->SetShortCut(scCtrl | 'X');
+  mnuCopy = MainMenu->AddItem(mnuCorrect, "mnuCopy", "Копировать");
+  mnuCopy->SetShortCut(scCtrl | 'C');
+  mnuPaste = MainMenu->AddItem(mnuCorrect, "mnuPaste", "Вставить");
+  mnuPaste->SetShortCut(scCtrl | 'V');
   mnuToolz = MainMenu->AddSubmenu("mnuToolz", "Инструменты");
   mnuEdit = MainMenu->AddItem(mnuToolz, "mnuEdit", "Редактровать кадр");
   mnuTest = MainMenu->AddItem(mnuToolz, "mnuTest", "Тездовая Кнобга");
@@ -194,6 +200,9 @@ void TKesmar::BindEvents() {
   mnuAbout->OnClick = [this](TComponent* s) { mnuAboutClick(s); };
   mnuUndo->OnClick = [this](TComponent* s) { mnuUndoClick(s); };
   mnuRedo->OnClick = [this](TComponent* s) { mnuRedoClick(s); };
+  mnuCut->OnClick = [this](TComponent* s) { mnuCutClick(s); };
+  mnuCopy->OnClick = [this](TComponent* s) { mnuCopyClick(s); };
+  mnuPaste->OnClick = [this](TComponent* s) { mnuPasteClick(s); };
   listenKey_ = cursor_.Listen([this](CursorEvent e) { CursorChanged(e); });
 }
 

@@ -76,6 +76,9 @@ class TKesmar : public TForm {
   TMenuItem* mnuCorrect;  // «Правка»
   TMenuItem* mnuUndo;
   TMenuItem* mnuRedo;
+  TMenuItem* mnuCut;
+  TMenuItem* mnuCopy;
+  TMenuItem* mnuPaste;
   TMenuItem* mnuPreview;
   // Files in and out: sheets, recent textures, the band's drag.
   TMenuItem* mnuImportSheet;
@@ -171,6 +174,12 @@ class TKesmar : public TForm {
   // Asks before Edit overwrites the handed-out file `path`, changed since it was written or
   // brought back; true to go on.
   bool MayReplaceTempFrame(const std::string& path);
+
+  // The clipboard (clipboard.cpp). Copy puts the current frame there; false without one.
+  bool CopyFrames();
+  void mnuCopyClick(TComponent* Sender);
+  void mnuCutClick(TComponent* Sender);
+  void mnuPasteClick(TComponent* Sender);
 
   // Files in and out (files.cpp).
   // Files dropped on the window, or on the band (`slot` then the band slot under the drop).

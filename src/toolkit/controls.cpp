@@ -33,7 +33,7 @@ namespace kesmar {
 namespace {
 
 // Menu shortcuts win over the edit's own keys (Alt+Backspace would otherwise be undo, and
-// Ctrl+Z the edit's own undo of typing).
+// Ctrl+Z the edit's own undo of typing), but for the clipboard's.
 class Edit : public QLineEdit {
  public:
   using QLineEdit::QLineEdit;
@@ -49,6 +49,11 @@ class Edit : public QLineEdit {
   bool event(QEvent* e) override {
     if (e->type() == QEvent::ShortcutOverride) {
       auto* key = static_cast<QKeyEvent*>(e);
+      // The clipboard's keys and select-all stay the text's own: they act on frames elsewhere.
+      for (const auto standard :
+           {QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste, QKeySequence::SelectAll}) {
+        if (key->matches(standard)) return QLineEdit::event(e);
+      }
       const QKeySequence pressed(key->keyCombination());
       for (const QAction* action : window()->findChildren<QAction*>()) {
         if (action->shortcuts().contains(pressed)) {
