@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   ScriptedDialogs dialogs;
   for (int i = 2; i + 1 < argc; i += 2) {
     dialogs.Choose(argv[i + 1]);
-    (std::string(argv[i]) == "save" ? form->mnuSave : form->mnuOpen)->Click();
+    (std::string(argv[i]) == "save" ? form->mnuSaveAs : form->mnuOpen)->Click();
   }
   return 0;
 }

@@ -563,7 +563,7 @@ TEST_F(FilesTest, RecentTexturesAndTheFolderTheDialogsStartIn) {
 
   // A saved texture becomes the newest; the dialogs start in its folder; a new window remembers.
   dialogs_.Choose(Path("saved.bmp"));
-  QTest::keyClick(w->Window(), Qt::Key_S, Qt::ControlModifier);
+  QTest::keyClick(w->Window(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
   Restart();
   EXPECT_EQ(w->UserSettings().RecentFiles().front(), Path("saved.bmp"));
   EXPECT_EQ(w->UserSettings().RecentFiles().size(), std::size_t(kRecentFilesKept));
@@ -624,6 +624,7 @@ TEST_F(FilesTest, TheFileMenuAndItsKeys) {
                                                              {"Открыть", "Ctrl+O"},
                                                              {"Недавние", ""},
                                                              {"Сохранить", "Ctrl+S"},
+                                                             {"Сохранить как…", "Ctrl+Shift+S"},
                                                              {"Импорт листа кадров…", "Ctrl+I"},
                                                              {"Экспорт листа кадров…", "Ctrl+E"},
                                                              {"Выход", "Alt+Backspace"}};

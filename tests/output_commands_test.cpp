@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <functional>
 
+#include "common/paths.h"
 #include "image/bmp_codec.h"
 #include "texture/texture.h"
 
@@ -97,7 +98,7 @@ TEST_F(OutputTest, SavedCursorsReopenWithTheSameFrames) {
     OpenThroughShortcut(Path("source.bmp"));
     messages_.Clear();
     dialogs_.Choose(Path(c.name));
-    QTest::keyClick(w->Window(), Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(w->Window(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     if (c.produced[0] == '\0') {
       EXPECT_EQ(messages_.Messages(),
                 std::vector<std::string>{
@@ -178,6 +179,88 @@ TEST_F(OutputTest, ExportFrameNamesTheFileItCouldNotWrite) {
     EXPECT_FALSE(Exists(path));
     messages_.Clear();
   }
+}
+
+// Save writes the file the cursor came from, in its format, as Save As would write it there.
+TEST_F(OutputTest, SaveWritesTheCurrentFileInItsFormatWithoutADialog) {
+  const std::string strip = MagickBitmap("walk.bmp", 32, 96);
+  const std::string surface = SurfaceOf(strip);
+  const std::string game = GameFileOf(surface);
+  for (const std::string& file : {strip, surface, game}) {
+    const std::string name = FileNamePart(file);
+    SCOPED_TRACE(name);
+    questions_.Answer(TAnswer::No);
+    OpenThroughShortcut(file);
+    ASSERT_EQ(w->Cursor().Frames().Count(), 3);
+    EXPECT_EQ(w->CurrentFile(), file);
+    EXPECT_EQ(w->Caption(), name + " — Kesmar");
+    Click(w->btnRight);
+    EXPECT_EQ(w->Caption(), name + "* — Kesmar");
+    messages_.Clear();
+    questions_.Clear();
+    const std::size_t asked = dialogs_.Requests().size();
+    QTest::keyClick(w->Window(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(dialogs_.Requests().size(), asked) << "no dialog";
+    EXPECT_TRUE(questions_.Questions().empty()) << "nothing asked";
+    EXPECT_EQ(messages_.Messages(), std::vector<std::string>{"Saved " + file});
+    EXPECT_FALSE(w->Cursor().Modified());
+    EXPECT_EQ(w->Caption(), name + " — Kesmar");
+
+    // Save As of the same frames, to another file of the format, offered under the cursor's name.
+    const std::string copy = Path("copy" + name.substr(name.rfind('.')));
+    dialogs_.Choose(copy);
+    QTest::keyClick(w->Window(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(dialogs_.Requests().back().FileName, "walk" + name.substr(name.rfind('.')));
+    EXPECT_EQ(dialogs_.Requests().back().InitialDir, DirectoryPart(file));
+    EXPECT_EQ(Bytes(copy), Bytes(file));
+    EXPECT_EQ(w->CurrentFile(), copy) << "the file saved to is the current one now";
+    messages_.Clear();
+    questions_.Clear();
+  }
+}
+
+// A file Save could not write again as it is (another kind by its name, or a name whose case
+// the converters change) makes Save ask for a file; so does a cursor that never had one.
+TEST_F(OutputTest, SaveAsksWhereItCannotWriteTheCurrentFileAgain) {
+  const std::string strip = MagickBitmap("walk.bmp", 32, 64);
+  const std::string oddName = Path("walk.tex");
+  const std::string upper = Path("WALK.DDS");
+  QFile::copy(QString::fromStdString(strip), QString::fromStdString(oddName));
+  QFile::copy(QString::fromStdString(SurfaceOf(strip)), QString::fromStdString(upper));
+  for (const std::string& file : {oddName, upper, std::string()}) {
+    SCOPED_TRACE(file.empty() ? "no file" : file);
+    questions_.Answer(TAnswer::No);
+    if (file.empty()) {
+      QTest::keyClick(w->Window(), Qt::Key_N, Qt::ControlModifier);
+      Load(2, 1);
+    } else {
+      OpenThroughShortcut(file);
+      ASSERT_EQ(w->Cursor().Frames().Count(), 2);
+    }
+    EXPECT_EQ(w->CurrentFile(), "");
+    dialogs_.Cancel();
+    QTest::keyClick(w->Window(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_FALSE(dialogs_.Requests().empty());
+    EXPECT_EQ(dialogs_.Requests().back().DialogName, "SaveDialog");
+    EXPECT_EQ(dialogs_.Requests().back().FileName, w->Cursor().Name() + ".mmp");
+    dialogs_.DropPending();
+  }
+}
+
+// Before the cursor is discarded, «Да» saves to the current file at once.
+TEST_F(OutputTest, SavingBeforeDiscardingWritesTheCurrentFile) {
+  const std::string strip = MagickBitmap("walk.bmp", 32, 64);
+  OpenThroughShortcut(strip);
+  Click(w->btnRight);
+  const std::vector<Picture> moved = WindowFrames();
+  questions_.Answer(TAnswer::Yes);
+  const std::size_t asked = dialogs_.Requests().size();
+  QTest::keyClick(w->Window(), Qt::Key_N, Qt::ControlModifier);
+  EXPECT_EQ(dialogs_.Requests().size(), asked);
+  EXPECT_EQ(w->Cursor().Frames().Count(), 0);
+  EXPECT_EQ(w->Caption(), "Kesmar");
+  OpenThroughShortcut(strip);
+  EXPECT_EQ(WindowFrames(), moved);
 }
 
 TEST_F(OutputTest, ExportWithoutFramesShowsNoDialog) {

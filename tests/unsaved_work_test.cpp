@@ -32,10 +32,10 @@ struct Seen {
 
 class UnsavedWorkTest : public CommandTest {
  protected:
-  // Three frames opened from walk.bmp, then frame 2 deleted: modified.
-  void ModifiedWalk() {
-    WriteFrames("walk.bmp", {1, 2, 3});
-    OpenThroughShortcut(Path("walk.bmp"));
+  // Three frames opened from `file` (walk.bmp), then frame 2 deleted: modified.
+  void ModifiedWalk(const std::string& file = "walk.bmp") {
+    WriteFrames(file, {1, 2, 3});
+    OpenThroughShortcut(Path(file));
     ASSERT_FALSE(w->Cursor().Modified());
     w->Track->SetPosition(2);
     Click(w->btnDel);
@@ -62,22 +62,31 @@ class UnsavedWorkTest : public CommandTest {
 
 TEST_F(UnsavedWorkTest, TitleMarksTheModifiedCursorUntilSavedOrUndone) {
   EXPECT_EQ(w->Caption(), "Kesmar");
+  // Without a file of its own the title names the cursor.
+  Load(2, 1);
+  Click(w->btnRight);
+  EXPECT_EQ(w->Caption(), "cursor_attack* — Kesmar");
+  // With one, the file.
+  questions_.Answer(TAnswer::No);
   ModifiedWalk();
-  EXPECT_EQ(w->Caption(), "walk* — Kesmar");
+  EXPECT_EQ(w->Caption(), "walk.bmp* — Kesmar");
   QTest::keyClick(w->Window(), Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_EQ(w->Caption(), "Kesmar");  // back at the opened state
+  EXPECT_EQ(w->Caption(), "walk.bmp — Kesmar");  // back at the opened state
   QTest::keyClick(w->Window(), Qt::Key_Y, Qt::ControlModifier);
-  EXPECT_EQ(w->Caption(), "walk* — Kesmar");
+  EXPECT_EQ(w->Caption(), "walk.bmp* — Kesmar");
   dialogs_.Choose(Path("walk2.bmp"));
-  QTest::keyClick(w->Window(), Qt::Key_S, Qt::ControlModifier);
+  QTest::keyClick(w->Window(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(messages_.Messages(), std::vector<std::string>{"Saved " + Path("walk2.bmp")});
-  EXPECT_EQ(w->Caption(), "Kesmar");
+  EXPECT_EQ(w->Caption(), "walk2.bmp — Kesmar");
   // Undoing past the save is a change again; a cancelled save keeps the mark.
   QTest::keyClick(w->Window(), Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_EQ(w->Caption(), "walk* — Kesmar");
+  EXPECT_EQ(w->Caption(), "walk2.bmp* — Kesmar");
   dialogs_.Cancel();
-  QTest::keyClick(w->Window(), Qt::Key_S, Qt::ControlModifier);
-  EXPECT_EQ(w->Caption(), "walk* — Kesmar");
+  QTest::keyClick(w->Window(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(w->Caption(), "walk2.bmp* — Kesmar");
+  questions_.Answer(TAnswer::No);
+  QTest::keyClick(w->Window(), Qt::Key_N, Qt::ControlModifier);
+  EXPECT_EQ(w->Caption(), "Kesmar");
 }
 
 // Every way that discards the cursor asks first; each answer does what it says.
@@ -117,7 +126,7 @@ TEST_F(UnsavedWorkTest, EveryWayOutAsksAndEachAnswerIsHonoured) {
     for (const Reply reply : replies) {
       SCOPED_TRACE(testing::Message() << way.name << ", reply " << static_cast<int>(reply));
       Restart();
-      ModifiedWalk();
+      ModifiedWalk("walk.tex");  // opened by its content, no file Save could write again: it asks
       questions_.Clear();
       const std::string target = Path("saved.bmp");
       QFile::remove(QString::fromStdString(target));
@@ -421,7 +430,7 @@ TEST_F(UnsavedWorkTest, FileSizeLimitGivesAnErrorAndKeepsTheFrames) {
   small.rlim_cur = 1000;  // less than the two frames' 6 KB
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   dialogs_.Choose(Path("big.bmp"));
-  QTest::keyClick(w->Window(), Qt::Key_S, Qt::ControlModifier);
+  QTest::keyClick(w->Window(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
   setrlimit(RLIMIT_FSIZE, &old);
   EXPECT_EQ(messages_.Messages(), std::vector<std::string>{"Не удалось сохранить файл:\r\n" + Path("big.bmp") +
                                                            "\r\nПревышен предел размера файла."});

@@ -53,14 +53,16 @@ TEST_F(UserSessionTest, OpenReorderInsertDeleteSaveReopen) {
   ASSERT_EQ(expected.size(), 5u);
 
   w->CurName->SetText("walk_edited");
+  std::string offered = "walk_edited.mmp";  // the name typed, in the format of the file opened
   for (const char* extension : {".bmp", ".dds", ".mmp"}) {
     SCOPED_TRACE(extension);
     const std::string saved = Path(std::string("walk_edited") + extension);
     messages_.Clear();
     dialogs_.Choose(saved);
-    QTest::keyClick(w->Window(), Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(dialogs_.Requests().back().FileName, "walk_edited.mmp");
+    QTest::keyClick(w->Window(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(dialogs_.Requests().back().FileName, offered);
     EXPECT_EQ(messages_.Messages(), std::vector<std::string>{"Saved " + saved});
+    offered = std::string("walk_edited") + extension;
   }
   for (const char* extension : {".bmp", ".dds", ".mmp"}) {
     SCOPED_TRACE(extension);

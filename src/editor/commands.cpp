@@ -90,6 +90,7 @@ bool TKesmar::OpenTexture(const std::string& path) {
   if (loaded.Transparent) {
     MessageBox("В текстуре есть прозрачность: при сохранении она будет записана непрозрачной.");
   }
+  SetCurrentFile(path);
   RememberTexture(path);
   return true;
 }
@@ -146,17 +147,33 @@ void TKesmar::btnDelClick(TComponent*) {
 }
 
 void TKesmar::mnuSaveClick(TComponent*) { SaveCursor(); }
+void TKesmar::mnuSaveAsClick(TComponent*) { SaveCursorAs(); }
 
 bool TKesmar::SaveCursor() {
+  if (currentFile_.empty()) return SaveCursorAs();
+  if (cursor_.Frames().Count() <= 0) {
+    MessageBox(kNothingToSave);
+    return false;
+  }
+  return SaveCursorTo(currentFile_, false);
+}
+
+bool TKesmar::SaveCursorAs() {
   SaveDialog->Filter = textureFilter_;
-  SaveDialog->FileName = cursor_.Name() + ".mmp";
-  SaveDialog->InitialDir = textureFolder_;
+  // The cursor's name in the current file's format; a cursor from nowhere is offered the game's.
+  const std::string current = FileNamePart(currentFile_);
+  const std::string extension = currentFile_.empty() ? ".mmp" : current.substr(PathWithoutExtension(current).size());
+  SaveDialog->FileName = cursor_.Name() + extension;
+  SaveDialog->InitialDir = currentFile_.empty() ? textureFolder_ : DirectoryPart(currentFile_);
   if (cursor_.Frames().Count() <= 0) {
     MessageBox(kNothingToSave);
     return false;
   }
   if (!SaveDialog->Execute()) return false;
-  const std::string chosen = SaveDialog->FileName;
+  return SaveCursorTo(SaveDialog->FileName, true);
+}
+
+bool TKesmar::SaveCursorTo(const std::string& chosen, bool asked) {
   EditorConversionProgress progress(*this);
   const ConverterSetup setup = progress.Setup(exeDir_);
   const std::string refusal = SaveRefusal(chosen, cursor_.Frames().Count(), setup);
@@ -166,17 +183,25 @@ bool TKesmar::SaveCursor() {
   }
   // The dialog asked about the name typed; the file really replaced may differ in its case.
   const std::string written = FileWrittenBySave(chosen);
-  if (written != chosen && IsFile(written) && AskQuestion(ReplaceQuestion(written), false) != TAnswer::Yes) {
+  if (asked && written != chosen && IsFile(written) && AskQuestion(ReplaceQuestion(written), false) != TAnswer::Yes) {
     return false;
   }
   const std::unique_ptr<CBitMap> strip = AssembleStrip(cursor_.Frames());
   const SaveOutcome saved = SaveTexture(chosen, *strip, setup);
   if (!saved.Text().empty()) MessageBox(saved.Text());
   if (saved.Saved) {
+    SetCurrentFile(saved.File);
     cursor_.MarkSaved();
     RememberTexture(saved.File);
   }
   return saved.Saved;
+}
+
+void TKesmar::SetCurrentFile(const std::string& path) {
+  // A name whose extension Save would write elsewhere (another case) or not at all is no
+  // file to write again without asking.
+  currentFile_ = TargetKindOf(path) != TextureKind::Unknown && FileWrittenBySave(path) == path ? path : std::string();
+  ShowModelState();
 }
 
 void TKesmar::btnExportClick(TComponent*) {

@@ -1,5 +1,6 @@
 #include "editor/kesmar.h"
 
+#include "common/paths.h"
 #include "platform/process.h"
 #include "editor/external_edit.h"
 #include "platform/settings.h"
@@ -108,6 +109,8 @@ void TKesmar::CreateMenu() {
   mnuSave = MainMenu->AddItem(mnuFile, "mnuSave", "Сохранить");
   mnuSave->SetShortCut(scCtrl | 'S');  // 16467
   mnuSave->SetGlyph(SaveGlyph());
+  mnuSaveAs = MainMenu->AddItem(mnuFile, "mnuSaveAs", "Сохранить как…");
+  mnuSaveAs->SetShortCut(scCtrl | scShift | 'S');
   mnuImportSheet = MainMenu->AddItem(mnuFile, "mnuImportSheet", "Импорт листа кадров…");
   mnuImportSheet->SetShortCut(scCtrl | 'I');
   mnuExportSheet = MainMenu->AddItem(mnuFile, "mnuExportSheet", "Экспорт листа кадров…");
@@ -192,6 +195,7 @@ void TKesmar::BindEvents() {
   mnuNew->OnClick = [this](TComponent* s) { mnuNewClick(s); };
   mnuOpen->OnClick = [this](TComponent* s) { mnuOpenClick(s); };
   mnuSave->OnClick = [this](TComponent* s) { mnuSaveClick(s); };
+  mnuSaveAs->OnClick = [this](TComponent* s) { mnuSaveAsClick(s); };
   mnuExit->OnClick = [this](TComponent* s) { btnExitClick(s); };
   mnuEdit->OnClick = [this](TComponent* s) { mnuEditClick(s); };
   mnuTest->OnClick = [this](TComponent* s) { mnuTestClick(s); };
@@ -216,8 +220,13 @@ void TKesmar::CursorChanged(CursorEvent event) {
 }
 
 void TKesmar::ShowModelState() {
-  // Unmodified, the title is the program's alone, as it always was.
-  SetCaption(cursor_.Modified() ? cursor_.Name() + "* — " + kTitle : std::string(kTitle));
+  // With a file, the title names it; without one and unmodified it is the program's alone.
+  const std::string mark = cursor_.Modified() ? "*" : "";
+  if (!currentFile_.empty()) {
+    SetCaption(FileNamePart(currentFile_) + mark + " — " + kTitle);
+  } else {
+    SetCaption(cursor_.Modified() ? cursor_.Name() + mark + " — " + kTitle : std::string(kTitle));
+  }
   mnuUndo->SetCaption(cursor_.CanUndo() ? std::string(kUndo) + " " + cursor_.UndoLabel() : std::string(kUndo));
   mnuUndo->SetEnabled(cursor_.CanUndo());
   mnuRedo->SetCaption(cursor_.CanRedo() ? std::string(kRedo) + " " + cursor_.RedoLabel() : std::string(kRedo));
@@ -294,6 +303,7 @@ void TKesmar::mnuNewClick(TComponent*) {
   if (!MayDiscardChanges()) return;
   const CommandScope command(*this);
   edits_->ForgetAll();  // the new frames' ids start over
+  currentFile_.clear();
   cursor_.New();
   RefreshBand();
 }

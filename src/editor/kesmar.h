@@ -63,6 +63,7 @@ class TKesmar : public TForm {
   TMenuItem* mnuNew;
   TMenuItem* mnuOpen;
   TMenuItem* mnuSave;
+  TMenuItem* mnuSaveAs;
   TMenuItem* mnuExit;
   TOpenDialog* OpenDialog;
   TSaveDialog* SaveDialog;
@@ -113,8 +114,13 @@ class TKesmar : public TForm {
   // Before work would be discarded: asks whether to save a modified cursor. True when the
   // caller may go on (saved, or the user chose not to); false when it must stop.
   bool MayDiscardChanges();
-  // The save command: asks for a file and saves; true when the result is in place.
+  // «Сохранить»: saves to the current file in its format, without a dialog; with no current
+  // file it is SaveCursorAs. True when the result is in place.
   bool SaveCursor();
+  // «Сохранить как…»: asks for a file (the current one's name offered) and saves there.
+  bool SaveCursorAs();
+  // The texture the cursor was opened from or last saved to, which Save writes; "" for none.
+  const std::string& CurrentFile() const { return currentFile_; }
 
   // Frames handed to the paint program, watched until the window ends.
   ExternalEdits& Edits() { return *edits_; }
@@ -166,6 +172,11 @@ class TKesmar : public TForm {
   void btnAddClick(TComponent* Sender);
   void btnDelClick(TComponent* Sender);
   void mnuSaveClick(TComponent* Sender);
+  void mnuSaveAsClick(TComponent* Sender);
+  // Saves the frames to `path`; `asked` when a dialog chose it (and asked about replacing it).
+  bool SaveCursorTo(const std::string& path, bool asked);
+  // `path` becomes the current file when Save can write it again as it is; else there is none.
+  void SetCurrentFile(const std::string& path);
   void btnExportClick(TComponent* Sender);
   void mnuEditClick(TComponent* Sender);
   void mnuExportAllClick(TComponent* Sender);
@@ -231,6 +242,7 @@ class TKesmar : public TForm {
     std::int32_t From = 0;
     int PressX = 0, LastX = 0;
   } drag_;
+  std::string currentFile_;    // what Save writes; "" when it must ask
   std::string textureFolder_;  // where the texture dialogs start
   std::string frameFolder_;    // where the frame dialogs start: the last folder frames came from or went to
   std::unique_ptr<ExternalEdits> edits_;
