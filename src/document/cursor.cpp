@@ -4,9 +4,20 @@
 #include <climits>
 #include <utility>
 
+#include "document/range_steps.h"
 #include "document/steps.h"
 
 namespace kesmar {
+
+namespace {
+// A frame's copy with pixels of its own; a frame without pixels copies as black.
+std::unique_ptr<CBitMap> CopyOf(const CBitMap& image) {
+  if (!image.HasPixels()) return std::make_unique<CBitMap>(image.Width(), image.Height(), PixelColor{});
+  auto copy = CBitMap::Unfilled(image.Width(), image.Height());
+  std::copy(image.Pixels(), image.Pixels() + image.PixelBytes(), copy->Pixels());
+  return copy;
+}
+}  // namespace
 
 CCursor::CCursor() { range_.SetMax(1); }
 
@@ -64,9 +75,97 @@ void CCursor::New() {
 }
 
 bool CCursor::SetPosition(std::int32_t p) {
+  const bool ranged = HasRange();
+  chosen_ = {};
   const bool moved = range_.SetPosition(p);
   RangeOp(moved);
+  if (ranged) Changed();
   return moved;
+}
+
+// --- Ranges
+
+FrameRange CCursor::Selection() const {
+  if (chosen_.First > 0 && chosenAt_ == revision_ && chosen_.Last <= frames_.Count()) return chosen_;
+  const std::int32_t p = range_.Position();
+  return p >= 1 && p <= frames_.Count() ? FrameRange{p, p} : FrameRange{};
+}
+
+void CCursor::ExtendSelection(std::int32_t p) {
+  if (frames_.Count() == 0) return;
+  if (!HasRange()) anchor_ = range_.Position();
+  RangeOp(range_.SetPosition(p));
+  const std::int32_t at = range_.Position();
+  anchor_ = std::clamp(anchor_, 1, frames_.Count());
+  chosen_ = {std::min(anchor_, at), std::max(anchor_, at)};
+  chosenAt_ = revision_;
+  Changed();
+}
+
+void CCursor::SelectAll() {
+  if (frames_.Count() == 0) return;
+  anchor_ = 1;
+  chosen_ = {1, frames_.Count()};
+  chosenAt_ = revision_;
+  Changed();
+}
+
+void CCursor::SelectOne() {
+  if (!HasRange()) return;
+  chosen_ = {};
+  Changed();
+}
+
+void CCursor::ApplyToRange(std::unique_ptr<CStep> step, std::int32_t first, std::int32_t count) {
+  const FrameRange before = Selection();
+  const bool fromStart = anchor_ == before.First;
+  Apply(std::move(step));
+  if (count > 1) {
+    chosen_ = {first, first + count - 1};
+    chosenAt_ = revision_;
+    anchor_ = fromStart ? chosen_.First : chosen_.Last;
+    Changed();
+  }
+}
+
+void CCursor::MoveSelectionBy(std::int32_t delta) {
+  const FrameRange r = Selection();
+  if (r.First == 0) return;
+  const std::int64_t to = std::clamp<std::int64_t>(std::int64_t{r.First} + delta, 1, frames_.Count() - r.Count() + 1);
+  MoveSelectionTo(static_cast<std::int32_t>(to));
+}
+
+void CCursor::MoveSelectionTo(std::int32_t first) {
+  const FrameRange r = Selection();
+  if (r.First == 0 || first < 1 || first > frames_.Count() - r.Count() + 1 || first == r.First) return;
+  ApplyToRange(std::make_unique<CMoveRangeStep>(r.First, r.Count(), first), first, r.Count());
+}
+
+void CCursor::DeleteSelection() {
+  const FrameRange r = Selection();
+  if (r.Count() <= 1) {
+    DeleteCurrent();
+    return;
+  }
+  Apply(std::make_unique<CDeleteRangeStep>(r.First, r.Count()));
+}
+
+void CCursor::DuplicateSelection() {
+  const FrameRange r = Selection();
+  if (r.First == 0) return;
+  std::vector<std::unique_ptr<CBitMap>> copies;
+  for (std::int32_t p = r.First; p <= r.Last; ++p) copies.push_back(CopyOf(*frames_.Find(p)));
+  std::vector<std::unique_ptr<CStep>> insert;
+  insert.push_back(std::make_unique<CInsertStep>(r.Last, std::move(copies)));
+  ApplyToRange(
+      std::make_unique<CCompoundStep>(r.Count() == 1 ? "дублирование кадра" : "дублирование кадров", std::move(insert)),
+      r.Last + 1, r.Count());
+}
+
+void CCursor::ReverseSelection() {
+  const FrameRange r = Selection();
+  if (r.Count() <= 1) return;
+  ApplyToRange(std::make_unique<CReverseRangeStep>(r.First, r.Count()), r.First, r.Count());
 }
 
 void CCursor::Apply(std::unique_ptr<CStep> step) { Perform(std::move(step), false); }

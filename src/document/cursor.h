@@ -29,6 +29,14 @@ enum class CursorEvent {
 };
 using CursorListener = std::function<void(CursorEvent)>;
 
+// Frames First .. Last (both 1..Count), or none (First 0).
+struct FrameRange {
+  std::int32_t First = 0, Last = 0;
+  std::int32_t Count() const { return First > 0 ? Last - First + 1 : 0; }
+  bool Holds(std::int32_t p) const { return First > 0 && p >= First && p <= Last; }
+  friend bool operator==(const FrameRange&, const FrameRange&) = default;
+};
+
 class CCursor {
  public:
   // No frames, Min 0, Max 1, Position 0, the default name.
@@ -83,6 +91,32 @@ class CCursor {
   // step says. Moved and Changed are told as for the commands above.
   void Apply(std::unique_ptr<CStep> step);
 
+  // --- Ranges of frames. The selection is the current frame alone unless a range was chosen;
+  // any change other than a range command, and any move of the position but ExtendSelection,
+  // brings it back to the current frame alone. Choosing tells Changed.
+
+  // The frames selected: a chosen range, else the current frame alone (none without frames).
+  FrameRange Selection() const;
+  // True when more than one frame is selected.
+  bool HasRange() const { return Selection().Count() > 1; }
+  // Shift+click, Shift+arrow: the range from where it started (the current frame) to `p`,
+  // which becomes current.
+  void ExtendSelection(std::int32_t p);
+  // Every frame; the position stays.
+  void SelectAll();
+  // Back to the current frame alone.
+  void SelectOne();
+  // The selected frames as one block, each one step, the block selected after it:
+  // moved `delta` places (clamped to the list), or to start at frame `first` (a drag);
+  void MoveSelectionBy(std::int32_t delta);
+  void MoveSelectionTo(std::int32_t first);
+  // taken out (the frame before them becomes current);
+  void DeleteSelection();
+  // copied after themselves (the copies selected, the last of them current);
+  void DuplicateSelection();
+  // put in reverse order.
+  void ReverseSelection();
+
   // --- History
 
   bool CanUndo() const;
@@ -125,7 +159,14 @@ class CCursor {
   std::string name_ = kDefaultCursorName;
   std::uint64_t revision_ = 0;
 
+  // Applies a range command and selects frames first .. first + count - 1 after it.
+  void ApplyToRange(std::unique_ptr<CStep> step, std::int32_t first, std::int32_t count);
+
   CHistory history_;
+  // A chosen range holds while the revision is the one it was chosen at: every change ends it.
+  FrameRange chosen_;
+  std::int32_t anchor_ = 0;  // where a Shift range started
+  std::uint64_t chosenAt_ = 0;
   bool renaming_ = false;  // the top step is a rename that may still grow
 
   std::vector<std::pair<int, CursorListener>> listeners_;
