@@ -20,13 +20,6 @@ using namespace texture_parts;
 
 namespace {
 
-// The leftover rows of a loaded strip.
-LoadOutcome Finish(LoadOutcome outcome) {
-  if (outcome.Image && outcome.Image->HasPixels() && outcome.Image->Height() > 0)
-    outcome.LeftoverRows = outcome.Image->Height() % kFrameRows;
-  return outcome;
-}
-
 // Width and height a surface or game-format file claims, from its header alone.
 ConverterResult SourceSize(const std::string& path, bool gameFormat, std::uint32_t& width, std::uint32_t& height,
                            std::uintmax_t& fileBytes) {
@@ -175,37 +168,7 @@ constexpr char kWrongSize[] = "размер картинки не тот, что
 
 }  // namespace
 
-LoadOutcome LoadTexture(const std::string& path, const ConverterSetup& setup) {
-  LoadOutcome outcome;
-  std::optional<ScratchFolder> scratch;  // lives while the converted bitmap is read
-  const BitmapSource source = BitmapOf(path, scratch, setup);
-  if (!source.Ok) {
-    outcome.ConverterFailure = source.Failure;
-    return outcome;
-  }
-  outcome.Transparent = source.Transparent;
-  FileBytes bytes;
-  if (source.Converted) {
-    // A 24-bit bitmap of the source's size, and not one byte more.
-    if (auto read = ReadOutput(kTexconv, source.Path, source.Size, bytes); !read) {
-      outcome.ConverterFailure = read.Reason;
-      return outcome;
-    }
-  } else if (auto read = ReadWholeFile(source.Path)) {
-    bytes = std::move(*read);
-  }
-  ReadOutcome read = DecodeBmp(bytes.Span(), source.Name);
-  if (read.Image->HasPixels() && !FitsSource(source, read.Image->Width(), read.Image->Height())) {
-    outcome.ConverterFailure = Invalid(kTexconv, kWrongSize);
-    return outcome;
-  }
-  outcome.Image = std::move(read.Image);
-  outcome.Reason = std::move(read.Reason);
-  outcome.Detail = std::move(read.Detail);
-  return Finish(std::move(outcome));
-}
-
-FramesOutcome LoadFrames(const std::string& path, const ConverterSetup& setup, bool cut) {
+FramesOutcome LoadFrames(const std::string& path, const ConverterSetup& setup, LoadDepth depth) {
   FramesOutcome outcome;
   std::optional<ScratchFolder> scratch;  // lives while the converted bitmap is read
   const BitmapSource source = BitmapOf(path, scratch, setup);
@@ -215,10 +178,17 @@ FramesOutcome LoadFrames(const std::string& path, const ConverterSetup& setup, b
   }
   outcome.Transparent = source.Transparent;
   FileReader file(source.Path);
-  if (!file.IsOpen()) return outcome;
+  if (!file.IsOpen()) {
+    if (source.Converted)
+      outcome.ConverterFailure = std::string("Не удаётся прочитать результат конвертера ") + kTexconv + ".";
+    return outcome;
+  }
   if (source.Converted && file.Size() != source.Size) {
-    outcome.ConverterFailure =
-        Invalid(kTexconv, file.Size() < source.Size ? "он обрезан" : "после данных лишние байты");
+    // A 24-bit bitmap of the source's size, and not one byte more.
+    outcome.ConverterFailure = Invalid(
+        kTexconv, file.Size() < source.Size
+                      ? "он обрезан (" + std::to_string(file.Size()) + " байт из " + std::to_string(source.Size) + ")"
+                      : "после данных лишние байты");
     return outcome;
   }
   std::uint8_t head[kBmpHeaderSize];
@@ -230,22 +200,37 @@ FramesOutcome LoadFrames(const std::string& path, const ConverterSetup& setup, b
   outcome.BitCount = layout.BitCount;
   outcome.Reason = layout.Reason;
   outcome.Detail = layout.Detail;
-  if (!layout.Readable) return outcome;
+  // A refused strip keeps the header fields read before the refusal.
+  const auto refused = [&] {
+    if (depth == LoadDepth::Strip) outcome.Image = DecodeBmp({head, got}, source.Name).Image;
+    return std::move(outcome);
+  };
+  if (!layout.Readable) return refused();
   if (!FitsSource(source, layout.Width, layout.Height)) {
     outcome.ConverterFailure = Invalid(kTexconv, kWrongSize);
     return outcome;
   }
   outcome.LeftoverRows = layout.Height % kFrameRows;
   outcome.Read = true;
-  if (!cut || layout.Width != kFrameRows) return outcome;  // no frames (the caller tells the width)
-  // Rows go from a small buffer straight into their frames; the strip never exists whole.
+  if (depth == LoadDepth::Header) return outcome;
+  if (depth == LoadDepth::Frames && layout.Width != kFrameRows) return outcome;  // the caller tells the width
   if (!file.Seek(layout.PixelOffset)) {
     outcome.Read = false;
+    return refused();
+  }
+  const std::size_t stride = static_cast<std::size_t>(layout.Stride);
+  if (depth == LoadDepth::Strip) {
+    auto strip = CBitMap::Unfilled(layout.Width, layout.Height);
+    if (file.Read(strip->Pixels(), strip->PixelBytes()) != strip->PixelBytes()) {
+      outcome.Read = false;  // the file shrank under us
+      return refused();
+    }
+    outcome.Image = std::move(strip);
     return outcome;
   }
+  // Rows go from a small buffer straight into their frames; the strip never exists whole.
   StripCutter cutter(layout.Height);
   constexpr std::size_t kRowsAtOnce = 1024;
-  const std::size_t stride = static_cast<std::size_t>(layout.Stride);
   const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kRowsAtOnce * stride);
   for (std::int64_t left = layout.Height; left > 0;) {
     const std::size_t rows = static_cast<std::size_t>(std::min<std::int64_t>(left, kRowsAtOnce));
