@@ -66,20 +66,15 @@ void TKesmar::DropFiles(const std::vector<std::string>& files, std::optional<std
     const TextureKind kind = DetectTextureKind(file);
     if (kind == TextureKind::Mmp || kind == TextureKind::Dds) {
       what = Dropped::Texture;
-    } else if (kind == TextureKind::Bmp) {
-      // A bitmap one frame high is a frame; a taller strip, a texture.
-      ReadOutcome read = ReadBmpFile(file);
-      if (read.Image->Width() == kFrameSize && read.Image->Height() == kFrameSize && read.Image->HasPixels()) {
+    } else if (kind != TextureKind::Missing) {
+      ReadOutcome read = ReadFramePicture(file);
+      const CBitMap& image = *read.Image;
+      if (image.HasPixels() && image.Width() == kFrameSize && image.Height() == kFrameSize) {
         what = Dropped::Frame;
         frame = std::move(read.Image);
-      } else if (read.Image->Width() == kFrameSize && read.Image->Height() > kFrameSize) {
+      } else if (kind == TextureKind::Bmp && image.Width() == kFrameSize && image.Height() > kFrameSize) {
+        // A bitmap one frame high is a frame; a taller strip, a texture.
         what = Dropped::Texture;
-      }
-    } else if (kind == TextureKind::Unknown) {
-      ImageFileRead read = ReadImageFile(file);
-      if (read.Image && read.Image->Width() == kFrameSize && read.Image->Height() == kFrameSize) {
-        what = Dropped::Frame;
-        frame = std::move(read.Image);
       }
     }
     if (what == Dropped::Texture) textures.push_back(file);
@@ -269,8 +264,8 @@ void TKesmar::ExternalEditSaved(const std::string& path) {
     ShowStatus(name + " сохранён, но его кадра больше нет: ничего не заменено");
     return;
   }
-  ImageFileRead read = ReadImageFile(path);
-  if (!read.Image) {
+  ReadOutcome read = ReadFramePicture(path);
+  if (!read.Image->HasPixels()) {
     ShowStatus(name + " сохранён, но не читается как рисунок: кадр " + std::to_string(p) + " не заменён");
     return;
   }

@@ -346,20 +346,16 @@ int RunJoin(const JoinOptions& options, Context& context) {
         ShowMessage(kMsgMissing + name);
         allFit = false;
       } else {
-        // Bitmaps through our reader, as always (a refused one keeps its header's size for the
-        // message); other pictures through Qt's.
-        std::unique_ptr<CBitMap> image;
-        if (DetectTextureKind(name) == TextureKind::Bmp) {
-          ReadOutcome read = ReadBmpFile(name);
-          if (!read.Reason.empty()) ShowMessage(read.Reason);
-          image = std::move(read.Image);
-        } else {
-          image = ReadImageFile(name).Image;
-        }
-        if (!image || !image->HasPixels() || image->Width() != kFrameSize || image->Height() != kFrameSize) {
+        // The one rule for frame files (a refused bitmap keeps its header's size for the
+        // message, and the bitmap reader's refusal is told in its own words).
+        ReadOutcome read = ReadFramePicture(name);
+        if (!read.Image->HasPixels() && !read.Reason.empty() && DetectTextureKind(name) == TextureKind::Bmp)
+          ShowMessage(read.Reason);
+        const std::unique_ptr<CBitMap> image = std::move(read.Image);
+        if (!image->HasPixels() || image->Width() != kFrameSize || image->Height() != kFrameSize) {
           BreakProgressLine();
-          ShowMessage(kMsgNotFrame + name + " (" + std::to_string(image ? image->Width() : 0) + "x" +
-                      std::to_string(image ? image->Height() : 0) + ")");
+          ShowMessage(kMsgNotFrame + name + " (" + std::to_string(image->Width()) + "x" +
+                      std::to_string(image->Height()) + ")");
           allFit = false;
         }
         if (allFit) builder.Put(done, *image);
