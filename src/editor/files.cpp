@@ -23,7 +23,6 @@ constexpr int kDragStart = 4;     // pixels the pointer moves before a press bec
 constexpr int kPagingEdge = 10;   // pixels from the band's end where a drag pages it
 constexpr int kPagingStep = 150;  // milliseconds between two pages
 
-constexpr char kNoFrames[] = "Невозможно сохранить файл: нет ни одного кадра!";
 constexpr char kNoCells[] = "В листе нет ни одной клетки 32x32: ";
 constexpr char kSheetWritten[] = "Лист кадров записан:\r\n";
 constexpr char kSheetNotWritten[] = "Не удалось записать лист кадров:\r\n";
@@ -193,7 +192,7 @@ void TKesmar::mnuImportSheetClick(TComponent*) {
 void TKesmar::mnuExportSheetClick(TComponent*) {
   const std::int32_t count = cursor_.Frames().Count();
   if (count <= 0) {
-    MessageBox(kNoFrames);
+    MessageBox(kNothingToSave);
     return;
   }
   SaveSheet->Filter = kSheetSaveFilter;

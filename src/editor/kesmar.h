@@ -39,6 +39,8 @@ inline constexpr const char* kSheetSaveFilter =
     "Лист PNG (*.png)|*.png|Лист битмапом (*.bmp)|*.bmp|Анимация GIF (*.gif)|*.gif";
 // The title of the window, the application and its message boxes.
 inline constexpr const char* kTitle = "Kesmar";
+// Save and sheet export of a cursor without frames.
+inline constexpr const char* kNothingToSave = "Невозможно сохранить файл: нет ни одного кадра!";
 
 class TKesmar : public TForm {
   // First, so that it outlives the members that may keep something in it when they end.
