@@ -74,9 +74,9 @@ void CCursor::New() {
   Changed();
 }
 
-bool CCursor::SetPosition(std::int32_t p) {
-  const bool ranged = HasRange();
-  chosen_ = {};
+bool CCursor::SetPosition(std::int32_t p, bool keepRange) {
+  const bool ranged = HasRange() && !keepRange;
+  if (!keepRange) chosen_ = {};
   const bool moved = range_.SetPosition(p);
   RangeOp(moved);
   if (ranged) Changed();

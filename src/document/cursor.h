@@ -65,8 +65,9 @@ class CCursor {
   void Load(CFrames frames, std::string name);
   // New: the default name, no frames, Min 1, Max 1, Position 1; a new, unmodified history.
   void New();
-  // Moves the position as the user does (clamped); true when it moved. Not a step.
-  bool SetPosition(std::int32_t p);
+  // Moves the position as the user does (clamped); true when it moved. Not a step. A chosen
+  // range is given up unless `keepRange` (the band paging while a range is dragged).
+  bool SetPosition(std::int32_t p, bool keepRange = false);
   // "<": swaps the current frame with the one before and follows it.
   void MoveLeft();
   // ">": swaps the current frame with the one after and follows it.

@@ -11,10 +11,12 @@
 namespace kesmar {
 
 bool TKesmar::CopyFrames() {
-  const CBitMap* frame = cursor_.Current();
-  if (frame == nullptr) return false;
+  const FrameRange range = cursor_.Selection();
+  if (range.First == 0) return false;
+  std::vector<const CBitMap*> frames;
+  for (std::int32_t p = range.First; p <= range.Last; ++p) frames.push_back(cursor_.Frames().Find(p));
   // The clipboard takes the data over; Qt deletes it when it is replaced.
-  QGuiApplication::clipboard()->setMimeData(FramesToMime({frame}).release());
+  QGuiApplication::clipboard()->setMimeData(FramesToMime(frames).release());
   return true;
 }
 
@@ -23,7 +25,7 @@ void TKesmar::mnuCopyClick(TComponent*) { CopyFrames(); }
 void TKesmar::mnuCutClick(TComponent*) {
   if (!CopyFrames()) return;
   const CommandScope command(*this);
-  cursor_.DeleteCurrent();
+  cursor_.DeleteSelection();
   RefreshBand();
 }
 

@@ -216,6 +216,16 @@ void TKesmar::btnExportClick(TComponent*) {
   MessageBox(WriteImageFile(name, *frame) ? std::string(kFrameExported) : kFrameNotExported + name);
 }
 
+void TKesmar::mnuSelectAllClick(TComponent*) { cursor_.SelectAll(); }
+void TKesmar::mnuDuplicateClick(TComponent*) { cursor_.DuplicateSelection(); }
+void TKesmar::mnuReverseClick(TComponent*) { cursor_.ReverseSelection(); }
+
+void TKesmar::mnuAddEmptyClick(TComponent*) {
+  std::vector<std::unique_ptr<CBitMap>> empty;
+  empty.push_back(std::make_unique<CBitMap>(kFrameSize, kFrameSize, PixelColor{}));
+  InsertFrames(cursor_.Position(), std::move(empty));
+}
+
 bool TKesmar::MayReplaceTempFrame(const std::string& path) {
   if (!edits_->ChangedUnseen(path)) return true;
   return AskQuestion("Кадр в файле «" + path +
@@ -241,9 +251,16 @@ void TKesmar::mnuEditClick(TComponent*) {
   MessageBox(kEditHint);
 }
 
-void TKesmar::mnuExportAllClick(TComponent*) {
+void TKesmar::mnuExportAllClick(TComponent*) { ExportFrames(1, cursor_.Frames().Count()); }
+
+void TKesmar::mnuExportRangeClick(TComponent*) {
+  const FrameRange range = cursor_.Selection();
+  ExportFrames(range.First, range.Last);
+}
+
+void TKesmar::ExportFrames(std::int32_t first, std::int32_t last) {
   const CFrames& frames = cursor_.Frames();
-  const std::int32_t count = frames.Count();
+  const std::int32_t count = first >= 1 ? last - first + 1 : 0;
   SaveDialog->Filter = "Битмапы 32x32 - " + std::to_string(count) + " штук|*.bmp";
   SaveDialog->FileName = cursor_.Name() + ".bmp";
   SaveDialog->InitialDir = frameFolder_;
@@ -276,7 +293,7 @@ void TKesmar::mnuExportAllClick(TComponent*) {
     std::vector<std::string> names;
     std::vector<const CBitMap*> images;
     for (std::int32_t i = 1; i <= count; ++i) {
-      const CBitMap* frame = frames.Find(i);
+      const CBitMap* frame = frames.Find(first - 1 + i);
       if (frame == nullptr) continue;
       names.push_back(base + ZeroPad(i, digits) + extension);
       images.push_back(frame);
@@ -293,7 +310,7 @@ void TKesmar::mnuExportAllClick(TComponent*) {
     }
   } else {
     for (std::int32_t i = 1; i <= count; ++i) {
-      const CBitMap* frame = frames.Find(i);
+      const CBitMap* frame = frames.Find(first - 1 + i);
       if (frame == nullptr) continue;
       const std::string name = base + ZeroPad(i, digits) + extension;
       if (WriteImageFile(name, *frame)) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/paths.h"
@@ -111,10 +112,15 @@ std::int64_t TKesmar::FrameInSlot(std::int64_t slot) const {
 }
 
 void TKesmar::BandPress(Qt::MouseButton Button, int X) {
-  // The press itself has just made the frame under it current (MainImageMouseDown).
+  // The press itself has just made the frame under it current (MainImageMouseDown), or lies
+  // in the range, which it may drag.
   drag_ = BandDrag{};
-  if (Button != Qt::LeftButton || cursor_.Current() == nullptr) return;
-  drag_ = BandDrag{true, false, cursor_.Position(), X, X};
+  const std::int32_t from = pressedInRange_ > 0 ? pressedInRange_ : cursor_.Position();
+  if (Button != Qt::LeftButton || cursor_.Frames().Find(from) == nullptr) {
+    pressedInRange_ = 0;
+    return;
+  }
+  drag_ = BandDrag{true, false, from, X, X};
 }
 
 void TKesmar::MainImageMouseMove(TComponent*, Qt::MouseButton, Qt::MouseButtons Buttons, Qt::KeyboardModifiers,
@@ -124,6 +130,7 @@ void TKesmar::MainImageMouseMove(TComponent*, Qt::MouseButton, Qt::MouseButtons 
   drag_.LastX = X;
   if (!drag_.Moving && std::abs(X - drag_.PressX) < kDragStart) return;
   drag_.Moving = true;
+  RefreshBand();  // the mark where the frames would land follows the pointer
   const bool nearEnd = X < kPagingEdge || X >= MainImage->SurfaceWidth() - kPagingEdge;
   if (!nearEnd) {
     BandPager->Stop();
@@ -134,16 +141,29 @@ void TKesmar::MainImageMouseMove(TComponent*, Qt::MouseButton, Qt::MouseButtons 
 
 void TKesmar::BandPagerTimer(TComponent*) {
   if (!drag_.Moving) return;
-  cursor_.SetPosition(cursor_.Position() + (drag_.LastX < kPagingEdge ? -1 : 1));
+  cursor_.SetPosition(cursor_.Position() + (drag_.LastX < kPagingEdge ? -1 : 1), true);
   BandPager->StartOnce(kPagingStep);
 }
 
 void TKesmar::MainImageMouseUp(TComponent*, Qt::MouseButton, Qt::MouseButtons, Qt::KeyboardModifiers, QPoint At) {
   BandPager->Stop();
-  const BandDrag drag = drag_;
-  drag_ = BandDrag{};
-  if (!drag.Moving) return;
+  const std::int32_t pressedInRange = std::exchange(pressedInRange_, 0);
+  if (!drag_.Moving) {
+    drag_ = BandDrag{};
+    if (pressedInRange > 0) cursor_.SetPosition(pressedInRange);  // a click in the range: that frame alone
+    return;
+  }
   const std::int32_t n = cursor_.Frames().Count();
+  const std::int32_t target = DragTarget(At.x());
+  const BandDrag drag = std::exchange(drag_, BandDrag{});
+  if (cursor_.HasRange()) {
+    if (target != cursor_.Selection().First) {
+      cursor_.MoveSelectionTo(target);
+    } else {
+      RefreshBand();  // the mark goes
+    }
+    return;
+  }
   const std::int32_t slot = std::clamp(At.x(), 0, MainImage->SurfaceWidth() - 1) / kSlotSize;
   const auto to = static_cast<std::int32_t>(std::clamp<std::int64_t>(FrameInSlot(slot), 1, n));
   if (drag.From < 1 || drag.From > n) return;

@@ -55,6 +55,7 @@ TKesmar::~TKesmar() = default;
 void TKesmar::CreateControls() {
   MainImage = Add<TImage>("MainImage");
   MainImage->SetBounds(24, 64, 352, 32);
+  MainImage->SetTakesFocus(true);  // a click gives the band the keys that act on frames
 
   CurCadr = Add<TLabel>("CurCadr");
   CurCadr->SetBounds(200, 8, 131, 13);
@@ -73,6 +74,7 @@ void TKesmar::CreateControls() {
   Track->SetBounds(8, 104, 385, 25);
   Track->Follow(cursor_.Range());
   Track->SetFrequency(1);
+  Track->SetPageSize(11);  // a band's page of frames
   Track->SetTabOrder(1);
 
   struct ButtonPlace {
@@ -136,11 +138,18 @@ void TKesmar::CreateMenu() {
   mnuCopy->SetShortCut(QKeySequence::Copy);
   mnuPaste = MainMenu->AddItem(mnuCorrect, "mnuPaste", "Вставить");
   mnuPaste->SetShortCut(QKeySequence::Paste);
+  mnuSelectAll = MainMenu->AddItem(mnuCorrect, "mnuSelectAll", "Выделить все кадры");
+  mnuSelectAll->SetShortCut(QKeySequence::SelectAll);
+  mnuDuplicate = MainMenu->AddItem(mnuCorrect, "mnuDuplicate", "Дублировать");
+  mnuDuplicate->SetShortCut(Qt::CTRL | Qt::Key_D);
+  mnuReverse = MainMenu->AddItem(mnuCorrect, "mnuReverse", "Обратный порядок");
+  mnuAddEmpty = MainMenu->AddItem(mnuCorrect, "mnuAddEmpty", "Добавить пустой кадр");
   mnuToolz = MainMenu->AddSubmenu("mnuToolz", "Инструменты");
   mnuEdit = MainMenu->AddItem(mnuToolz, "mnuEdit", "Редактровать кадр");
   mnuTest = MainMenu->AddItem(mnuToolz, "mnuTest", "Тездовая Кнобга");
   mnuTest->SetGlyph(TestGlyph());
   mnuExportAll = MainMenu->AddItem(mnuToolz, "mnuExportAll", "Экспортировать все кадры");
+  mnuExportRange = MainMenu->AddItem(mnuToolz, "mnuExportRange", "Экспортировать выбранные кадры");
   mnuPreview = MainMenu->AddItem(mnuToolz, "mnuPreview", "Просмотр анимации");
   mnuPreview->SetShortCut(Qt::Key_F7);
   mnuAbout = MainMenu->AddItem(nullptr, "mnuAbout", "О программе");
@@ -215,6 +224,13 @@ void TKesmar::BindEvents() {
   mnuCut->OnClick = [this](TComponent* s) { mnuCutClick(s); };
   mnuCopy->OnClick = [this](TComponent* s) { mnuCopyClick(s); };
   mnuPaste->OnClick = [this](TComponent* s) { mnuPasteClick(s); };
+  mnuSelectAll->OnClick = [this](TComponent* s) { mnuSelectAllClick(s); };
+  mnuDuplicate->OnClick = [this](TComponent* s) { mnuDuplicateClick(s); };
+  mnuReverse->OnClick = [this](TComponent* s) { mnuReverseClick(s); };
+  mnuAddEmpty->OnClick = [this](TComponent* s) { mnuAddEmptyClick(s); };
+  mnuExportRange->OnClick = [this](TComponent* s) { mnuExportRangeClick(s); };
+  MainImage->OnKeyDown = [this](TComponent*, int key, Qt::KeyboardModifiers m) { return BandKey(key, m); };
+  MainImage->OnWheel = [this](TComponent*, int notches, Qt::KeyboardModifiers m) { BandWheel(notches, m); };
   listenKey_ = cursor_.Listen([this](CursorEvent e) { CursorChanged(e); });
 }
 

@@ -84,6 +84,11 @@ class TKesmar : public TForm {
   TMenuItem* mnuCut;
   TMenuItem* mnuCopy;
   TMenuItem* mnuPaste;
+  TMenuItem* mnuSelectAll;
+  TMenuItem* mnuDuplicate;
+  TMenuItem* mnuReverse;
+  TMenuItem* mnuAddEmpty;
+  TMenuItem* mnuExportRange;
   TMenuItem* mnuPreview;
   // Files in and out: sheets, recent textures, the band's drag.
   TMenuItem* mnuImportSheet;
@@ -169,6 +174,16 @@ class TKesmar : public TForm {
   void DrawSelectionBorder(std::int32_t slot);
   // Paints the whole band white.
   void ClearBand();
+  // The range's marks on the band (slot 0 shows frame `firstShown`), the mark where dragged
+  // frames would land, the count of the range in the status line.
+  void DrawRangeMarks(std::int64_t firstShown);
+  void DrawLandingMark();
+  void ShowRangeStatus();
+  // Where the dragged frame (or the range holding it) would start, dropped at `x` on the band.
+  std::int32_t DragTarget(int x) const;
+  // Keys and the wheel on the band.
+  bool BandKey(int key, Qt::KeyboardModifiers modifiers);
+  void BandWheel(int notches, Qt::KeyboardModifiers modifiers);
 
   // File and frame commands (commands.cpp).
   void mnuOpenClick(TComponent* Sender);
@@ -191,7 +206,16 @@ class TKesmar : public TForm {
   // brought back; true to go on.
   bool MayReplaceTempFrame(const std::string& path);
 
-  // The clipboard (clipboard.cpp). Copy puts the current frame there; false without one.
+  // Range commands (commands.cpp).
+  void mnuSelectAllClick(TComponent* Sender);
+  void mnuDuplicateClick(TComponent* Sender);
+  void mnuReverseClick(TComponent* Sender);
+  void mnuAddEmptyClick(TComponent* Sender);
+  void mnuExportRangeClick(TComponent* Sender);
+  // Writes frames first..last as numbered files after a name the dialog asks for.
+  void ExportFrames(std::int32_t first, std::int32_t last);
+
+  // The clipboard (clipboard.cpp). Copy puts the selected frames there; false without one.
   bool CopyFrames();
   void mnuCopyClick(TComponent* Sender);
   void mnuCutClick(TComponent* Sender);
@@ -249,9 +273,11 @@ class TKesmar : public TForm {
     std::int32_t From = 0;
     int PressX = 0, LastX = 0;
   } drag_;
-  std::string currentFile_;    // what Save writes; "" when it must ask
-  std::string textureFolder_;  // where the texture dialogs start
-  std::string frameFolder_;    // where the frame dialogs start: the last folder frames came from or went to
+  std::int32_t pressedInRange_ = 0;  // a press in the range, until it drags or is a click
+  bool rangeShown_ = false;          // the status line counts a range
+  std::string currentFile_;          // what Save writes; "" when it must ask
+  std::string textureFolder_;        // where the texture dialogs start
+  std::string frameFolder_;          // where the frame dialogs start: the last folder frames came from or went to
   std::unique_ptr<ExternalEdits> edits_;
 };
 

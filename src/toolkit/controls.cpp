@@ -22,6 +22,7 @@
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include "toolkit/device_scale.h"
@@ -155,8 +156,39 @@ void TLabeledEdit::PlaceLabel() {
 
 // --- TTrackBar
 
+namespace {
+// The wheel moves by one step a notch (a page with Ctrl), not by the system's lines a notch;
+// PageDown goes on towards the end, as on the band (Qt's horizontal slider goes back).
+class Slider : public QSlider {
+ public:
+  using QSlider::QSlider;
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->key() == Qt::Key_PageDown || e->key() == Qt::Key_PageUp) {
+      triggerAction(e->key() == Qt::Key_PageDown ? SliderPageStepAdd : SliderPageStepSub);
+      e->accept();
+      return;
+    }
+    QSlider::keyPressEvent(e);
+  }
+  void wheelEvent(QWheelEvent* e) override {
+    wheel_ += e->angleDelta().y() + e->angleDelta().x();
+    const int notches = wheel_ / QWheelEvent::DefaultDeltasPerStep;
+    wheel_ -= notches * QWheelEvent::DefaultDeltasPerStep;
+    const int step = (e->modifiers() & Qt::ControlModifier) ? pageStep() : singleStep();
+    // Away from the user is towards the end, as a scroll bar would go down the list.
+    if (notches != 0) setValue(value() - notches * step * (invertedControls() ? -1 : 1));
+    e->accept();
+  }
+
+ private:
+  int wheel_ = 0;
+};
+}  // namespace
+
 TTrackBar::TTrackBar(QWidget* parent, std::string name)
-    : TControl(std::move(name), new QSlider(Qt::Horizontal, parent)), slider_(static_cast<QSlider*>(Widget())) {
+    : TControl(std::move(name), new Slider(Qt::Horizontal, parent)), slider_(static_cast<QSlider*>(Widget())) {
   slider_->setTickPosition(QSlider::TicksBelow);
   slider_->setTickInterval(1);
   slider_->setSingleStep(1);
@@ -176,6 +208,8 @@ void TTrackBar::Follow(const TrackRange& range) {
   range_ = range;
   Changed(moved);
 }
+
+void TTrackBar::SetPageSize(int size) { slider_->setPageStep(std::max(size, 1)); }
 
 void TTrackBar::SetFrequency(int frequency) {
   frequency_ = std::max(frequency, 1);
@@ -277,6 +311,21 @@ class TImage::View : public QWidget {
     if (e->buttons() == Qt::NoButton) return;
     Dispatch(owner_->OnMouseMove, owner_, Qt::NoButton, e->buttons(), e->modifiers(), SurfacePoint(e->position()));
   }
+  void keyPressEvent(QKeyEvent* e) override {
+    bool taken = false;
+    if (owner_->OnKeyDown) {
+      Dispatch([&] { taken = owner_->OnKeyDown(owner_, e->key(), e->modifiers()); });
+    }
+    if (!taken) QWidget::keyPressEvent(e);
+  }
+  void wheelEvent(QWheelEvent* e) override {
+    // Notches add up from a fine wheel's small steps.
+    wheel_ += e->angleDelta().y();
+    const int notches = wheel_ / QWheelEvent::DefaultDeltasPerStep;
+    wheel_ -= notches * QWheelEvent::DefaultDeltasPerStep;
+    if (notches != 0) Dispatch(owner_->OnWheel, owner_, notches, e->modifiers());
+    e->accept();
+  }
   void dragEnterEvent(QDragEnterEvent* e) override {
     if (owner_->OnDropFiles && !LocalFilesOf(e->mimeData()).empty()) e->acceptProposedAction();
   }
@@ -292,12 +341,16 @@ class TImage::View : public QWidget {
 
  private:
   TImage* owner_;
+  int wheel_ = 0;
 };
 
 TImage::TImage(QWidget* parent, std::string name)
     : TControl(std::move(name), new View(parent, this)), view_(static_cast<View*>(Widget())) {
   view_->setAcceptDrops(true);  // taken only while OnDropFiles is set
 }
+
+void TImage::SetTakesFocus(bool takes) { view_->setFocusPolicy(takes ? Qt::StrongFocus : Qt::NoFocus); }
+bool TImage::Focused() const { return view_->hasFocus(); }
 
 std::vector<std::string> LocalFilesOf(const QMimeData* data) {
   std::vector<std::string> files;

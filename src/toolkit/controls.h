@@ -33,6 +33,11 @@ using TNotifyEvent = std::function<void(TComponent* sender)>;
 // a move), the buttons held after it, the keys held, and the point in the receiver's pixels.
 using TMouseEvent = std::function<void(TComponent* sender, Qt::MouseButton button, Qt::MouseButtons buttons,
                                        Qt::KeyboardModifiers modifiers, QPoint at)>;
+// A key pressed while the receiver has the keyboard focus: Qt's key code and the keys held;
+// true when the handler took it (otherwise it goes on to the window).
+using TKeyEvent = std::function<bool(TComponent* sender, int key, Qt::KeyboardModifiers modifiers)>;
+// The wheel turned over the receiver: whole notches, away from the user positive.
+using TWheelEvent = std::function<void(TComponent* sender, int notches, Qt::KeyboardModifiers modifiers)>;
 // Files dropped from a file manager, in the order given, and the point of the drop in the
 // receiver's pixels.
 using TDropFilesEvent = std::function<void(TComponent* sender, const std::vector<std::string>& files, QPoint at)>;
@@ -160,6 +165,8 @@ class TTrackBar : public TControl {
   void Follow(const TrackRange& range);
   // Distance between tick marks, drawn below the slider.
   void SetFrequency(int frequency);
+  // Steps of PageUp, PageDown, a click on the groove and Ctrl with the wheel (2 until set).
+  void SetPageSize(int size);
   // Steps between the ticks drawn now.
   int TickInterval() const;
 
@@ -215,6 +222,12 @@ class TImage : public TControl {
   TMouseEvent OnMouseUp;
   // Local files dropped on the image; while it is set, the image takes such drops.
   TDropFilesEvent OnDropFiles;
+  // Keys while the image has the focus, which a click (or Tab) gives it once this is set.
+  TKeyEvent OnKeyDown;
+  TWheelEvent OnWheel;
+  // Takes the keyboard focus on a click and by Tab.
+  void SetTakesFocus(bool takes);
+  bool Focused() const;
 
  private:
   class View;
