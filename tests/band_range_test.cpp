@@ -280,3 +280,30 @@ TEST_F(BandRangeTest, PagingByKeysTheGrooveAndTheWheel) {
 
 }  // namespace
 }  // namespace kesmar
+
+namespace kesmar {
+namespace {
+
+TEST_F(BandRangeTest, CommandsWithNothingToActOnAreOff) {
+  const auto states = [&] {
+    std::vector<bool> on;
+    for (TMenuItem* item : {w->mnuExportAll, w->mnuEdit, w->mnuCut, w->mnuCopy, w->mnuSelectAll, w->mnuDuplicate,
+                            w->mnuReverse, w->mnuExportRange})
+      on.push_back(item->Enabled());
+    on.push_back(w->btnExport->Enabled());
+    return on;
+  };
+  const std::vector<bool> none(9, false);
+  EXPECT_EQ(states(), none) << "no frames";
+  Focused(3, 1);
+  EXPECT_EQ(states(), (std::vector<bool>{true, true, true, true, true, true, false, false, true})) << "one frame";
+  Key(Qt::Key_Right, Qt::ShiftModifier);
+  EXPECT_EQ(states(), std::vector<bool>(9, true)) << "a range";
+  Key(Qt::Key_Escape);
+  questions_.Answer(TAnswer::No);
+  QTest::keyClick(w->Window(), Qt::Key_N, Qt::ControlModifier);
+  EXPECT_EQ(states(), none) << "after New";
+}
+
+}  // namespace
+}  // namespace kesmar

@@ -255,6 +255,11 @@ void TKesmar::ShowModelState() {
   mnuUndo->SetEnabled(cursor_.CanUndo());
   mnuRedo->SetCaption(cursor_.CanRedo() ? std::string(kRedo) + " " + cursor_.RedoLabel() : std::string(kRedo));
   mnuRedo->SetEnabled(cursor_.CanRedo());
+  // Commands with nothing to act on are off rather than doing nothing.
+  const bool frames = cursor_.Frames().Count() > 0, range = cursor_.HasRange();
+  for (TMenuItem* item : {mnuExportAll, mnuEdit, mnuCut, mnuCopy, mnuSelectAll, mnuDuplicate}) item->SetEnabled(frames);
+  for (TMenuItem* item : {mnuReverse, mnuExportRange}) item->SetEnabled(range);
+  btnExport->SetEnabled(frames);
 }
 
 bool TKesmar::MayDiscardChanges() {

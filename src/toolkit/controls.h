@@ -69,6 +69,8 @@ class TControl : public TComponent {
   QWidget* Widget() const { return widget_; }
 
   void SetBounds(int left, int top, int width, int height);
+  void SetEnabled(bool enabled);
+  bool Enabled() const;
   int Left() const;
   int Top() const;
   int Width() const;
