@@ -395,7 +395,7 @@ class WatchedEditTest : public FilesTest {
     test::FakeOrders orders;
     orders.Mode = mode;
     orders.Payload = payload;
-    orders.Out = w->ExeDir() + "Temp.bmp";
+    orders.Out = w->Edits().Folder() + "Temp.bmp";
 #ifdef _WIN32
     test::InstallFake(Path("programs/mspaint.exe"), orders);  // the first one looked for there
 #else
@@ -405,7 +405,7 @@ class WatchedEditTest : public FilesTest {
   bool StatusBecomes(const std::string& text) {
     return QTest::qWaitFor([&] { return w->StatusText() == text; }, 10'000);
   }
-  std::string Temp(int n) const { return w->ExeDir() + ExternalEdits::TempName(n); }
+  std::string Temp(int n) const { return w->Edits().Folder() + ExternalEdits::TempName(n); }
   static QByteArray Bytes(const std::string& path) {
     QFile f(QString::fromStdString(path));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -477,7 +477,7 @@ TEST_F(WatchedEditTest, EachFrameGetsItsOwnFileAndTheFilesGoWithTheEditor) {
   ASSERT_TRUE(StatusBecomes("Кадр 1 заменён рисунком из Temp.bmp"));
   EXPECT_EQ(FrameNumbers(), (std::vector<int>{81, 2, 80}));
 
-  // Ending the editor removes them (named before the restart: the new window has another tool folder).
+  // Ending the editor removes them (named before the restart: the new window has another folder).
   const std::vector<std::string> files = w->Edits().Files();
   Restart();
   for (const std::string& file : files) EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(file))) << file;

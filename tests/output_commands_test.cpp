@@ -7,8 +7,14 @@
 #include <QRegularExpression>
 #include <functional>
 
+#include "editor/external_edit.h"
 #include "image/bmp_codec.h"
 #include "texture/texture.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace kesmar {
 namespace {
@@ -359,7 +365,7 @@ TEST_F(EditTest, TheFrameGoesToThePaintProgramFoundFirst) {
     w->mnuEdit->Click();
     // The message at once, while the paint program may still be starting.
     EXPECT_EQ(messages_.Messages(), std::vector<std::string>{kEditHint});
-    const std::string temp = w->ExeDir() + "Temp.bmp";
+    const std::string temp = w->Edits().Folder() + "Temp.bmp";
     EXPECT_EQ(test::DecodedByMagick(temp, 32, 32), frames[2]);
     // The path with its blank arrives as one argument.
     EXPECT_EQ(LogOf(c.started),
@@ -375,7 +381,7 @@ TEST_F(EditTest, WithoutAPaintProgramTheMessageSaysWhereTheFrameIs) {
   w->Track->SetPosition(2);
   messages_.Clear();
   w->mnuEdit->Click();
-  const std::string temp = w->ExeDir() + "Temp.bmp";
+  const std::string temp = w->Edits().Folder() + "Temp.bmp";
   EXPECT_EQ(messages_.Messages(),
             std::vector<std::string>{"Не удалось запустить программу рисования: xdg-open\r\nКадр записан в файл:\r\n" +
                                      temp + "\r\nОткройте его сами: кадр заменится, когда файл будет сохранён."});
@@ -414,11 +420,9 @@ TEST_F(EditTest, PaintProgramIsNeitherWaitedForNorLeftAsAZombie) {
   EXPECT_EQ(StatesOfOurChildren().filter("Z"), QStringList{});
 }
 
-// An installed program's folder cannot be written: Temp.bmp goes to the user's own folder.
-TEST_F(EditTest, UnwritableToolFolderUsesThePrivateFolder) {
-#ifdef _WIN32
-  GTEST_SKIP() << "the test points the private folder elsewhere through XDG_DATA_HOME, which Windows does not read";
-#endif
+// The frame goes to a private folder of the user's own, never to the tool folder (which may be
+// an installed program's, unwritable, or a shared one others can plant links in).
+TEST_F(EditTest, TheFrameGoesToAPrivateFolderWhateverTheToolFolder) {
   AddPaintProgram("kolourpaint");
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path("logs"))));
   // A file where the folder should be: not writable even with every right.
@@ -429,9 +433,19 @@ TEST_F(EditTest, UnwritableToolFolderUsesThePrivateFolder) {
   EXPECT_EQ(messages_.Messages(), std::vector<std::string>{kEditHint});
   const QStringList log = LogOf("kolourpaint");
   ASSERT_EQ(log.size(), 2);
-  EXPECT_TRUE(log[1].startsWith(QString::fromStdString(Path("data/")))) << log[1].toStdString();
-  EXPECT_TRUE(log[1].endsWith("/Temp.bmp"));
-  EXPECT_EQ(test::DecodedByMagick(log[1].toStdString(), 32, 32), test::Upright(*w->Cursor().Frames().Find(2)));
+  const std::string temp = w->Edits().Folder() + "Temp.bmp";
+  EXPECT_EQ(log[1].toStdString(), temp);
+  EXPECT_EQ(test::DecodedByMagick(temp, 32, 32), test::Upright(*w->Cursor().Frames().Find(2)));
+#ifndef _WIN32
+  struct stat folder {
+  }, file{};
+  ASSERT_EQ(::lstat(w->Edits().Folder().c_str(), &folder), 0);
+  ASSERT_EQ(::lstat(temp.c_str(), &file), 0);
+  EXPECT_EQ(folder.st_mode & 07777, 0700u);
+  EXPECT_EQ(file.st_mode & 07777, 0600u);
+  EXPECT_EQ(folder.st_uid, ::geteuid());
+  EXPECT_EQ(file.st_uid, ::geteuid());
+#endif
 }
 
 }  // namespace

@@ -269,7 +269,18 @@ void TKesmar::ExternalEditSaved(const std::string& path) {
     ShowStatus(name + " сохранён, но его кадра больше нет: ничего не заменено");
     return;
   }
-  ImageFileRead read = ReadImageFile(path);
+  // Checked first, and bounded: what is there may not be a picture the paint program saved.
+  const PrivateRead checked = ExternalEdits::ReadBack(path);
+  const std::string frame = ": кадр " + std::to_string(p) + " не заменён";
+  if (checked.Problem == PrivateReadProblem::TooLarge) {
+    ShowStatus(name + " сохранён, но он больше " + std::to_string(kMaxEditFileBytes >> 20) + " МБ" + frame);
+    return;
+  }
+  if (checked.Problem == PrivateReadProblem::NotOwnFile) {
+    ShowStatus(name + " сохранён, но это не ваш обычный файл" + frame);
+    return;
+  }
+  ImageFileRead read = checked.Bytes ? ReadImageFile(path) : ImageFileRead{};
   if (!read.Image) {
     ShowStatus(name + " сохранён, но не читается как рисунок: кадр " + std::to_string(p) + " не заменён");
     return;
