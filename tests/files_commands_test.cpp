@@ -13,6 +13,8 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QUrl>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "editor/external_edit.h"
@@ -21,6 +23,10 @@
 #include "frames/sheet.h"
 #include "texture/image_files.h"
 #include "toolkit/choice_dialog.h"
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 namespace kesmar {
 namespace {
@@ -481,6 +487,28 @@ TEST_F(WatchedEditTest, EachFrameGetsItsOwnFileAndTheFilesGoWithTheEditor) {
   const std::vector<std::string> files = w->Edits().Files();
   Restart();
   for (const std::string& file : files) EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(file))) << file;
+}
+
+// A save is checked before it is read, and read only up to a bound: a file of 2 GiB (sparse)
+// saved there is refused unread, a link put in the file's place is not followed.
+TEST_F(WatchedEditTest, ASaveIsReadOnlyAsTheUsersOwnFileUpToABound) {
+  Load(3, 2);
+  PaintProgramThat("exit");
+  w->mnuEdit->Click();
+  const std::filesystem::path temp = PathFromUtf8(Temp(1));
+  { std::ofstream(PathFromUtf8(Temp(1) + ".new"), std::ios::binary).put('x'); }
+  std::filesystem::resize_file(PathFromUtf8(Temp(1) + ".new"), std::uintmax_t{2} << 30);
+  std::filesystem::rename(PathFromUtf8(Temp(1) + ".new"), temp);  // saved by rename, as many programs do
+  ASSERT_TRUE(StatusBecomes("Temp.bmp сохранён, но он больше 4 МБ: кадр 2 не заменён"));
+#ifndef _WIN32
+  rusage usage{};
+  ASSERT_EQ(getrusage(RUSAGE_SELF, &usage), 0);
+  EXPECT_LT(usage.ru_maxrss, 1 << 20) << "KiB at the peak, for a file of 2 GiB";
+  std::filesystem::remove(temp);
+  std::filesystem::create_symlink(PathFromUtf8(FrameFile(70)), temp);
+  ASSERT_TRUE(StatusBecomes("Temp.bmp сохранён, но это не ваш обычный файл: кадр 2 не заменён"));
+#endif
+  EXPECT_EQ(FrameNumbers(), (std::vector<int>{1, 2, 3}));
 }
 
 // --- One undo step each ------------------------------------------------------------------
