@@ -328,6 +328,82 @@ TEST_F(FileIo, AFolderWithoutWriteRightsSaysSoAndKeepsTheFile) {
   EXPECT_EQ(Read(Path("ro/t.bmp")), kOld);
 }
 
+// Links in a sticky folder anyone may write to (/tmp) are followed as the kernel's
+// fs.protected_symlinks would follow them: only the follower's own and the folder owner's. The
+// follower is user nobody (root, as in CI, runs this test again as nobody to write); the links
+// are planted by root, the folder's owner, and by a third user.
+TEST_F(FileIo, LinksInAStickySharedFolderAreFollowedOnlyAsTheKernelWould) {
+  struct Case {
+    std::string link;  // in the folder "shared", or "open" (world-writable, not sticky)
+    uid_t owner;       // of the link
+    std::string to;    // what it names
+    bool followed;
+  };
+  constexpr uid_t kNobody = 65534, kThird = 12345;
+  const std::vector<Case> cases = {
+      {"shared/own.bmp", kNobody, "targets/own.bmp", true},
+      {"shared/folder-owner.bmp", 0, "targets/folder-owner.bmp", true},
+      {"shared/planted.bmp", kThird, "targets/planted.bmp", false},
+      {"shared/planted-new.bmp", kThird, "targets/absent.bmp", false},  // would be made
+      {"shared/chain.bmp", kNobody, "shared/planted.bmp", false},       // the second link refuses
+      {"open/planted.bmp", kThird, "targets/open.bmp", true},           // not sticky: followed
+  };
+  if (const char* folder = std::getenv("KESMAR_SHARED_FOLDER")) {
+    // The follower's part.
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.link);
+      const std::string link = std::string(folder) + "/" + c.link;
+      const WriteOutcome written = WriteFileAtomically(link, kNew);
+      EXPECT_EQ(written.Ok, c.followed) << written.Reason;
+      if (!c.followed) {
+        const std::string refused = c.link == "shared/chain.bmp" ? std::string(folder) + "/shared/planted.bmp" : link;
+        EXPECT_EQ(written.Reason,
+                  "Ссылка " + refused + " лежит в общей папке и принадлежит другому пользователю: по ней не пишется.");
+      }
+    }
+    return;
+  }
+  if (::geteuid() != 0) {
+    // Only root can give links to other users; what the user can make alone is followed.
+    fs::create_directory(dir_ / "shared");
+    fs::permissions(dir_ / "shared", fs::perms::all | fs::perms::sticky_bit, fs::perm_options::replace);
+    Write(Path("mine.bmp"), kOld);
+    fs::create_symlink(Path("mine.bmp"), dir_ / "shared/own.bmp");
+    ASSERT_TRUE(WriteFileAtomically(Path("shared/own.bmp"), kNew));
+    EXPECT_EQ(Read(Path("mine.bmp")), kNew);
+    return;
+  }
+  fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                            fs::perms::others_exec);
+  for (const char* folder : {"shared", "open", "targets"}) fs::create_directory(dir_ / folder);
+  fs::permissions(dir_ / "shared", fs::perms::all | fs::perms::sticky_bit, fs::perm_options::replace);
+  fs::permissions(dir_ / "open", fs::perms::all, fs::perm_options::replace);
+  ASSERT_EQ(::chown(Path("targets").c_str(), kNobody, kNobody), 0);
+  for (const Case& c : cases) {
+    if (c.to.rfind("targets/", 0) == 0 && c.to != "targets/absent.bmp") {
+      Write(Path(c.to), kOld);
+      ASSERT_EQ(::chown(Path(c.to).c_str(), kNobody, kNobody), 0);
+    }
+    fs::create_symlink(Path(c.to), dir_ / c.link);
+    ASSERT_EQ(::lchown(Path(c.link).c_str(), c.owner, c.owner), 0);
+  }
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const std::string command = "KESMAR_SHARED_FOLDER='" + dir_.string() +
+                              "' setpriv --reuid=65534 --regid=65534 --clear-groups '" + self +
+                              "' --gtest_filter=FileIo.LinksInAStickySharedFolderAreFollowedOnlyAsTheKernelWould";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    EXPECT_TRUE(fs::is_symlink(dir_ / c.link));
+    if (c.to == "targets/absent.bmp") {
+      EXPECT_FALSE(fs::exists(Path(c.to)));
+    } else if (c.to.rfind("targets/", 0) == 0) {
+      EXPECT_EQ(Read(Path(c.to)), c.followed ? kNew : kOld);
+    }
+  }
+  EXPECT_EQ(Read(Path("targets/planted.bmp")), kOld);  // not reached through the chain either
+}
+
 // A run killed outright leaves its temporary; the next write into that folder removes it, and
 // only it: not a live writer's, nor anything merely named alike, nor another user's.
 TEST_F(FileIo, AWriteRemovesTheStaleTemporariesOfGoneWritersOnly) {
