@@ -319,6 +319,13 @@ class EditTest : public OutputTest {
   QByteArray oldPath_, oldData_;
 };
 
+// A paint program of the ones looked for, by the name it has on this system.
+#ifdef _WIN32
+const std::string kPaint = "mspaint.exe";
+#else
+const std::string kPaint = "kolourpaint";
+#endif
+
 TEST_F(EditTest, WithoutAFrameNothingHappens) {
   AddPaintProgram("kolourpaint");
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path("logs"))));
@@ -426,7 +433,7 @@ TEST_F(EditTest, PaintProgramIsNeitherWaitedForNorLeftAsAZombie) {
 // The frame goes to a private folder of the user's own, never to the tool folder (which may be
 // an installed program's, unwritable, or a shared one others can plant links in).
 TEST_F(EditTest, TheFrameGoesToAPrivateFolderWhateverTheToolFolder) {
-  AddPaintProgram("kolourpaint");
+  AddPaintProgram(kPaint);
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path("logs"))));
   // A file where the folder should be: not writable even with every right.
   WriteBytes(Path("blocked"), "a file");
@@ -434,7 +441,7 @@ TEST_F(EditTest, TheFrameGoesToAPrivateFolderWhateverTheToolFolder) {
   Load(2, 2);
   w->mnuEdit->Click();
   EXPECT_EQ(messages_.Messages(), std::vector<std::string>{kEditHint});
-  const QStringList log = LogOf("kolourpaint");
+  const QStringList log = LogOf(kPaint);
   ASSERT_EQ(log.size(), 2);
   const std::string temp = w->Edits().Folder() + "Temp.bmp";
   EXPECT_EQ(log[1].toStdString(), temp);
@@ -454,8 +461,8 @@ TEST_F(EditTest, TheFrameGoesToAPrivateFolderWhateverTheToolFolder) {
 // A file at the edit file's name that the editor did not hand out is replaced only when the
 // user says so; a write that fails is told, and no paint program is started on it.
 TEST_F(EditTest, AFileNotHandedOutIsAskedAboutAndAFailedWriteStartsNoPaintProgram) {
-  AddPaintProgram("kolourpaint");
-  const QString log = QString::fromStdString(Path("logs/kolourpaint"));
+  AddPaintProgram(kPaint);
+  const QString log = QString::fromStdString(Path("logs/" + kPaint));
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path("logs"))));
   InstallTerminationCleanup();  // as the program does: a write beyond the file-size limit is an error
   Load(2, 2);
@@ -503,7 +510,7 @@ TEST_F(EditTest, AFileNotHandedOutIsAskedAboutAndAFailedWriteStartsNoPaintProgra
     const bool started = c.reason.empty() && c.answer != TAnswer::No;
     if (started) {
       EXPECT_EQ(messages_.Messages(), std::vector<std::string>{kEditHint});
-      EXPECT_EQ(LogOf("kolourpaint").value(1, {}).toStdString(), temp);
+      EXPECT_EQ(LogOf(kPaint).value(1, {}).toStdString(), temp);
       EXPECT_EQ(test::DecodedByMagick(temp, 32, 32), frame);
     } else {
       EXPECT_EQ(messages_.Messages(),
