@@ -282,7 +282,7 @@ void TKesmar::ExternalEditSaved(const std::string& path) {
     ShowStatus(name + " сохранён, но это не ваш обычный файл" + frame);
     return;
   }
-  ImageFileRead read = checked.Bytes ? ReadImageFile(path) : ImageFileRead{};
+  ImageFileRead read = ReadImageFile(path);
   if (!read.Image) {
     ShowStatus(name + " сохранён, но не читается как рисунок: кадр " + std::to_string(p) + " не заменён");
     return;
