@@ -1,9 +1,13 @@
 // The editor set up as its main() does, running one command through its window while a test
-// attacks it from outside: editor_probe TOOL_FOLDER (open|save FILE)...
+// attacks it from outside: editor_probe TOOL_FOLDER (open|save FILE)... [edit FILE]. "edit"
+// hands the current frame to the paint program, writes the folder it went to into FILE and
+// keeps the window up until the probe is ended.
+#include <fstream>
 #include <iostream>
 #include <string>
 
 #include "common/message_sink.h"
+#include "editor/external_edit.h"
 #include "editor/kesmar.h"
 #include "platform/termination.h"
 #include "toolkit/application.h"
@@ -23,6 +27,11 @@ int main(int argc, char** argv) {
   form->Show();
   ScriptedDialogs dialogs;
   for (int i = 2; i + 1 < argc; i += 2) {
+    if (std::string(argv[i]) == "edit") {
+      form->mnuEdit->Click();
+      std::ofstream(argv[i + 1]) << form->Edits().Folder();
+      return app.Run(*form);
+    }
     dialogs.Choose(argv[i + 1]);
     (std::string(argv[i]) == "save" ? form->mnuSaveAs : form->mnuOpen)->Click();
   }

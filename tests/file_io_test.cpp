@@ -1,13 +1,17 @@
-// The one writer and reader of whole files: links, special files, modes, no-clobber races.
+// The one writer and reader of whole files: links, special files, modes, no-clobber races; the
+// private files handed to other programs.
 #include "platform/file_io.h"
 #include "platform/owner.h"
+#include "platform/private_files.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <random>
@@ -18,6 +22,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -351,6 +356,82 @@ TEST_F(FileIo, AFolderWithoutWriteRightsSaysSoAndKeepsTheFile) {
   EXPECT_EQ(Read(Path("ro/t.bmp")), kOld);
 }
 
+// Links in a sticky folder anyone may write to (/tmp) are followed as the kernel's
+// fs.protected_symlinks would follow them: only the follower's own and the folder owner's. The
+// follower is user nobody (root, as in CI, runs this test again as nobody to write); the links
+// are planted by root, the folder's owner, and by a third user.
+TEST_F(FileIo, LinksInAStickySharedFolderAreFollowedOnlyAsTheKernelWould) {
+  struct Case {
+    std::string link;  // in the folder "shared", or "open" (world-writable, not sticky)
+    uid_t owner;       // of the link
+    std::string to;    // what it names
+    bool followed;
+  };
+  constexpr uid_t kNobody = 65534, kThird = 12345;
+  const std::vector<Case> cases = {
+      {"shared/own.bmp", kNobody, "targets/own.bmp", true},
+      {"shared/folder-owner.bmp", 0, "targets/folder-owner.bmp", true},
+      {"shared/planted.bmp", kThird, "targets/planted.bmp", false},
+      {"shared/planted-new.bmp", kThird, "targets/absent.bmp", false},  // would be made
+      {"shared/chain.bmp", kNobody, "shared/planted.bmp", false},       // the second link refuses
+      {"open/planted.bmp", kThird, "targets/open.bmp", true},           // not sticky: followed
+  };
+  if (const char* folder = std::getenv("KESMAR_SHARED_FOLDER")) {
+    // The follower's part.
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.link);
+      const std::string link = std::string(folder) + "/" + c.link;
+      const WriteOutcome written = WriteFileAtomically(link, kNew);
+      EXPECT_EQ(written.Ok, c.followed) << written.Reason;
+      if (!c.followed) {
+        const std::string refused = c.link == "shared/chain.bmp" ? std::string(folder) + "/shared/planted.bmp" : link;
+        EXPECT_EQ(written.Reason,
+                  "Ссылка " + refused + " лежит в общей папке и принадлежит другому пользователю: по ней не пишется.");
+      }
+    }
+    return;
+  }
+  if (::geteuid() != 0) {
+    // Only root can give links to other users; what the user can make alone is followed.
+    fs::create_directory(dir_ / "shared");
+    fs::permissions(dir_ / "shared", fs::perms::all | fs::perms::sticky_bit, fs::perm_options::replace);
+    Write(Path("mine.bmp"), kOld);
+    fs::create_symlink(Path("mine.bmp"), dir_ / "shared/own.bmp");
+    ASSERT_TRUE(WriteFileAtomically(Path("shared/own.bmp"), kNew));
+    EXPECT_EQ(Read(Path("mine.bmp")), kNew);
+    return;
+  }
+  fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                            fs::perms::others_exec);
+  for (const char* folder : {"shared", "open", "targets"}) fs::create_directory(dir_ / folder);
+  fs::permissions(dir_ / "shared", fs::perms::all | fs::perms::sticky_bit, fs::perm_options::replace);
+  fs::permissions(dir_ / "open", fs::perms::all, fs::perm_options::replace);
+  ASSERT_EQ(::chown(Path("targets").c_str(), kNobody, kNobody), 0);
+  for (const Case& c : cases) {
+    if (c.to.rfind("targets/", 0) == 0 && c.to != "targets/absent.bmp") {
+      Write(Path(c.to), kOld);
+      ASSERT_EQ(::chown(Path(c.to).c_str(), kNobody, kNobody), 0);
+    }
+    fs::create_symlink(Path(c.to), dir_ / c.link);
+    ASSERT_EQ(::lchown(Path(c.link).c_str(), c.owner, c.owner), 0);
+  }
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const std::string command = "KESMAR_SHARED_FOLDER='" + dir_.string() +
+                              "' setpriv --reuid=65534 --regid=65534 --clear-groups '" + self +
+                              "' --gtest_filter=FileIo.LinksInAStickySharedFolderAreFollowedOnlyAsTheKernelWould";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    EXPECT_TRUE(fs::is_symlink(dir_ / c.link));
+    if (c.to == "targets/absent.bmp") {
+      EXPECT_FALSE(fs::exists(Path(c.to)));
+    } else if (c.to.rfind("targets/", 0) == 0) {
+      EXPECT_EQ(Read(Path(c.to)), c.followed ? kNew : kOld);
+    }
+  }
+  EXPECT_EQ(Read(Path("targets/planted.bmp")), kOld);  // not reached through the chain either
+}
+
 // A run killed outright leaves its temporary; the next write into that folder removes it, and
 // only it: not a live writer's, nor anything merely named alike, nor another user's.
 TEST_F(FileIo, AWriteRemovesTheStaleTemporariesOfGoneWritersOnly) {
@@ -414,6 +495,150 @@ TEST_F(FileIo, AWriteRemovesTheStaleTemporariesOfGoneWritersOnly) {
   EXPECT_FALSE(fs::exists(dir_ / cases[0].name));
 }
 
+#endif
+
+// --- Files handed to another program of the user's: made new, never through a link, mode
+// 0600; read only as the user's own regular files, up to a bound; the folder they go under.
+
+TEST_F(FileIo, PrivateFileIsMadeNewAndReplacesOnlyARegularFileWhenAllowed) {
+  // Nothing there: made.
+  ASSERT_TRUE(WritePrivateFile(Path("Temp.bmp"), kNew, false));
+  EXPECT_EQ(Read(Path("Temp.bmp")), kNew);
+  // A regular file there: kept unless replacing is allowed.
+  Write(Path("Temp2.bmp"), kOld);
+  const WriteOutcome kept = WritePrivateFile(Path("Temp2.bmp"), kNew, false);
+  EXPECT_FALSE(kept.Ok);
+  EXPECT_TRUE(kept.Existed);
+  EXPECT_EQ(Read(Path("Temp2.bmp")), kOld);
+  ASSERT_TRUE(WritePrivateFile(Path("Temp2.bmp"), kNew, true));
+  EXPECT_EQ(Read(Path("Temp2.bmp")), kNew);
+  // A folder there: refused either way.
+  fs::create_directory(dir_ / "Temp3.bmp");
+  for (const bool replace : {false, true}) {
+    const WriteOutcome refused = WritePrivateFile(Path("Temp3.bmp"), kNew, replace);
+    EXPECT_FALSE(refused.Ok);
+    EXPECT_FALSE(refused.Existed);
+    EXPECT_FALSE(refused.Reason.empty());
+    EXPECT_TRUE(fs::is_directory(dir_ / "Temp3.bmp"));
+  }
+#ifndef _WIN32
+  struct stat info {};
+  for (const char* name : {"Temp.bmp", "Temp2.bmp"}) {
+    ASSERT_EQ(::stat(Path(name).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u) << name;  // whatever the umask and the old file's mode
+  }
+#endif
+}
+
+TEST_F(FileIo, PrivateFileIsReadUpToABoundAndSaysWhyNot) {
+  Write(Path("small"), kNew);
+  const PrivateRead small = ReadPrivateFile(Path("small"), kNew.size());
+  EXPECT_EQ(small.Problem, PrivateReadProblem::None);
+  EXPECT_EQ(small.Bytes, kNew);
+  Write(Path("empty"), {});
+  EXPECT_EQ(ReadPrivateFile(Path("empty"), 10).Bytes, Bytes{});
+  EXPECT_EQ(ReadPrivateFile(Path("small"), kNew.size() - 1).Problem, PrivateReadProblem::TooLarge);
+  EXPECT_EQ(ReadPrivateFile(Path("absent"), 10).Problem, PrivateReadProblem::Missing);
+  fs::create_directory(dir_ / "folder");
+  EXPECT_EQ(ReadPrivateFile(Path("folder"), 10).Problem, PrivateReadProblem::NotOwnFile);
+  // A sparse file of 2 GiB is refused unread.
+  std::ofstream(Path("huge"), std::ios::binary).put('x');
+  fs::resize_file(dir_ / "huge", std::uintmax_t{2} << 30);
+  const PrivateRead huge = ReadPrivateFile(Path("huge"), 4 << 20);
+  EXPECT_EQ(huge.Problem, PrivateReadProblem::TooLarge);
+  EXPECT_FALSE(huge.Bytes);
+}
+
+#ifndef _WIN32
+// What another user or program may have put at the name: never written through, never read.
+TEST_F(FileIo, PrivateFileIsNeverWrittenOrReadThroughLinksFifosOrOtherUsersFiles) {
+  Write(Path("bashrc"), kOld);
+  const bool root = ::geteuid() == 0;
+  struct Case {
+    std::string what;
+    std::function<void(const std::string&)> plant;
+  };
+  const Case cases[] = {
+      {"link to a file", [&](const std::string& at) { fs::create_symlink(Path("bashrc"), at); }},
+      {"link to nothing yet", [&](const std::string& at) { fs::create_symlink(Path("authorized_keys"), at); }},
+      {"FIFO", [](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string at = Path("Temp.bmp");
+    c.plant(at);
+    for (const bool replace : {false, true}) {
+      const WriteOutcome written = WritePrivateFile(at, kNew, replace);
+      EXPECT_FALSE(written.Ok);
+      EXPECT_FALSE(written.Existed);
+      EXPECT_EQ(written.Reason, "Это не обычный файл (папка, канал, устройство или сокет), он не заменяется.");
+    }
+    EXPECT_EQ(ReadPrivateFile(at, 100).Problem, PrivateReadProblem::NotOwnFile);  // no wait on the FIFO
+    EXPECT_EQ(Read(Path("bashrc")), kOld);
+    EXPECT_FALSE(fs::exists(dir_ / "authorized_keys"));
+    fs::remove(at);
+  }
+  if (root) {
+    Write(Path("others"), kNew);
+    ASSERT_EQ(::chown(Path("others").c_str(), 65534, 65534), 0);
+    EXPECT_EQ(ReadPrivateFile(Path("others"), 100).Problem, PrivateReadProblem::NotOwnFile);
+  }
+}
+
+// A write that fails half way (a full disk; here the file-size limit) leaves nothing.
+TEST_F(FileIo, PrivateFileThatFailsToWriteSaysWhyAndLeavesNothing) {
+  const auto old = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 3;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const WriteOutcome written = WritePrivateFile(Path("Temp.bmp"), kNew, false);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, old);
+  EXPECT_FALSE(written.Ok);
+  EXPECT_EQ(written.Reason, "Превышен предел размера файла.");
+  EXPECT_FALSE(fs::exists(dir_ / "Temp.bmp"));
+}
+
+// $XDG_RUNTIME_DIR only when it is a folder of the user's own that no one else may enter.
+TEST_F(FileIo, PrivateFolderRootIsTheRuntimeFolderOnlyWhenItIsPrivate) {
+  const char* before = std::getenv("XDG_RUNTIME_DIR");
+  const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+  for (const char* name : {"private", "open", "group", "others"}) fs::create_directory(dir_ / name);
+  ::chmod(Path("private").c_str(), 0700);
+  ::chmod(Path("open").c_str(), 01777);
+  ::chmod(Path("group").c_str(), 0770);
+  fs::create_directory(dir_ / "others");
+  ::chmod(Path("others").c_str(), 0700);
+  fs::create_directory_symlink(Path("private"), dir_ / "link");
+  const bool root = ::geteuid() == 0;
+  if (root) ASSERT_EQ(::chown(Path("others").c_str(), 65534, 65534), 0);
+  struct Case {
+    std::optional<std::string> value;
+    std::string root;
+  };
+  const Case cases[] = {
+      {std::nullopt, ""}, {Path("private"), Path("private")},
+      {Path("open"), ""}, {Path("group"), ""},
+      {Path("link"), ""}, {Path("absent"), ""},
+      {"relative", ""},   {Path("others"), root ? "" : Path("others")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value.value_or("(unset)"));
+    if (c.value) {
+      ::setenv("XDG_RUNTIME_DIR", c.value->c_str(), 1);
+    } else {
+      ::unsetenv("XDG_RUNTIME_DIR");
+    }
+    EXPECT_EQ(PrivateFolderRoot(), c.root);
+  }
+  if (saved) {
+    ::setenv("XDG_RUNTIME_DIR", saved->c_str(), 1);
+  } else {
+    ::unsetenv("XDG_RUNTIME_DIR");
+  }
+}
 #endif
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QUrl>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "editor/external_edit.h"
@@ -21,6 +23,10 @@
 #include "frames/sheet.h"
 #include "texture/image_files.h"
 #include "toolkit/choice_dialog.h"
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 namespace kesmar {
 namespace {
@@ -442,7 +448,7 @@ class WatchedEditTest : public FilesTest {
     test::FakeOrders orders;
     orders.Mode = mode;
     orders.Payload = payload;
-    orders.Out = w->ExeDir() + "Temp.bmp";
+    orders.Out = w->Edits().Folder() + "Temp.bmp";
 #ifdef _WIN32
     test::InstallFake(Path("programs/mspaint.exe"), orders);  // the first one looked for there
 #else
@@ -452,7 +458,7 @@ class WatchedEditTest : public FilesTest {
   bool StatusBecomes(const std::string& text) {
     return QTest::qWaitFor([&] { return w->StatusText() == text; }, 10'000);
   }
-  std::string Temp(int n) const { return w->ExeDir() + ExternalEdits::TempName(n); }
+  std::string Temp(int n) const { return w->Edits().Folder() + ExternalEdits::TempName(n); }
   static QByteArray Bytes(const std::string& path) {
     QFile f(QString::fromStdString(path));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -524,10 +530,32 @@ TEST_F(WatchedEditTest, EachFrameGetsItsOwnFileAndTheFilesGoWithTheEditor) {
   ASSERT_TRUE(StatusBecomes("Кадр 1 заменён рисунком из Temp.bmp"));
   EXPECT_EQ(FrameNumbers(), (std::vector<int>{81, 2, 80}));
 
-  // Ending the editor removes them (named before the restart: the new window has another tool folder).
+  // Ending the editor removes them (named before the restart: the new window has another folder).
   const std::vector<std::string> files = w->Edits().Files();
   Restart();
   for (const std::string& file : files) EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(file))) << file;
+}
+
+// A save is checked before it is read, and read only up to a bound: a file of 2 GiB (sparse)
+// saved there is refused unread, a link put in the file's place is not followed.
+TEST_F(WatchedEditTest, ASaveIsReadOnlyAsTheUsersOwnFileUpToABound) {
+  Load(3, 2);
+  PaintProgramThat("exit");
+  w->mnuEdit->Click();
+  const std::filesystem::path temp = PathFromUtf8(Temp(1));
+  { std::ofstream(PathFromUtf8(Temp(1) + ".new"), std::ios::binary).put('x'); }
+  std::filesystem::resize_file(PathFromUtf8(Temp(1) + ".new"), std::uintmax_t{2} << 30);
+  std::filesystem::rename(PathFromUtf8(Temp(1) + ".new"), temp);  // saved by rename, as many programs do
+  ASSERT_TRUE(StatusBecomes("Temp.bmp сохранён, но он больше 4 МБ: кадр 2 не заменён"));
+#ifndef _WIN32
+  rusage usage{};
+  ASSERT_EQ(getrusage(RUSAGE_SELF, &usage), 0);
+  EXPECT_LT(usage.ru_maxrss, 1 << 20) << "KiB at the peak, for a file of 2 GiB";
+  std::filesystem::remove(temp);
+  std::filesystem::create_symlink(PathFromUtf8(FrameFile(70)), temp);
+  ASSERT_TRUE(StatusBecomes("Temp.bmp сохранён, но это не ваш обычный файл: кадр 2 не заменён"));
+#endif
+  EXPECT_EQ(FrameNumbers(), (std::vector<int>{1, 2, 3}));
 }
 
 // --- One undo step each ------------------------------------------------------------------

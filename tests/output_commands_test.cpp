@@ -6,10 +6,19 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <functional>
+#include <optional>
 
 #include "common/paths.h"
+#include "editor/external_edit.h"
 #include "image/bmp_codec.h"
+#include "platform/termination.h"
 #include "texture/texture.h"
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace kesmar {
 namespace {
@@ -421,6 +430,13 @@ class EditTest : public OutputTest {
   QByteArray oldPath_, oldData_;
 };
 
+// A paint program of the ones looked for, by the name it has on this system.
+#ifdef _WIN32
+const std::string kPaint = "mspaint.exe";
+#else
+const std::string kPaint = "kolourpaint";
+#endif
+
 TEST_F(EditTest, WithoutAFrameNothingHappens) {
   AddPaintProgram("kolourpaint");
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path("logs"))));
@@ -470,7 +486,7 @@ TEST_F(EditTest, TheFrameGoesToThePaintProgramFoundFirst) {
     w->mnuEdit->Click();
     // The message at once, while the paint program may still be starting.
     EXPECT_EQ(messages_.Messages(), std::vector<std::string>{kEditHint});
-    const std::string temp = w->ExeDir() + "Temp.bmp";
+    const std::string temp = w->Edits().Folder() + "Temp.bmp";
     EXPECT_EQ(test::DecodedByMagick(temp, 32, 32), frames[2]);
     // The path with its blank arrives as one argument.
     EXPECT_EQ(LogOf(c.started),
@@ -486,7 +502,7 @@ TEST_F(EditTest, WithoutAPaintProgramTheMessageSaysWhereTheFrameIs) {
   w->Track->SetPosition(2);
   messages_.Clear();
   w->mnuEdit->Click();
-  const std::string temp = w->ExeDir() + "Temp.bmp";
+  const std::string temp = w->Edits().Folder() + "Temp.bmp";
   EXPECT_EQ(messages_.Messages(),
             std::vector<std::string>{"Не удалось запустить программу рисования: xdg-open\r\nКадр записан в файл:\r\n" +
                                      temp + "\r\nОткройте его сами: кадр заменится, когда файл будет сохранён."});
@@ -525,12 +541,10 @@ TEST_F(EditTest, PaintProgramIsNeitherWaitedForNorLeftAsAZombie) {
   EXPECT_EQ(StatesOfOurChildren().filter("Z"), QStringList{});
 }
 
-// An installed program's folder cannot be written: Temp.bmp goes to the user's own folder.
-TEST_F(EditTest, UnwritableToolFolderUsesThePrivateFolder) {
-#ifdef _WIN32
-  GTEST_SKIP() << "the test points the private folder elsewhere through XDG_DATA_HOME, which Windows does not read";
-#endif
-  AddPaintProgram("kolourpaint");
+// The frame goes to a private folder of the user's own, never to the tool folder (which may be
+// an installed program's, unwritable, or a shared one others can plant links in).
+TEST_F(EditTest, TheFrameGoesToAPrivateFolderWhateverTheToolFolder) {
+  AddPaintProgram(kPaint);
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path("logs"))));
   // A file where the folder should be: not writable even with every right.
   WriteBytes(Path("blocked"), "a file");
@@ -538,12 +552,170 @@ TEST_F(EditTest, UnwritableToolFolderUsesThePrivateFolder) {
   Load(2, 2);
   w->mnuEdit->Click();
   EXPECT_EQ(messages_.Messages(), std::vector<std::string>{kEditHint});
-  const QStringList log = LogOf("kolourpaint");
+  const QStringList log = LogOf(kPaint);
   ASSERT_EQ(log.size(), 2);
-  EXPECT_TRUE(log[1].startsWith(QString::fromStdString(Path("data/")))) << log[1].toStdString();
-  EXPECT_TRUE(log[1].endsWith("/Temp.bmp"));
-  EXPECT_EQ(test::DecodedByMagick(log[1].toStdString(), 32, 32), test::Upright(*w->Cursor().Frames().Find(2)));
+  const std::string temp = w->Edits().Folder() + "Temp.bmp";
+  EXPECT_EQ(log[1].toStdString(), temp);
+  EXPECT_EQ(test::DecodedByMagick(temp, 32, 32), test::Upright(*w->Cursor().Frames().Find(2)));
+#ifndef _WIN32
+  struct stat folder {
+  }, file{};
+  ASSERT_EQ(::lstat(w->Edits().Folder().c_str(), &folder), 0);
+  ASSERT_EQ(::lstat(temp.c_str(), &file), 0);
+  EXPECT_EQ(folder.st_mode & 07777, 0700u);
+  EXPECT_EQ(file.st_mode & 07777, 0600u);
+  EXPECT_EQ(folder.st_uid, ::geteuid());
+  EXPECT_EQ(file.st_uid, ::geteuid());
+#endif
 }
+
+// A file at the edit file's name that the editor did not hand out is replaced only when the
+// user says so; a write that fails is told, and no paint program is started on it.
+TEST_F(EditTest, AFileNotHandedOutIsAskedAboutAndAFailedWriteStartsNoPaintProgram) {
+  AddPaintProgram(kPaint);
+  const QString log = QString::fromStdString(Path("logs/" + kPaint));
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path("logs"))));
+  InstallTerminationCleanup();  // as the program does: a write beyond the file-size limit is an error
+  Load(2, 2);
+  const test::Picture frame = test::Upright(*w->Cursor().Frames().Find(2));
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& temp)> plant;
+    std::optional<TAnswer> answer;
+    std::string reason;  // the failure told; "" when the paint program starts
+    bool kept;           // what was planted is still there
+  };
+  const auto mine = [&](const std::string& temp) { WriteBytes(temp, "my own picture"); };
+  const Case cases[] = {
+      {"the user's own file, kept", mine, TAnswer::No, "", true},
+      {"the user's own file, replaced", mine, TAnswer::Yes, "", false},
+#ifndef _WIN32
+      {"a FIFO", [](const std::string& temp) { ASSERT_EQ(::mkfifo(temp.c_str(), 0600), 0); }, std::nullopt,
+       "Это не обычный файл (папка, канал, устройство или сокет), он не заменяется.", true},
+      // The frame does not fit: as on a full disk.
+      {"the file-size limit",
+       [](const std::string&) {
+         const rlimit small{1000, RLIM_INFINITY};
+         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+       },
+       std::nullopt, "Превышен предел размера файла.", false},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    w->SetEditQuiet(std::chrono::milliseconds(300));  // a fresh folder, nothing handed out yet
+    const std::string temp = w->Edits().Folder() + "Temp.bmp";
+    QFile::remove(log);
+    messages_.Clear();
+    questions_.Clear();
+    c.plant(temp);
+    if (c.answer) questions_.Answer(*c.answer);
+    w->mnuEdit->Click();
+#ifndef _WIN32
+    const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+    ::setrlimit(RLIMIT_FSIZE, &unlimited);
+#endif
+    EXPECT_EQ(questions_.Questions(),
+              c.answer ? std::vector<std::string>{"Файл «" + temp + "» уже существует.\r\nЗаменить его?"}
+                       : std::vector<std::string>{});
+    const bool started = c.reason.empty() && c.answer != TAnswer::No;
+    if (started) {
+      EXPECT_EQ(messages_.Messages(), std::vector<std::string>{kEditHint});
+      EXPECT_EQ(LogOf(kPaint).value(1, {}).toStdString(), temp);
+      EXPECT_EQ(test::DecodedByMagick(temp, 32, 32), frame);
+    } else {
+      EXPECT_EQ(messages_.Messages(),
+                c.reason.empty() ? std::vector<std::string>{}
+                                 : std::vector<std::string>{"Не удалось записать кадр для редактирования в файл:\r\n" +
+                                                            temp + "\r\n" + c.reason});
+      QTest::qWait(200);
+      EXPECT_FALSE(QFile::exists(log)) << "a paint program was started";
+      EXPECT_TRUE(w->Edits().Files().empty());
+    }
+    EXPECT_EQ(QFileInfo(QString::fromStdString(temp)).exists() || QFileInfo(QString::fromStdString(temp)).isSymLink(),
+              c.kept || started);
+    if (c.kept && Exists(temp)) EXPECT_EQ(Bytes(temp), "my own picture");
+  }
+}
+
+#ifndef _WIN32
+// Runs `script` with sh as another user (nobody) when we are root, as CI is; else as ourselves.
+// By full names: the test's PATH holds only its fake paint programs.
+bool AsAnotherUser(const std::string& script) {
+  const QString sh = QString::fromStdString("PATH=/usr/bin:/bin; " + script);
+  if (::geteuid() != 0) return test::RunProgram("/bin/sh", {"-c", sh}).has_value();
+  return test::RunProgram("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "/bin/sh", "-c", sh})
+      .has_value();
+}
+
+// Another user plants Temp.bmp and Temp2.bmp as links to the victim's files wherever the edit
+// files could go: the tool folder when it is shared (an unpacked zip in a shared folder), a
+// runtime folder that others may write, the sticky temporary folder. The edit writes through
+// none of them, and that user cannot read the frames handed out.
+TEST_F(EditTest, PlantedLinksAreNeverWrittenThroughAndTheFramesStayPrivate) {
+  AddPaintProgram("kolourpaint");
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path("logs"))));
+  ASSERT_EQ(::chmod(dir_.path().toUtf8().constData(), 0755), 0);  // the other user reaches the shared folders
+  const std::string home = Path("home") + "/", shared = Path("shared") + "/", runtime = Path("runtime") + "/",
+                    tmp = Path("tmp") + "/";
+  for (const std::string& folder : {home + ".ssh", shared, runtime, tmp}) {
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+  }
+  ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(runtime.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(tmp.c_str(), 01777), 0);
+  const QByteArray bashrc = "alias ls='ls --color'\n";
+  WriteBytes(home + ".bashrc", bashrc);
+  std::string plant = "set -e";
+  for (const std::string& folder : {shared, runtime, tmp}) {
+    plant += "; ln -s '" + home + ".bashrc' '" + folder + "Temp.bmp'; ln -s '" + home + ".ssh/authorized_keys' '" +
+             folder + "Temp2.bmp'";
+  }
+  ASSERT_TRUE(AsAnotherUser(plant));
+
+  const QByteArray oldTmp = qgetenv("TMPDIR"), oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+  qputenv("TMPDIR", QByteArray::fromStdString(tmp));
+  qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime));
+  w->SetExeDir(shared);
+  const std::vector<Picture> frames = OpenThreeFrames();
+  QStringList handedOut;  // what the paint program was given, edit by edit
+  for (const std::int32_t position : {1, 2}) {
+    w->Track->SetPosition(position);
+    w->mnuEdit->Click();
+    handedOut << LogOf("kolourpaint").value(1);
+    QFile::remove(QString::fromStdString(Path("logs/kolourpaint")));
+  }
+  qputenv("TMPDIR", oldTmp);
+  qputenv("XDG_RUNTIME_DIR", oldRuntime);
+
+  EXPECT_EQ(Bytes(home + ".bashrc"), bashrc);
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(home + ".ssh/authorized_keys")));
+  for (const std::string& folder : {shared, runtime, tmp}) {
+    for (const char* name : {"Temp.bmp", "Temp2.bmp"}) {
+      EXPECT_TRUE(QFileInfo(QString::fromStdString(folder + name)).isSymLink()) << folder << name;
+    }
+  }
+  // A fresh folder of our own in the temporary folder: the runtime folder is open to others.
+  const std::string folder = w->Edits().Folder();
+  EXPECT_EQ(folder.rfind(tmp, 0), 0u) << folder;
+  EXPECT_NE(folder, tmp);
+  EXPECT_EQ(w->Edits().Files(), (std::vector<std::string>{folder + "Temp.bmp", folder + "Temp2.bmp"}));
+  EXPECT_EQ(handedOut,
+            (QStringList{QString::fromStdString(folder + "Temp.bmp"), QString::fromStdString(folder + "Temp2.bmp")}));
+  EXPECT_EQ(test::DecodedByMagick(folder + "Temp.bmp", 32, 32), frames[0]);
+  EXPECT_EQ(test::DecodedByMagick(folder + "Temp2.bmp", 32, 32), frames[1]);
+  struct stat info {};
+  ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0700u);
+  ASSERT_EQ(::lstat((folder + "Temp.bmp").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  if (::geteuid() == 0) {
+    EXPECT_FALSE(AsAnotherUser("cat '" + folder + "Temp.bmp'")) << "the other user read the frame";
+    EXPECT_FALSE(AsAnotherUser("ls '" + folder + "'")) << "the other user listed the folder";
+    EXPECT_TRUE(AsAnotherUser("ls '" + tmp + "'")) << "the other user cannot act at all";
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace kesmar

@@ -458,6 +458,47 @@ TEST_F(AttackTest, EditorStoppedWhileAConverterHangsLeavesNothing) {
 #endif
 }
 
+// The files handed to the paint program go with the editor when it is told to stop; a folder
+// of them left by a run killed outright goes at the next start, as scratch folders do.
+TEST_F(AttackTest, EditFilesGoOnAStopRequestAndAfterAKillAtTheNextStart) {
+#ifndef KESMAR_EDITOR_PROBE
+  GTEST_SKIP() << "the editor is not built";
+#else
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  const std::string runtime = state_ + "runtime/";
+  fs::create_directories(PathFromUtf8(runtime));
+  chmod(runtime.c_str(), 0700);
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  // No paint program to find: the window says so and stays.
+  fs::create_directories(PathFromUtf8(state_ + "no programs"));
+  const std::string path = getenv("PATH");
+  setenv("PATH", (state_ + "no programs").c_str(), 1);
+  Frame("frame.bmp", 3);
+  for (const int sig : {SIGTERM, SIGHUP, SIGINT, SIGKILL}) {
+    SCOPED_TRACE(strsignal(sig));
+    fs::remove(PathFromUtf8(state_ + "folder"));
+    Spawned editor =
+        Spawn({KESMAR_EDITOR_PROBE, bin_, "open", user_ + "frame.bmp", "edit", state_ + "folder"}, user_, tmp_);
+    std::string folder;
+    for (int i = 0; i < 2000 && folder.empty(); ++i) {
+      std::this_thread::sleep_for(5ms);
+      folder = ReadAll(state_ + "folder");
+    }
+    ASSERT_EQ(folder.rfind(runtime, 0), 0u) << folder;
+    EXPECT_TRUE(IsFile(folder + "Temp.bmp"));
+    ASSERT_EQ(kill(editor.pid, sig), 0);
+    ASSERT_TRUE(editor.Wait(10s));
+    EXPECT_TRUE(editor.KilledBy(sig)) << "status " << editor.status;
+    if (sig == SIGKILL) {
+      EXPECT_TRUE(IsFolder(folder));
+      StartAgain();
+    }
+    EXPECT_TRUE(Listing(runtime).empty()) << "an edit folder was left behind";
+  }
+  setenv("PATH", path.c_str(), 1);
+#endif
+}
+
 // --- Names that are not UTF-8 ---------------------------------------------------------------
 
 // A stop request while the writer's temporary is half written: the program ends by that

@@ -11,6 +11,7 @@
 #endif
 
 #include "frames/strip.h"
+#include "editor/external_edit.h"
 #include "image/bmp_codec.h"
 #include "platform/termination.h"
 
@@ -384,7 +385,7 @@ TEST_F(UnsavedWorkTest, EditAsksBeforeReplacingAChangedTempFrame) {
   w->SetExeDir(dir_.path().toStdString() + "/");
   Load(3, 1);
   w->mnuEdit->Click();
-  const std::string temp = Path("Temp.bmp");
+  const std::string temp = w->Edits().Folder() + "Temp.bmp";
   ASSERT_TRUE(Exists(temp));
   const QByteArray first = Bytes(temp);
   // Edited again without a change: no question.

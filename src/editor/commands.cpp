@@ -33,6 +33,9 @@ constexpr char kEditHint[] =
 constexpr char kNoPaintProgram[] = "Не удалось запустить программу рисования: ";
 constexpr char kFrameWrittenTo[] = "\r\nКадр записан в файл:\r\n";
 constexpr char kOpenItYourself[] = "\r\nОткройте его сами: кадр заменится, когда файл будет сохранён.";
+// Said when the frame could not be written for the paint program, which is then not started.
+constexpr char kFrameNotHandedOut[] = "Не удалось записать кадр для редактирования в файл:\r\n";
+constexpr char kNoPrivateFolder[] = "Не удалось создать личную папку для файлов редактирования.";
 }  // namespace
 
 namespace {
@@ -240,9 +243,27 @@ void TKesmar::mnuEditClick(TComponent*) {
   const FrameId id = cursor_.Frames().IdAt(cursor_.Position());
   const std::string name = edits_->NameFor(id);
   if (!MayReplaceTempFrame(edits_->PathNamed(name))) return;
-  const std::string temp = WriteTempFrame(*frame, exeDir_, name);
+  // A folder of the user's own: another user cannot plant a link where the frame is written.
+  const std::string folder = edits_->Folder();
+  if (folder.empty()) {
+    MessageBox(kNoPrivateFolder);
+    return;
+  }
+  const std::string temp = folder + name;
+  if (frame->HasPixels()) {
+    const std::vector<std::uint8_t> bytes = EncodeBmp(*frame);
+    WriteOutcome written = edits_->HandOut(temp, id, bytes, false);
+    if (written.Existed) {
+      // Not one handed out by us: the user's own, or left by a run that was killed.
+      if (AskQuestion(ReplaceQuestion(temp), false) != TAnswer::Yes) return;
+      written = edits_->HandOut(temp, id, bytes, true);
+    }
+    if (!written) {
+      MessageBox(kFrameNotHandedOut + temp + "\r\n" + written.Reason);
+      return;
+    }
+  }
   // Not waited for: the file is watched, and its frame replaced whenever it is saved.
-  if (frame->HasPixels()) edits_->Watch(temp, id);
   const std::string program = PaintProgram();
   if (!StartDetached(program, {temp}, WindowMode::Minimised)) {
     MessageBox(kNoPaintProgram + program + kFrameWrittenTo + temp + kOpenItYourself);

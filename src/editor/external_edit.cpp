@@ -1,11 +1,10 @@
 #include "editor/external_edit.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include "common/paths.h"
 #include "platform/files.h"
+#include "platform/private_files.h"
 
 namespace kesmar {
 
@@ -14,10 +13,22 @@ ExternalEdits::ExternalEdits(std::function<void(const std::string& path)> onSave
 
 ExternalEdits::~ExternalEdits() {
   watch_.reset();
-  for (const Edit& edit : edits_) {
-    std::error_code ec;
-    std::filesystem::remove(PathFromUtf8(edit.Path), ec);
-  }
+  folder_.reset();  // with every file in it
+}
+
+std::string ExternalEdits::Folder() {
+  if (!folder_ || !folder_->IsValid()) folder_ = std::make_unique<ScratchFolder>(PrivateFolderRoot());
+  return folder_->Path();
+}
+
+PrivateRead ExternalEdits::ReadBack(const std::string& path) { return ReadPrivateFile(path, kMaxEditFileBytes); }
+
+WriteOutcome ExternalEdits::HandOut(const std::string& path, FrameId frame, std::span<const std::uint8_t> bytes,
+                                    bool replaceOther) {
+  const bool ours = std::any_of(edits_.begin(), edits_.end(), [&](const Edit& edit) { return edit.Path == path; });
+  WriteOutcome written = WritePrivateFile(path, bytes, ours || replaceOther);
+  if (written) Watch(path, frame, {bytes.begin(), bytes.end()});
+  return written;
 }
 
 std::string ExternalEdits::TempName(int n) { return n <= 1 ? "Temp.bmp" : "Temp" + std::to_string(n) + ".bmp"; }
@@ -35,9 +46,8 @@ std::string ExternalEdits::NameFor(FrameId frame) const {
   }
 }
 
-void ExternalEdits::Watch(const std::string& path, FrameId frame) {
+void ExternalEdits::Watch(const std::string& path, FrameId frame, std::vector<std::uint8_t> bytes) {
   auto it = std::find_if(edits_.begin(), edits_.end(), [&](const Edit& edit) { return edit.Path == path; });
-  std::vector<std::uint8_t> bytes = ReadFileBytes(path).value_or(std::vector<std::uint8_t>{});
   if (it == edits_.end()) {
     edits_.push_back({path, frame, std::move(bytes)});
   } else {
@@ -57,14 +67,16 @@ std::string ExternalEdits::PathNamed(const std::string& name) const {
 
 void ExternalEdits::BroughtBack(const std::string& path) {
   for (Edit& edit : edits_) {
-    if (edit.Path == path) edit.Known = ReadFileBytes(path).value_or(std::vector<std::uint8_t>{});
+    if (edit.Path == path) edit.Known = ReadBack(path).Bytes.value_or(std::vector<std::uint8_t>{});
   }
 }
 
 bool ExternalEdits::ChangedUnseen(const std::string& path) const {
   for (const Edit& edit : edits_) {
-    if (edit.Path != path || !IsFile(path)) continue;
-    return ReadFileBytes(path).value_or(std::vector<std::uint8_t>{}) != edit.Known;
+    if (edit.Path != path) continue;
+    const PrivateRead now = ReadBack(path);
+    if (now.Problem == PrivateReadProblem::Missing) return false;
+    return now.Bytes != edit.Known;  // something else in its place counts as a change
   }
   return false;
 }

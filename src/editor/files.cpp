@@ -285,6 +285,17 @@ void TKesmar::ExternalEditSaved(const std::string& path) {
     ShowStatus(name + " сохранён, но его кадра больше нет: ничего не заменено");
     return;
   }
+  // Checked first, and bounded: what is there may not be a picture the paint program saved.
+  const PrivateRead checked = ExternalEdits::ReadBack(path);
+  const std::string frame = ": кадр " + std::to_string(p) + " не заменён";
+  if (checked.Problem == PrivateReadProblem::TooLarge) {
+    ShowStatus(name + " сохранён, но он больше " + std::to_string(kMaxEditFileBytes >> 20) + " МБ" + frame);
+    return;
+  }
+  if (checked.Problem == PrivateReadProblem::NotOwnFile) {
+    ShowStatus(name + " сохранён, но это не ваш обычный файл" + frame);
+    return;
+  }
   ReadOutcome read = ReadFramePicture(path);
   if (!read.Image->HasPixels()) {
     ShowStatus(name + " сохранён, но не читается как рисунок: кадр " + std::to_string(p) + " не заменён");

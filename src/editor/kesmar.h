@@ -115,9 +115,9 @@ class TKesmar : public TForm {
   std::int32_t SelectedSlot() const { return selectedSlot_; }
   // The filter the texture dialogs get.
   const std::string& TextureFilter() const { return textureFilter_; }
-  // Folder of the running executable, with its separator: the converters and Temp.bmp.
+  // Folder of the running executable, with its separator: the converters.
   const std::string& ExeDir() const { return exeDir_; }
-  // Looks for the tools (and writes Temp.bmp) in `dir` instead, which ends in a separator.
+  // Looks for the tools in `dir` instead, which ends in a separator.
   void SetExeDir(std::string dir) { exeDir_ = std::move(dir); }
 
   // Before work would be discarded: asks whether to save a modified cursor. True when the

@@ -32,7 +32,9 @@ struct WriteOutcome {
 
 // Writes `bytes` to `path` whole or not at all. A symbolic link is followed: the link stays and
 // the file it points to is replaced, keeping its permission bits (and owner and group where
-// allowed). A target that is no regular file, or is read-only, is refused. The data and the
+// allowed). As the kernel's fs.protected_symlinks rule has it, a link in a sticky folder anyone
+// may write to (/tmp) is followed only when it is the user's own or the folder owner's; another
+// is refused, the reason naming it. A target that is no regular file, or is read-only, is refused. The data and the
 // folder are flushed before it returns Ok.
 WriteOutcome WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
                                  Overwrite mode = Overwrite::Replace);

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -18,7 +20,6 @@ namespace kesmar {
 namespace fs = std::filesystem;
 
 using file_writer::Cause;
-using file_writer::FollowLinks;
 using file_writer::HoldTracking;
 using file_writer::kNotAFile;
 using file_writer::PiecesOf;
@@ -27,6 +28,31 @@ using file_writer::TempName;
 using file_writer::Tracked;
 
 namespace {
+
+// The target of `path` with its links followed as the kernel would follow them
+// (fs.protected_symlinks), which it cannot do for us since we resolve them ourselves: in a
+// sticky folder anyone may write to, only a link of the user's own or of the folder's owner.
+// Nothing, with `refusal` set, for a link another user planted there.
+std::optional<fs::path> FollowPermittedLinks(fs::path path, std::string& refusal) {
+  std::error_code ec;
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
+    const fs::path parent = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    struct stat folder {};
+    const bool shared =
+        ::stat(parent.c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+    if (shared && link.st_uid != ::geteuid() && link.st_uid != folder.st_uid) {
+      refusal = "Ссылка " + Utf8FromPath(path) +
+                " лежит в общей папке и принадлежит другому пользователю: по ней не пишется.";
+      return std::nullopt;
+    }
+    const fs::path to = fs::read_symlink(path, ec);
+    if (ec) return path;
+    path = to.is_absolute() ? to : path.parent_path() / to;
+  }
+  return path;
+}
 
 // One file on its way: checked, written to its temporary beside the target, not yet in place.
 struct Pending {
@@ -40,7 +66,10 @@ struct Pending {
 // written, closed); `flush` flushes the data first.
 WriteOutcome Prepare(const std::string& path, const Producer& produce, Overwrite mode, bool flush, Pending& pending,
                      std::vector<fs::path>& swept) {
-  pending.Target = FollowLinks(PathFromUtf8(path));
+  std::string refusal;
+  const std::optional<fs::path> target = FollowPermittedLinks(PathFromUtf8(path), refusal);
+  if (!target) return Refused(refusal);
+  pending.Target = *target;
   pending.Folder = pending.Target.parent_path();
   if (pending.Folder.empty()) pending.Folder = ".";
   if (std::find(swept.begin(), swept.end(), pending.Folder) == swept.end()) {

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -88,12 +87,6 @@ bool MakeFolders(const std::string& path) { return !path.empty() && QDir().mkpat
 bool RemoveFile(const std::string& path) {
   std::error_code ec;
   return IsFile(path) ? std::filesystem::remove(PathFromUtf8(path), ec) && !ec : !QFileInfo::exists(Q(path));
-}
-
-std::string PrivateDataFolder() {
-  const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-  if (dir.isEmpty() || !QDir().mkpath(dir)) return {};
-  return U(QDir::toNativeSeparators(dir) + QDir::separator());
 }
 
 struct ScratchFolder::State {

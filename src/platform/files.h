@@ -42,10 +42,6 @@ bool MakeFolders(const std::string& path);
 // Removes the file `path` (not a folder); true when it is gone.
 bool RemoveFile(const std::string& path);
 
-// The user's own data folder of this application with its separator, made if needed; "" when
-// there is none.
-std::string PrivateDataFolder();
-
 // A new, empty folder of our own, removed with everything in it when this object ends.
 class ScratchFolder {
  public:

@@ -18,6 +18,7 @@
 #include "platform/file_io.h"
 #include "platform/native_names.h"
 #include "platform/owner.h"
+#include "platform/private_files.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -191,8 +192,9 @@ void InstallTerminationCleanup() {
   });
 }
 
-void CleanUpAfterEarlierRuns(const std::string& root) {
-  const fs::path parent = root.empty() ? NativePathOf(QDir::tempPath()) : PathFromUtf8(root);
+namespace {
+// Removes the user's own scratch folders in `parent` whose owner is gone.
+void RemoveStaleScratchFolders(const fs::path& parent) {
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(parent, ec)) {
     const std::string name = Utf8FromPath(entry.path().filename());
@@ -210,6 +212,15 @@ void CleanUpAfterEarlierRuns(const std::string& root) {
     std::error_code removeError;
     fs::remove_all(entry.path(), removeError);
   }
+}
+}  // namespace
+
+void CleanUpAfterEarlierRuns(const std::string& root) {
+  RemoveStaleScratchFolders(root.empty() ? NativePathOf(QDir::tempPath()) : PathFromUtf8(root));
+  // The private folders of the external edit's files.
+  const std::string runtime = PrivateFolderRoot();
+  if (root.empty() && !runtime.empty()) RemoveStaleScratchFolders(PathFromUtf8(runtime));
+  std::error_code ec;
 #ifndef _WIN32
   // Converters whose caller was killed outright (and so could not end them).
   for (const auto& entry : fs::directory_iterator("/proc", ec)) {

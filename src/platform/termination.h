@@ -17,8 +17,8 @@ namespace kesmar {
 // SIGXFSZ, so a write beyond the file-size limit fails with an error instead of killing us.
 void InstallTerminationCleanup();
 
-// Removes the user's own scratch folders under `root` (the system's temporary folder when
-// empty) whose owner is gone, and ends converters whose caller is gone.
+// Removes the user's own scratch folders under `root` (when empty: the system's temporary
+// folder and PrivateFolderRoot()) whose owner is gone, and ends converters whose caller is gone.
 void CleanUpAfterEarlierRuns(const std::string& root = {});
 
 // Held while a registered thing is being made, so that a stop request waits until it is
