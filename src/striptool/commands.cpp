@@ -14,6 +14,7 @@
 #include "image/bitmap.h"
 #include "image/bmp_codec.h"
 #include "platform/files.h"
+#include "striptool/convert.h"
 #include "striptool/messages.h"
 #include "striptool/progress.h"
 #include "texture/image_files.h"
@@ -33,6 +34,7 @@ constexpr const char* kUsage =
     "  kesmar-strip join ВЫХОД КАДР... [--force]\n"
     "  kesmar-strip sheet ТЕКСТУРА ЛИСТ [--layout vertical|horizontal] [--fps N] [--force]\n"
     "  kesmar-strip unsheet ЛИСТ ВЫХОД [--layout vertical|horizontal|grid] [--frames N] [--force]\n"
+    "  kesmar-strip convert ВХОД ВЫХОД [ключи] (подробно: kesmar-strip convert --help)\n"
     "  kesmar-strip --help | --version\n"
     "\n"
     "info   для каждого файла: вид по содержимому (bmp, dds, mmp, unknown, missing),\n"
@@ -469,6 +471,7 @@ int RunCommandLine(const std::vector<std::string>& args, Context& context) {
     Print(context, std::string("kesmar-strip ") + KESMAR_VERSION + "\n");
     return kExitOk;
   }
+  if (command == "convert") return RunConvertCommandLine(args, context);
   if (command != "info" && command != "split" && command != "join" && command != "sheet" && command != "unsheet")
     return UsageError("неизвестная команда " + command);
 
