@@ -152,6 +152,25 @@ TEST(IcoCodec, HoldsEverySizeWithTheCursorsHotSpotsAndPngEntriesForTheLayerAbove
   EXPECT_EQ(FrameAt(*imported.Frames[0], 5, 5), (PixelColor{0x40, 0x40, 0x40}));
 }
 
+TEST(IcoCodec, OfTwoPicturesOfOneSizeTheDeeperIsTaken) {
+  const std::vector<std::uint32_t> two{0x000000, 0xFFFFFF};
+  const CursorBytes file = IconFile({{DibEntry(
+                                          32, 32, 1, two, [](int, int) { return 1u; }, kNone),
+                                      32, 32},
+                                     {DibEntry(
+                                          32, 32, 32, {}, [](int, int) { return 0xFF102030u; }, kNone),
+                                      32, 32},
+                                     {DibEntry(
+                                          32, 32, 4, two, [](int, int) { return 0u; }, kNone),
+                                      32, 32}},
+                                    1);
+  const CursorReadOutcome read = DecodeDesktopCursor(file, "a.ico");
+  ASSERT_TRUE(read.Cursor) << read.Reason;
+  const ImportedCursor imported = CursorToFrames(*read.Cursor, {}, "a.ico");
+  ASSERT_EQ(imported.Frames.size(), 1u) << imported.Reason;
+  EXPECT_EQ(FrameAt(*imported.Frames[0], 0, 0), (PixelColor{0x10, 0x20, 0x30}));
+}
+
 struct Refusal {
   const char* name;
   CursorBytes file;

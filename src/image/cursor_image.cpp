@@ -133,7 +133,7 @@ ImportedCursor CursorToFrames(const DesktopCursor& cursor, const CursorImportOpt
     for (const CursorPicture& p : frame) own.push_back(p.Nominal);
     const std::int32_t ownSize = std::find(own.begin(), own.end(), size) != own.end() ? size : PickCursorSize(own);
     for (const CursorPicture& p : frame)
-      if (pick == nullptr && p.Nominal == ownSize) pick = &p;
+      if (p.Nominal == ownSize && (pick == nullptr || p.Depth > pick->Depth)) pick = &p;
     chosen.push_back(pick);
   }
   std::size_t total = 0;

@@ -27,6 +27,7 @@ struct CursorPicture {
   std::int32_t Width = 0;
   std::int32_t Height = 0;
   std::int32_t Nominal = 0;  // the size the file files it under: an X cursor's subtype, else the width
+  std::int32_t Depth = 32;   // bits per pixel as stored; of two pictures of one size the deeper is taken
   std::int32_t HotX = 0;     // from the top-left, in this picture's pixels
   std::int32_t HotY = 0;
   std::vector<std::uint8_t> Rgb;  // R, G, B per pixel, top row first; empty while Png waits to be decoded

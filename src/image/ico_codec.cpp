@@ -75,6 +75,7 @@ std::string DecodeEntry(std::span<const std::uint8_t> data, CursorPicture& pictu
   }
   picture.Width = width;
   picture.Height = height;
+  picture.Depth = bits;
   picture.Rgb.resize(3 * static_cast<std::size_t>(width) * height);
   for (std::int32_t top = 0; top < height; ++top) {
     const std::uint8_t* row = colour + static_cast<std::uint64_t>(height - 1 - top) * colourStride;

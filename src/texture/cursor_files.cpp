@@ -15,8 +15,11 @@ CursorKind DesktopCursorKindOf(const std::string& path) {
 }
 
 CursorReadOutcome ReadDesktopCursor(const std::string& path) {
-  const auto bytes = MapWholeFile(path);
+  // Read, not mapped: a file cut short by someone else while it is decoded must not end the program.
+  const auto bytes = ReadWholeFile(path, kMaxCursorFileBytes + 1);
   if (!bytes) return {nullptr, CursorRefusal(path, "файл не открывается")};
+  if (bytes->Size > kMaxCursorFileBytes)
+    return {nullptr, CursorRefusal(path, "файл больше " + std::to_string(kMaxCursorFileBytes >> 20) + " МБ")};
   CursorReadOutcome read = DecodeDesktopCursor(bytes->Span(), path);
   if (!read.Cursor) return read;
   for (auto& frame : read.Cursor->Frames) {

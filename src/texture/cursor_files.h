@@ -15,6 +15,9 @@ namespace kesmar {
 // none or cannot be read.
 CursorKind DesktopCursorKindOf(const std::string& path);
 
+// The largest cursor file read: far above any real one (a 10,000-frame .ani is 43 MB).
+inline constexpr std::size_t kMaxCursorFileBytes = std::size_t{512} << 20;
+
 // Reads the cursor at `path` with every PNG entry decoded (laid on black); null and the reason
 // (naming the file) when it cannot.
 CursorReadOutcome ReadDesktopCursor(const std::string& path);
