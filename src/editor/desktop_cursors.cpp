@@ -18,7 +18,6 @@
 namespace kesmar {
 
 namespace {
-constexpr char kNoFrames[] = "Невозможно сохранить файл: нет ни одного кадра!";
 constexpr char kCursorWritten[] = "Курсор записан:\r\n";
 constexpr char kCursorNotWritten[] = "Не удалось записать курсор:\r\n";
 constexpr char kCursorName[] = "Имя курсора должно кончаться на .ani или .cur; у X cursor расширения нет: ";
@@ -102,7 +101,7 @@ bool TKesmar::OpenDesktopCursor(const std::string& path) {
 void TKesmar::mnuExportCursorClick(TComponent*) {
   const std::int32_t count = cursor_.Frames().Count();
   if (count <= 0) {
-    MessageBox(kNoFrames);
+    MessageBox(kNothingToSave);
     return;
   }
   SaveCursorDialog->Filter = kCursorSaveFilter;

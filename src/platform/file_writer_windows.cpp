@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "common/paths.h"
 #include "platform/file_io.h"
@@ -19,6 +20,7 @@ using file_writer::FollowLinks;
 using file_writer::HoldTracking;
 using file_writer::kNotAFile;
 using file_writer::kQuotaExceeded;
+using file_writer::PiecesOf;
 using file_writer::Refused;
 using file_writer::TempName;
 using file_writer::Tracked;
@@ -85,24 +87,33 @@ DWORD WriteAll(HANDLE file, std::span<const std::uint8_t> bytes) {
 }
 
 // Puts the temporary at the target's name: replacing it, or only while the name is free.
-DWORD Place(const fs::path& temp, const fs::path& target, Overwrite mode) {
+DWORD MoveIntoPlace(const fs::path& temp, const fs::path& target, Overwrite mode, bool writeThrough) {
+  const DWORD through = writeThrough ? MOVEFILE_WRITE_THROUGH : 0;
   if (mode == Overwrite::Never) {
     // A link fails when the name was taken meanwhile; file systems without links rename
     // without replacing, which fails alike.
     if (CreateHardLinkW(target.c_str(), temp.c_str(), nullptr)) return 0;
     const DWORD error = GetLastError();
     if (error != ERROR_INVALID_FUNCTION && error != ERROR_NOT_SUPPORTED && error != ERROR_TOO_MANY_LINKS) return error;
-    return MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) ? 0 : GetLastError();
+    return MoveFileExW(temp.c_str(), target.c_str(), through) ? 0 : GetLastError();
   }
   // Write-through: the rename itself is on the disk when it returns.
-  return MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 0
-                                                                                                       : GetLastError();
+  return MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | through) ? 0 : GetLastError();
 }
 
-}  // namespace
+// One file on its way: checked, written to its temporary beside the target, not yet in place.
+struct Pending {
+  fs::path Target;
+  fs::path Temp;
+  Tracked Known;  // last: dropped once the temporary is gone
+};
 
-WriteOutcome WriteFileAtomicallyFrom(const std::string& path, const Producer& produce, Overwrite mode) {
-  const fs::path target = FollowLinks(PathFromUtf8(path));
+// Checks the target and writes the temporary (data written, closed); `flush` flushes the data
+// first. Each folder is swept of stale temporaries once.
+WriteOutcome Prepare(const std::string& path, const Producer& produce, Overwrite mode, bool flush, Pending& pending,
+                     std::vector<fs::path>& swept) {
+  pending.Target = FollowLinks(PathFromUtf8(path));
+  const fs::path& target = pending.Target;
   std::error_code ec;
   const fs::file_status status = fs::status(target, ec);
   const bool exists = fs::exists(status);
@@ -116,9 +127,11 @@ WriteOutcome WriteFileAtomicallyFrom(const std::string& path, const Producer& pr
   if (folder.empty()) folder = ".";
   // Told as what it is: the rename would fail later with a reason that depends on the system.
   if (target.filename().native().size() > LongestName(folder)) return Refused(Cause(ENAMETOOLONG));
-  RemoveStaleTemporaries(Utf8FromPath(folder));
-  fs::path temp;
-  Tracked known;
+  if (std::find(swept.begin(), swept.end(), folder) == swept.end()) {
+    RemoveStaleTemporaries(Utf8FromPath(folder));
+    swept.push_back(folder);
+  }
+  fs::path& temp = pending.Temp;
   HANDLE file = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 16 && file == INVALID_HANDLE_VALUE; ++attempt) {
     temp = folder / TempName();
@@ -127,7 +140,7 @@ WriteOutcome WriteFileAtomicallyFrom(const std::string& path, const Producer& pr
     auto hold = HoldTracking();
     file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
-      known.Add(Utf8FromPath(temp));
+      pending.Known.Add(Utf8FromPath(temp));
     } else if (const DWORD error = GetLastError(); !NameTaken(error)) {
       return Refused(WindowsCause(error));
     }
@@ -151,12 +164,17 @@ WriteOutcome WriteFileAtomicallyFrom(const std::string& path, const Producer& pr
     return Refused("Запись прервана.");
   }
   // The data must be on the disk before the rename.
-  if (!FlushFileBuffers(file)) return fail(GetLastError());
+  if (flush && !FlushFileBuffers(file)) return fail(GetLastError());
   const bool closed = CloseHandle(file);
   file = INVALID_HANDLE_VALUE;
   if (!closed) return fail(GetLastError());
-  error = Place(temp, target, mode);
-  DeleteFileW(temp.c_str());  // after a rename the name is gone already
+  return {true, false, {}};
+}
+
+// Moves the temporary into place; `writeThrough` when nothing flushes the volume afterwards.
+WriteOutcome Place(const Pending& pending, Overwrite mode, bool writeThrough) {
+  const DWORD error = MoveIntoPlace(pending.Temp, pending.Target, mode, writeThrough);
+  DeleteFileW(pending.Temp.c_str());  // after a rename the name is gone already
   if (error == 0) return {true, false, {}};
   if (mode == Overwrite::Never) return Refused(WindowsCause(error), NameTaken(error));
   // The temporary could be made beside it, so the folder lets us write: the file itself
@@ -165,17 +183,90 @@ WriteOutcome WriteFileAtomicallyFrom(const std::string& path, const Producer& pr
   return Refused(held ? kHeld : WindowsCause(error));
 }
 
+// The volumes holding `files`, as "\\.\C:"; empty when one has no drive letter.
+std::vector<std::wstring> VolumesOf(const std::vector<Pending>& files) {
+  std::vector<std::wstring> volumes;
+  for (const Pending& p : files) {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(p.Temp, ec);
+    std::wstring root(absolute.native().size() + 2, L'\0');
+    if (ec || !GetVolumePathNameW(absolute.c_str(), root.data(), DWORD(root.size()))) return {};
+    root.resize(wcslen(root.c_str()));
+    if (root.size() != 3 || root[1] != L':') return {};
+    const std::wstring device = L"\\\\.\\" + root.substr(0, 2);
+    if (std::find(volumes.begin(), volumes.end(), device) == volumes.end()) volumes.push_back(device);
+  }
+  return volumes;
+}
+
+// Flushes each volume whole; false when one cannot be (Windows lets only administrators).
+bool FlushVolumes(const std::vector<std::wstring>& volumes) {
+  if (volumes.empty()) return false;
+  for (const std::wstring& device : volumes) {
+    const HANDLE volume = CreateFileW(device.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    if (volume == INVALID_HANDLE_VALUE) return false;
+    const bool flushed = FlushFileBuffers(volume);
+    CloseHandle(volume);
+    if (!flushed) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+WriteOutcome WriteFileAtomicallyFrom(const std::string& path, const Producer& produce, Overwrite mode) {
+  Pending pending;
+  std::vector<fs::path> swept;
+  if (WriteOutcome prepared = Prepare(path, produce, mode, true, pending, swept); !prepared) return prepared;
+  return Place(pending, mode, true);
+}
+
 BatchOutcome WriteFilesAtomically(std::span<const FileToWrite> files, Overwrite mode) {
   BatchOutcome outcome;
+  std::vector<Pending> pending(files.size());
+  const auto abandon = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) DeleteFileW(pending[i].Temp.c_str());
+  };
+  // Every temporary first, unflushed, so that a failure places none; then one flush of each
+  // volume holding them where Windows allows it, else each temporary by itself.
+  std::vector<fs::path> swept;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    WriteOutcome written = WriteFileAtomically(files[i].Path, files[i].Pieces, mode);
-    if (!written) {
+    if (WriteOutcome prepared = Prepare(files[i].Path, PiecesOf(files[i].Pieces), mode, false, pending[i], swept);
+        !prepared) {
+      abandon(0, i);
       outcome.FailedAt = i;
-      outcome.Failure = std::move(written);
+      outcome.Failure = std::move(prepared);
+      return outcome;
+    }
+  }
+  const std::vector<std::wstring> volumes = VolumesOf(pending);
+  const bool volumesFlushed = FlushVolumes(volumes);
+  for (std::size_t i = 0; !volumesFlushed && i < pending.size(); ++i) {
+    const HANDLE file =
+        CreateFileW(pending[i].Temp.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const bool flushed = file != INVALID_HANDLE_VALUE && FlushFileBuffers(file);
+    const DWORD error = flushed ? 0 : GetLastError();
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    if (!flushed) {
+      abandon(0, pending.size());
+      outcome.FailedAt = i;
+      outcome.Failure = Refused(WindowsCause(error));
+      return outcome;
+    }
+  }
+  // With the volumes flushed the moves need no write-through each: one more flush follows.
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    if (WriteOutcome placed = Place(pending[i], mode, !volumesFlushed); !placed) {
+      abandon(i + 1, pending.size());
+      outcome.FailedAt = i;
+      outcome.Failure = std::move(placed);
+      if (volumesFlushed) FlushVolumes(volumes);
       return outcome;
     }
     ++outcome.Written;
   }
+  if (volumesFlushed) FlushVolumes(volumes);
   outcome.Failure = {true, false, {}};
   return outcome;
 }

@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "striptool/messages.h"
 #include "striptool/progress.h"
+#include "striptool/usage.h"
 #include "texture/cursor_files.h"
 #include "texture/image_files.h"
 #include "texture/texture.h"
@@ -38,11 +39,6 @@ const char* const kConvertUsage =
     "       --with-64 - X cursor ещё и размером 64 (каждый пиксель удвоен).\n";
 
 namespace {
-
-int ConvertUsageError(const std::string& problem) {
-  ShowMessage("kesmar-strip: " + problem + "\r\n" + kMsgSeeHelp);
-  return kExitUsage;
-}
 
 struct Loaded {
   std::vector<std::unique_ptr<CBitMap>> Frames;
@@ -163,11 +159,11 @@ std::optional<ConvertKind> ConvertKindOf(const std::string& path) {
 int RunConvert(const ConvertOptions& options, Context& context) {
   const std::optional<ConvertKind> target = options.To ? options.To : ConvertKindOf(options.Output);
   if (!target)
-    return ConvertUsageError("неизвестный вид выходного файла " + options.Output +
-                             " (расширения .mmp, .dds, .bmp, .png, .gif, .ani, .cur, без расширения - X cursor; "
-                             "или --to)");
+    return UsageError("неизвестный вид выходного файла " + options.Output +
+                      " (расширения .mmp, .dds, .bmp, .png, .gif, .ani, .cur, без расширения - X cursor; "
+                      "или --to)");
   if (IsTexture(*target) && !TextureNameFits(options.Output, *target))
-    return ConvertUsageError(kMsgTargetKind + options.Output);
+    return UsageError(kMsgTargetKind + options.Output);
   const std::string produced = IsTexture(*target) ? FileWrittenBySave(options.Output) : options.Output;
   if (!options.Force && (IsFile(produced) || IsFolder(produced))) {
     ShowMessage(kMsgOutputExists + produced);
@@ -330,41 +326,41 @@ int RunConvertCommandLine(const std::vector<std::string>& args, Context& context
     static const char* const kValued[] = {"--to", "--fps", "--hotspot", "--transparent", "--scale", "--frame"};
     bool known = false;
     for (const char* v : kValued) known = known || name == v;
-    if (!known) return ConvertUsageError("неизвестный ключ " + arg + " для команды convert");
+    if (!known) return UsageError("неизвестный ключ " + arg + " для команды convert");
     if (!inline_value) {
-      if (i + 1 >= args.size()) return ConvertUsageError("после " + arg + " нужно значение");
+      if (i + 1 >= args.size()) return UsageError("после " + arg + " нужно значение");
       value = args[++i];
     }
     if (name == "--to") {
       options.To = ConvertKindNamed(value);
-      if (!options.To) return ConvertUsageError("неизвестный вид " + value);
+      if (!options.To) return UsageError("неизвестный вид " + value);
     } else if (name == "--fps") {
       char* end = nullptr;
       options.FramesPerSecond = std::strtod(value.c_str(), &end);
       if (end == value.c_str() || *end != '\0' || !(options.FramesPerSecond > 0) || options.FramesPerSecond > 100)
-        return ConvertUsageError("скорость --fps должна быть от 0 до 100 кадров в секунду");
+        return UsageError("скорость --fps должна быть от 0 до 100 кадров в секунду");
     } else if (name == "--hotspot") {
       options.HotSpot = ParseHotSpot(value);
-      if (!options.HotSpot) return ConvertUsageError("горячая точка --hotspot - два числа от 0 до 31: X,Y");
+      if (!options.HotSpot) return UsageError("горячая точка --hotspot - два числа от 0 до 31: X,Y");
     } else if (name == "--transparent") {
       if (!ParseTransparent(value, options.Transparent))
-        return ConvertUsageError("прозрачный цвет --transparent - '#RRGGBB' или none");
+        return UsageError("прозрачный цвет --transparent - '#RRGGBB' или none");
     } else if (name == "--scale") {
       if (value == "nearest")
         options.Scale = CursorScale::Nearest;
       else if (value == "smooth")
         options.Scale = CursorScale::Smooth;
       else
-        return ConvertUsageError("сжатие --scale - nearest или smooth");
+        return UsageError("сжатие --scale - nearest или smooth");
     } else {
       char* end = nullptr;
       const long frame = std::strtol(value.c_str(), &end, 10);
       if (end == value.c_str() || *end != '\0' || frame < 1 || frame > std::numeric_limits<std::int32_t>::max())
-        return ConvertUsageError("номер кадра --frame должен быть целым больше 0");
+        return UsageError("номер кадра --frame должен быть целым больше 0");
       options.Frame = static_cast<std::int32_t>(frame);
     }
   }
-  if (positional.size() != 2) return ConvertUsageError("нужны входной и выходной файлы");
+  if (positional.size() != 2) return UsageError("нужны входной и выходной файлы");
   options.Input = positional[0];
   options.Output = positional[1];
   return RunConvert(options, context);
