@@ -702,6 +702,7 @@ TEST_F(FilesTest, TheFileMenuAndItsKeys) {
                                                              {"Сохранить как…", "Ctrl+Shift+S"},
                                                              {"Импорт листа кадров…", "Ctrl+I"},
                                                              {"Экспорт листа кадров…", "Ctrl+E"},
+                                                             {"Экспорт курсора…", ""},
                                                              {"Выход", "Alt+Backspace"}};
   EXPECT_EQ(items, want);
   // The keys reach the commands.

@@ -51,6 +51,15 @@ for pair in texture.bin=image/x-kesmar-mmp surface.bin=image/x-dds; do
   [ "$type" = "${pair#*=}" ] || fail "${pair%%=*} is '$type', not ${pair#*=}"
 done
 grep -q '^MimeType=.*image/x-kesmar-mmp;' "$prefix/share/applications/$app.desktop" || fail "no association"
+# Desktop cursors, as the system's own types know them by content: the editor opens them too.
+printf 'RIFF\4\0\0\0ACON' >busy.bin
+printf 'Xcur\20\0\0\0\0\0\1\0\0\0\0\0' >arrow.bin
+for pair in busy.bin=application/x-navi-animation arrow.bin=image/x-xcursor; do
+  type=$(XDG_DATA_DIRS="$prefix/share:/usr/share" XDG_DATA_HOME="$work/none" \
+         gio info -a standard::content-type "${pair%%=*}" 2>/dev/null | sed -n 's/.*content-type: //p')
+  [ "$type" = "${pair#*=}" ] || fail "${pair%%=*} is '$type', not ${pair#*=}"
+  grep -q "^MimeType=.*${pair#*=};" "$prefix/share/applications/$app.desktop" || fail "${pair#*=} not opened"
+done
 
 # The programs run from the install, through their links, with nothing of the build on the PATH.
 export PATH=$prefix/bin:/usr/bin:/bin

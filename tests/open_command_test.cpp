@@ -41,7 +41,7 @@ TEST_F(OpenTest, CancelChangesNothing) {
   ASSERT_EQ(dialogs_.Requests().size(), 1u);
   const auto& asked = dialogs_.Requests()[0];
   EXPECT_EQ(asked.DialogName, "OpenDialog");
-  EXPECT_EQ(asked.Filter, w->TextureFilter());
+  EXPECT_EQ(asked.Filter, w->TextureFilter() + kCursorOpenFilter);
   EXPECT_EQ(asked.FileName, "walk.mmp");
   EXPECT_EQ(asked.Title, "Открываем курсор! =)");
   EXPECT_EQ(Snapshot(), before);

@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "editor/external_edit.h"
+#include "texture/cursor_files.h"
 #include "texture/image_files.h"
 #include "texture/texture.h"
 #include "toolkit/messages.h"
@@ -47,7 +48,7 @@ std::string ReplaceQuestion(const std::string& file) { return "Файл «" + fi
 
 void TKesmar::mnuOpenClick(TComponent*) {
   if (!MayDiscardChanges()) return;
-  OpenDialog->Filter = textureFilter_;
+  OpenDialog->Filter = textureFilter_ + kCursorOpenFilter;
   OpenDialog->FileName = cursor_.Name() + ".mmp";
   OpenDialog->InitialDir = textureFolder_;
   OpenDialog->Options &= ~ofAllowMultiSelect;
@@ -56,6 +57,7 @@ void TKesmar::mnuOpenClick(TComponent*) {
 }
 
 bool TKesmar::OpenTexture(const std::string& path) {
+  if (DesktopCursorKindOf(path) != CursorKind::None) return OpenDesktopCursor(path);
   EditorConversionProgress progress(*this);
   // The frames are cut while the file is read: the strip is never held whole.
   FramesOutcome loaded = LoadFrames(path, progress.Setup(exeDir_));
@@ -119,6 +121,12 @@ void TKesmar::btnAddClick(TComponent*) {
   std::vector<std::unique_ptr<CBitMap>> images;
   std::string skipped;
   for (const std::string& file : files) {
+    if (DesktopCursorKindOf(file) != CursorKind::None) {
+      // Every frame of a desktop cursor goes in; a refusal has been told.
+      if (auto frames = ImportCursorFrames(file))
+        for (auto& frame : *frames) images.push_back(std::move(frame));
+      continue;
+    }
     ReadOutcome read = ReadFramePicture(file);
     std::unique_ptr<CBitMap> image = std::move(read.Image);
     if (!image->HasPixels()) {

@@ -12,6 +12,7 @@
 #include "editor/kesmar.h"
 #include "frames/strip.h"
 #include "image/bmp_codec.h"
+#include "texture/cursor_files.h"
 #include "texture/image_files.h"
 #include "texture/texture.h"
 #include "toolkit/messages.h"
@@ -63,6 +64,12 @@ void TKesmar::DropFiles(const std::vector<std::string>& files, std::optional<std
   for (const std::string& file : files) {
     Dropped what = Dropped::Unfit;
     std::unique_ptr<CBitMap> frame;
+    if (DesktopCursorKindOf(file) != CursorKind::None) {
+      // A desktop cursor's frames go in with the frames, in the order dropped; a refusal has been told.
+      if (auto imported = ImportCursorFrames(file))
+        for (auto& f : *imported) frames.push_back(std::move(f));
+      continue;
+    }
     const TextureKind kind = DetectTextureKind(file);
     if (kind == TextureKind::Mmp || kind == TextureKind::Dds) {
       what = Dropped::Texture;

@@ -123,6 +123,7 @@ void TKesmar::CreateMenu() {
   mnuImportSheet->SetShortCut(Qt::CTRL | Qt::Key_I);
   mnuExportSheet = MainMenu->AddItem(mnuFile, "mnuExportSheet", "Экспорт листа кадров…");
   mnuExportSheet->SetShortCut(Qt::CTRL | Qt::Key_E);
+  mnuExportCursor = MainMenu->AddItem(mnuFile, "mnuExportCursor", "Экспорт курсора…");
   mnuExit = MainMenu->AddItem(mnuFile, "mnuExit", "Выход");
   mnuExit->SetShortCut(Qt::ALT | Qt::Key_Backspace);
   mnuCorrect = MainMenu->AddSubmenu("mnuCorrect", "Правка");
@@ -175,6 +176,11 @@ void TKesmar::CreateDialogs() {
   SaveSheet->Options = ofOverwritePrompt;
   SaveSheet->Title = "Экспорт листа кадров";
   SheetDialog = Add<TChoiceDialog>("SheetDialog");
+  SaveCursorDialog = Add<TSaveDialog>("SaveCursorDialog");
+  SaveCursorDialog->Filter = kCursorSaveFilter;
+  SaveCursorDialog->Options = ofOverwritePrompt;
+  SaveCursorDialog->Title = "Экспорт курсора";
+  CursorDialog = Add<TChoiceDialog>("CursorDialog");
   BandPager = Add<TTimer>("BandPager");
   ShowStatus("");  // the status line is there from the start, so the window keeps its size
 }
@@ -200,6 +206,7 @@ void TKesmar::BindEvents() {
   BandPager->OnTimer = [this](TComponent* s) { BandPagerTimer(s); };
   mnuImportSheet->OnClick = [this](TComponent* s) { mnuImportSheetClick(s); };
   mnuExportSheet->OnClick = [this](TComponent* s) { mnuExportSheetClick(s); };
+  mnuExportCursor->OnClick = [this](TComponent* s) { mnuExportCursorClick(s); };
   Track->OnChange = [this](TComponent* s) { TrackChange(s); };
   CurName->OnChange = [this](TComponent* s) { CurNameChange(s); };
   CurName->OnEditingFinished = [this](TComponent*) { cursor_.FinishRename(); };

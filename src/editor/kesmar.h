@@ -32,11 +32,18 @@ inline constexpr const char* kTextureFilter =
 // The filter for frame files: insert reads any picture Qt reads, export writes either of the two.
 inline constexpr const char* kFrameFilter =
     "Рисунок размера 32x32 (*.bmp;*.png)|*.bmp;*.png|Битмап размера 32x32 (*.bmp)|*.bmp|"
-    "PNG размера 32x32 (*.png)|*.png|Все файлы (*)|*";
+    "PNG размера 32x32 (*.png)|*.png|Курсоры, все кадры (*.ani;*.cur;*.ico)|*.ani;*.cur;*.ico|Все файлы (*)|*";
 // The filters of the sheet dialogs.
 inline constexpr const char* kSheetOpenFilter = "Лист кадров (*.png;*.bmp;*.gif)|*.png;*.bmp;*.gif|Все файлы (*)|*";
 inline constexpr const char* kSheetSaveFilter =
     "Лист PNG (*.png)|*.png|Лист битмапом (*.bmp)|*.bmp|Анимация GIF (*.gif)|*.gif";
+// Desktop cursors: the kinds Open adds to the texture filter, and the export dialog's filter
+// (an X cursor has no extension).
+inline constexpr const char* kCursorOpenFilter =
+    "|Курсоры (*.ani;*.cur;*.ico)|*.ani;*.cur;*.ico|Все файлы, и X cursor (*)|*";
+inline constexpr const char* kCursorSaveFilter =
+    "Анимированный курсор (*.ani)|*.ani|Курсор, текущий кадр (*.cur)|*.cur|X cursor, без расширения (*)|*";
+
 // The font of the editor's windows: the layout's face at 11 pixels.
 QFont WindowFont();
 // The title of the window, the application and its message boxes.
@@ -97,6 +104,10 @@ class TKesmar : public TForm {
   TOpenDialog* OpenSheet;
   TSaveDialog* SaveSheet;
   TChoiceDialog* SheetDialog;
+  // Desktop cursors in and out (desktop_cursors.cpp).
+  TMenuItem* mnuExportCursor;
+  TSaveDialog* SaveCursorDialog;
+  TChoiceDialog* CursorDialog;
   TTimer* BandPager;
 
   // The cursor being edited; changes made here show in the window at once.
@@ -235,6 +246,12 @@ class TKesmar : public TForm {
   void BandPagerTimer(TComponent* Sender);
   void mnuImportSheetClick(TComponent* Sender);
   void mnuExportSheetClick(TComponent* Sender);
+  // Desktop cursors (desktop_cursors.cpp). A cursor file's frames after the import dialog (shown
+  // when the size or the timing leaves a choice); nothing when it was refused (told) or cancelled.
+  std::optional<std::vector<std::unique_ptr<CBitMap>>> ImportCursorFrames(const std::string& path);
+  // Open of a desktop cursor: its frames replace the cursor's, named after the file.
+  bool OpenDesktopCursor(const std::string& path);
+  void mnuExportCursorClick(TComponent* Sender);
   // Inserts `frames` after frame `after` as one step and makes the last of them current.
   void InsertFrames(std::int32_t after, std::vector<std::unique_ptr<CBitMap>> frames);
   // Puts `path` first in «Недавние» and makes its folder the texture dialogs' start.

@@ -11,6 +11,7 @@
 #include "common/message_sink.h"
 #include "frames/sheet.h"
 #include "striptool/commands.h"
+#include "striptool/convert.h"
 #include "striptool/messages.h"
 #include "striptool/usage.h"
 
@@ -28,6 +29,7 @@ constexpr const char* kUsage =
     "  kesmar-strip join ВЫХОД КАДР... [--force]\n"
     "  kesmar-strip sheet ТЕКСТУРА ЛИСТ [--layout vertical|horizontal] [--fps N] [--force]\n"
     "  kesmar-strip unsheet ЛИСТ ВЫХОД [--layout vertical|horizontal|grid] [--frames N] [--force]\n"
+    "  kesmar-strip convert ВХОД ВЫХОД [ключи] (подробно: kesmar-strip convert --help)\n"
     "  kesmar-strip --help | --version\n"
     "\n"
     "info   для каждого файла: вид по содержимому (bmp, dds, mmp, unknown, missing),\n"
@@ -160,6 +162,7 @@ int RunCommandLine(const std::vector<std::string>& args, Context& context) {
     Print(context, std::string("kesmar-strip ") + KESMAR_VERSION + "\n");
     return kExitOk;
   }
+  if (command == "convert") return RunConvertCommandLine(args, context);
   if (command != "info" && command != "split" && command != "join" && command != "sheet" && command != "unsheet")
     return UsageError("неизвестная команда " + command);
 

@@ -27,5 +27,6 @@ inline constexpr const char* kMsgSheetKind = "Имя листа должно к�
 inline constexpr const char* kMsgNoCells = "В листе нет ни одной клетки 32x32: ";
 inline constexpr const char* kMsgSheetWritten = "Записан лист кадров: ";
 inline constexpr const char* kMsgSeeHelp = "Справка: kesmar-strip --help";
+inline constexpr const char* kMsgConverted = "Записано: ";
 
 }  // namespace kesmar::strip

@@ -232,4 +232,13 @@ WriteOutcome WriteAnimatedGif(const std::string& path, const std::vector<const C
   return SaveBytes(path, reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()), mode);
 }
 
+std::vector<std::unique_ptr<CBitMap>> ReadAnimationFrames(const std::string& path) {
+  std::vector<std::unique_ptr<CBitMap>> frames;
+  QImageReader reader(Q(path));
+  reader.setDecideFormatFromContent(true);
+  if (!reader.supportsAnimation() || reader.imageCount() < 2) return frames;
+  for (QImage image = reader.read(); !image.isNull(); image = reader.read()) frames.push_back(FromQImage(image));
+  return frames;
+}
+
 }  // namespace kesmar

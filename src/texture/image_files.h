@@ -57,4 +57,8 @@ WriteOutcome WriteAnimatedGif(const std::string& path, const std::vector<const C
 // The GIF delay for a speed: hundredths of a second, at least 2 (browsers slow shorter ones).
 int GifDelayOf(double framesPerSecond);
 
+// Every image of an animated picture (an animated GIF), each converted as ReadImageFile does;
+// empty for a still picture or one that cannot be read.
+std::vector<std::unique_ptr<CBitMap>> ReadAnimationFrames(const std::string& path);
+
 }  // namespace kesmar

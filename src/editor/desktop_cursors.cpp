@@ -1,0 +1,157 @@
+// Desktop cursors in the window: Open, insert and drops take .ani, .cur, .ico and X cursor
+// files through the import dialog; «Экспорт курсора…» writes the frames as one.
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/paths.h"
+#include "common/text.h"
+#include "editor/external_edit.h"
+#include "editor/kesmar.h"
+#include "frames/strip.h"
+#include "image/cursor_image.h"
+#include "texture/cursor_files.h"
+#include "toolkit/messages.h"
+
+namespace kesmar {
+
+namespace {
+constexpr char kCursorWritten[] = "Курсор записан:\r\n";
+constexpr char kCursorNotWritten[] = "Не удалось записать курсор:\r\n";
+constexpr char kCursorName[] = "Имя курсора должно кончаться на .ani или .cur; у X cursor расширения нет: ";
+
+std::string Joined(const std::vector<std::int32_t>& sizes) {
+  std::string text;
+  for (const std::int32_t s : sizes) text += (text.empty() ? "" : ", ") + std::to_string(s);
+  return text;
+}
+
+std::string Hex(PixelColor c) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02X%02X%02X", c.R, c.G, c.B);
+  return text;
+}
+}  // namespace
+
+std::optional<std::vector<std::unique_ptr<CBitMap>>> TKesmar::ImportCursorFrames(const std::string& path) {
+  const CursorReadOutcome read = ReadDesktopCursor(path);
+  if (!read.Cursor) {
+    MessageBox(read.Reason);
+    return std::nullopt;
+  }
+  const DesktopCursor& cursor = *read.Cursor;
+  const std::vector<std::int32_t> sizes = CursorSizes(cursor);
+  const std::int32_t size = PickCursorSize(sizes);
+  CursorImportOptions options;
+  options.FramesPerSecond = AnimationSpeed();
+  // Keeping durations differs from one frame a step only where some step lasts other than one frame.
+  bool timed = false;
+  for (const CursorStep& step : cursor.Steps)
+    timed = timed || std::max(1.0, std::round(step.Seconds * options.FramesPerSecond)) != 1;
+  const bool scaled = size != kFrameSize;
+  if (scaled || timed) {
+    CursorDialog->Title = "Импорт курсора";
+    CursorDialog->Text = "Курсор " + FileNamePart(path) + ": размеры " + Joined(sizes) + ", шагов анимации " +
+                         std::to_string(cursor.Steps.size()) + "." +
+                         (scaled ? "\r\nРазмер " + std::to_string(size) + " будет сжат до 32x32." : std::string());
+    const std::string nearest = "ближайший пиксель", smooth = "среднее по площади";
+    const std::string each = "кадр на шаг",
+                      keep = "шаги с их длительностью при " + std::to_string(AnimationSpeed()) + " кадрах в секунду";
+    CursorDialog->Choices.clear();
+    for (const std::string& timing : timed ? std::vector{each, keep} : std::vector{each}) {
+      if (scaled) {
+        CursorDialog->Choices.push_back("Сжатие: " + nearest + "; " + timing);
+        CursorDialog->Choices.push_back("Сжатие: " + smooth + "; " + timing);
+      } else {
+        CursorDialog->Choices.push_back(timing);
+      }
+    }
+    CursorDialog->Choice = 0;
+    CursorDialog->NumberCaption.clear();
+    if (!CursorDialog->Execute()) return std::nullopt;
+    const int choice = std::clamp(CursorDialog->Choice, 0, static_cast<int>(CursorDialog->Choices.size()) - 1);
+    if (scaled) options.Scale = choice % 2 == 1 ? CursorScale::Smooth : CursorScale::Nearest;
+    options.KeepDurations = timed && choice >= (scaled ? 2 : 1);
+  }
+  ImportedCursor imported = CursorToFrames(cursor, options, path);
+  if (imported.Frames.empty()) {
+    MessageBox(imported.Reason);
+    return std::nullopt;
+  }
+  return std::move(imported.Frames);
+}
+
+bool TKesmar::OpenDesktopCursor(const std::string& path) {
+  auto frames = ImportCursorFrames(path);
+  if (!frames) return false;
+  CFrames list;
+  list.Append(std::move(*frames));
+  {
+    const CommandScope command(*this);
+    edits_->ForgetAll();  // the new frames' ids start over
+    cursor_.Load(std::move(list), CurName->Fitted(PathWithoutExtension(FileNamePart(path))));
+    RefreshBand();
+  }
+  RememberTexture(path);
+  return true;
+}
+
+void TKesmar::mnuExportCursorClick(TComponent*) {
+  const std::int32_t count = cursor_.Frames().Count();
+  if (count <= 0) {
+    MessageBox(kNothingToSave);
+    return;
+  }
+  SaveCursorDialog->Filter = kCursorSaveFilter;
+  SaveCursorDialog->FileName = cursor_.Name() + ".ani";
+  SaveCursorDialog->InitialDir = textureFolder_;
+  if (!SaveCursorDialog->Execute()) return;
+  const std::string path = SaveCursorDialog->FileName;
+  const std::string name = LowerCp1251(FileNamePart(path));
+  const std::size_t dot = name.rfind('.');
+  CursorFileKind kind = CursorFileKind::Xcursor;
+  if (name.ends_with(".ani")) {
+    kind = CursorFileKind::Ani;
+  } else if (name.ends_with(".cur")) {
+    kind = CursorFileKind::Cur;
+  } else if (dot != std::string::npos && dot != 0) {
+    MessageBox(kCursorName + path);
+    return;
+  }
+
+  // The game's frames have no alpha: one colour may stand for transparency.
+  const CBitMap* current = cursor_.Frames().Find(std::max(1, cursor_.Position()));
+  const PixelColor corner = current->GetPixel(0, current->Height() - 1);
+  CursorDialog->Title = "Экспорт курсора";
+  CursorDialog->Text = "Какой цвет кадров сделать прозрачным?";
+  CursorDialog->Choices = {"Чёрный (#000000)", "Никакой",
+                           "Цвет левого верхнего пикселя текущего кадра (" + Hex(corner) + ")"};
+  if (kind == CursorFileKind::Xcursor) {
+    CursorDialog->Choices.push_back("Чёрный (#000000), и ещё размер 64x64 (каждый пиксель удвоен)");
+    CursorDialog->Choices.push_back("Никакой, и ещё размер 64x64 (каждый пиксель удвоен)");
+  }
+  CursorDialog->Choice = 0;
+  CursorDialog->NumberCaption.clear();
+  if (!CursorDialog->Execute()) return;
+  CursorExportOptions options;
+  options.FramesPerSecond = AnimationSpeed();
+  const int choice = CursorDialog->Choice;
+  if (choice == 1 || choice == 4) options.Transparent.reset();
+  if (choice == 2) options.Transparent = corner;
+  const bool withDouble = choice >= 3;
+
+  std::vector<const CBitMap*> frames;
+  if (kind == CursorFileKind::Cur) {
+    frames.push_back(current);
+  } else {
+    for (std::int32_t i = 1; i <= count; ++i) frames.push_back(cursor_.Frames().Find(i));
+  }
+  // The cursor stays as it is: no file, mark or history step changes.
+  const WriteOutcome written = WriteDesktopCursor(path, kind, frames, options, withDouble);
+  MessageBox((written ? kCursorWritten : kCursorNotWritten) + path +
+             (written || written.Reason.empty() ? "" : "\r\n" + written.Reason));
+}
+
+}  // namespace kesmar

@@ -1,0 +1,175 @@
+// Desktop cursors in the window: Open, insert and drops take .ani, .cur and X cursor files
+// (through the import dialog where the size or the timing leaves a choice), and «Экспорт
+// курсора…» writes them without touching the cursor's file, mark or history.
+#include "command_support.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+#include "cursor_bytes.h"
+#include "image/ani_codec.h"
+#include "image/ico_codec.h"
+#include "texture/cursor_files.h"
+#include "toolkit/choice_dialog.h"
+
+namespace kesmar {
+namespace {
+
+using test::CommandTest;
+using test::FrameColour;
+using test::SolidFrame;
+
+class CursorCommandsTest : public CommandTest {
+ protected:
+  // An .ani of frames FrameColour(first ..), each step `jiffies` long.
+  std::string Ani(const std::string& name, int first, int count, double fps = 10) {
+    std::vector<std::unique_ptr<CBitMap>> frames;
+    std::vector<const CBitMap*> all;
+    for (int i = 0; i < count; ++i) {
+      frames.push_back(SolidFrame(FrameColour(first + i)));
+      all.push_back(frames.back().get());
+    }
+    CursorExportOptions options;
+    options.FramesPerSecond = fps;
+    const std::string path = Path(name);
+    EXPECT_TRUE(WriteDesktopCursor(path, CursorFileKind::Ani, all, options));
+    return path;
+  }
+
+  static bool Drop(QWidget* target, QPoint at, const std::vector<std::string>& files) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const std::string& f : files) urls << QUrl::fromLocalFile(QString::fromStdString(f));
+    data.setUrls(urls);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+  }
+
+  ScriptedChoices choices_;
+};
+
+TEST_F(CursorCommandsTest, OpenTakesAnAniAsItsFramesNamedAfterTheFile) {
+  Load(2, 1);
+  NameAsSaved("old");
+  OpenThroughShortcut(Ani("walk.ani", 5, 3));
+  EXPECT_EQ(FrameNumbers(), (std::vector<int>{5, 6, 7}));
+  EXPECT_EQ(w->Cursor().Name(), "walk");
+  EXPECT_FALSE(w->Cursor().Modified());
+  // 32 x 32 and one frame a step at the preview's speed: nothing to ask.
+  EXPECT_TRUE(choices_.Requests().empty());
+  EXPECT_TRUE(messages_.Messages().empty());
+  EXPECT_EQ(dialogs_.Requests().back().Filter, w->TextureFilter() + kCursorOpenFilter);
+}
+
+TEST_F(CursorCommandsTest, OpenAsksHowToScaleAndTimeACursorWithoutThirtyTwo) {
+  // An X cursor of size 64 only, columns alternately black and white, steps of 0.3 s and 0.1 s.
+  const auto argb = [](int x, int) { return x % 2 ? 0xFFFFFFFFu : 0xFF000000u; };
+  const test::CursorBytes file = test::XcursorFile({{.Nominal = 64, .W = 64, .H = 64, .Delay = 300, .Argb = argb},
+                                                    {.Nominal = 64, .W = 64, .H = 64, .Delay = 100, .Argb = argb}});
+  WriteBytes(Path("busy"), QByteArray(reinterpret_cast<const char*>(file.data()), qsizetype(file.size())));
+  choices_.Choose(3);  // area averaging, steps with their durations
+  OpenThroughShortcut(Path("busy"));
+  ASSERT_EQ(choices_.Requests().size(), 1u);
+  const auto& asked = choices_.Requests()[0];
+  EXPECT_EQ(asked.DialogName, "CursorDialog");
+  EXPECT_NE(asked.Text.find("размеры 64"), std::string::npos) << asked.Text;
+  EXPECT_NE(asked.Text.find("Размер 64 будет сжат до 32x32"), std::string::npos) << asked.Text;
+  ASSERT_EQ(asked.Choices.size(), 4u);
+  ASSERT_EQ(w->Cursor().Frames().Count(), 3 + 1) << "0.3 s and 0.1 s at 10 frames a second";
+  EXPECT_EQ(w->Cursor().Frames().Find(1)->GetPixel(5, 5), (PixelColor{128, 128, 128}));
+  EXPECT_EQ(w->Cursor().Name(), "busy");
+
+  // Cancelled, the dialog leaves the cursor as it was.
+  const std::uint64_t revision = w->Cursor().Revision();
+  choices_.Cancel();
+  OpenThroughShortcut(Path("busy"));
+  EXPECT_EQ(w->Cursor().Frames().Count(), 4);
+  EXPECT_EQ(w->Cursor().Revision(), revision);
+}
+
+TEST_F(CursorCommandsTest, InsertAndDropsAddEveryFrameAfterTheCurrentOneAsOneStep) {
+  Load(3, 2);
+  dialogs_.Choose(Ani("two.ani", 20, 2));
+  Click(w->btnAdd);
+  EXPECT_EQ(FrameNumbers(), (std::vector<int>{1, 2, 20, 21, 3}));
+  w->Cursor().Undo();
+  EXPECT_EQ(FrameNumbers(), (std::vector<int>{1, 2, 3}));
+
+  // A .cur and a bitmap dropped on the band's first slot go in after frame 1, in that order.
+  CursorExportOptions options;
+  const auto frame = SolidFrame(FrameColour(30));
+  const std::vector<std::uint8_t> cur = EncodeCur(*frame, options);
+  WriteBytes(Path("one.cur"), QByteArray(reinterpret_cast<const char*>(cur.data()), qsizetype(cur.size())));
+  ASSERT_TRUE(Drop(w->MainImage->Widget(), {16, 16}, {Path("one.cur"), SolidBitmap("f40.bmp", FrameColour(40))}));
+  EXPECT_EQ(FrameNumbers()[1], 30);
+  EXPECT_EQ(FrameNumbers()[2], 40);
+  EXPECT_EQ(FrameNumbers().size(), 5u);
+  EXPECT_TRUE(messages_.Messages().empty());
+}
+
+TEST_F(CursorCommandsTest, ABrokenCursorIsRefusedWithItsReasonAndChangesNothing) {
+  Load(2, 1);
+  WriteBytes(Path("broken.ani"), QByteArray("RIFF\x04\0\0\0ACON", 12));
+  const std::uint64_t revision = w->Cursor().Revision();
+  OpenThroughShortcut(Path("broken.ani"));
+  ASSERT_EQ(messages_.Messages().size(), 1u);
+  EXPECT_TRUE(messages_.Messages()[0].starts_with(std::string(kMsgBadCursor) + Path("broken.ani")))
+      << messages_.Messages()[0];
+  EXPECT_EQ(w->Cursor().Revision(), revision);
+  EXPECT_EQ(FrameNumbers(), (std::vector<int>{1, 2}));
+}
+
+TEST_F(CursorCommandsTest, ExportWritesEveryKindAndLeavesTheCursorAlone) {
+  Load(3, 2);
+  NameAsSaved("walk");
+  Click(w->btnDel);  // modified, with a step to undo
+  ASSERT_TRUE(w->Cursor().Modified());
+  const std::uint64_t revision = w->Cursor().Revision();
+  const std::size_t undo = w->Cursor().UndoCount();
+  struct Case {
+    const char* name;
+    int choice;  // transparency (and the size 64 for an X cursor)
+    std::size_t frames;
+    std::vector<std::int32_t> sizes;
+  };
+  for (const Case& c : {Case{"walk.ani", 1, 2, {32}}, Case{"walk.cur", 0, 1, {32}}, Case{"walk", 4, 2, {32, 64}}}) {
+    dialogs_.Choose(Path(c.name));
+    choices_.Choose(c.choice);
+    w->mnuExportCursor->Click();
+    ASSERT_FALSE(messages_.Messages().empty());
+    EXPECT_EQ(messages_.Messages().back(), "Курсор записан:\r\n" + Path(c.name));
+    const CursorReadOutcome read = ReadDesktopCursor(Path(c.name));
+    ASSERT_TRUE(read.Cursor) << read.Reason;
+    EXPECT_EQ(read.Cursor->Steps.size(), c.frames) << c.name;
+    EXPECT_EQ(CursorSizes(*read.Cursor), c.sizes) << c.name;
+    // The frames are opaque (no transparent colour) or have no black to leave out.
+    const ImportedCursor back = CursorToFrames(*read.Cursor, {}, c.name);
+    // A .cur holds the current frame; the others every frame.
+    const CFrames& list = w->Cursor().Frames();
+    for (std::size_t i = 0; i < c.frames; ++i) {
+      const std::int32_t p = c.frames == 1 ? w->Cursor().Position() : static_cast<std::int32_t>(i) + 1;
+      EXPECT_EQ(back.Frames[i]->GetPixel(3, 3), list.Find(p)->GetPixel(3, 3)) << c.name << " frame " << i;
+    }
+  }
+  EXPECT_EQ(dialogs_.Requests().back().Filter, kCursorSaveFilter);
+  EXPECT_TRUE(w->Cursor().Modified());
+  EXPECT_EQ(w->Cursor().Revision(), revision);
+  EXPECT_EQ(w->Cursor().UndoCount(), undo);
+  EXPECT_EQ(w->Cursor().Name(), "walk");
+
+  // A name with another extension is refused before anything is written.
+  dialogs_.Choose(Path("walk.png"));
+  w->mnuExportCursor->Click();
+  EXPECT_NE(messages_.Messages().back().find("Имя курсора должно кончаться на .ani или .cur"), std::string::npos);
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("walk.png"))));
+}
+
+}  // namespace
+}  // namespace kesmar

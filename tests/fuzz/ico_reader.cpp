@@ -1,0 +1,11 @@
+// Feeds arbitrary bytes to the ico reader; see cursor_reader.h for what must hold.
+#include <cstdint>
+#include <span>
+
+#include "cursor_reader.h"
+#include "image/ico_codec.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  kesmar::fuzz::CheckCursorReader(kesmar::DecodeIco(std::span<const std::uint8_t>(data, size), "fuzz"));
+  return 0;
+}
