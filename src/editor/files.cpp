@@ -48,12 +48,12 @@ void TKesmar::InsertFrames(std::int32_t after, std::vector<std::unique_ptr<CBitM
 
 // --- Drops
 
-void TKesmar::FormDropFiles(TComponent*, const std::vector<std::string>& files, int, int) {
+void TKesmar::FormDropFiles(TComponent*, const std::vector<std::string>& files, QPoint) {
   DropFiles(files, std::nullopt);
 }
 
-void TKesmar::MainImageDropFiles(TComponent*, const std::vector<std::string>& files, int X, int) {
-  DropFiles(files, X / kSlotSize);
+void TKesmar::MainImageDropFiles(TComponent*, const std::vector<std::string>& files, QPoint At) {
+  DropFiles(files, std::clamp(At.x(), 0, MainImage->SurfaceWidth() - 1) / kSlotSize);
 }
 
 void TKesmar::DropFiles(const std::vector<std::string>& files, std::optional<std::int32_t> slot) {
@@ -110,19 +110,21 @@ std::int64_t TKesmar::FrameInSlot(std::int64_t slot) const {
   return std::int64_t{cursor_.Position()} - selectedSlot_ + slot;
 }
 
-void TKesmar::BandPress(TMouseButton Button, int X) {
+void TKesmar::BandPress(Qt::MouseButton Button, int X) {
   // The press itself has just made the frame under it current (MainImageMouseDown).
   drag_ = BandDrag{};
-  if (Button != TMouseButton::mbLeft || cursor_.Current() == nullptr) return;
+  if (Button != Qt::LeftButton || cursor_.Current() == nullptr) return;
   drag_ = BandDrag{true, false, cursor_.Position(), X, X};
 }
 
-void TKesmar::MainImageMouseMove(TComponent*, TShiftState Shift, int X, int) {
-  if ((Shift & ssLeft) == 0 || !drag_.Pressed) return;
+void TKesmar::MainImageMouseMove(TComponent*, Qt::MouseButton, Qt::MouseButtons Buttons, Qt::KeyboardModifiers,
+                                 QPoint At) {
+  const int X = At.x();
+  if (!(Buttons & Qt::LeftButton) || !drag_.Pressed) return;
   drag_.LastX = X;
   if (!drag_.Moving && std::abs(X - drag_.PressX) < kDragStart) return;
   drag_.Moving = true;
-  const bool nearEnd = X < kPagingEdge || X >= MainImage->Width() - kPagingEdge;
+  const bool nearEnd = X < kPagingEdge || X >= MainImage->SurfaceWidth() - kPagingEdge;
   if (!nearEnd) {
     BandPager->Stop();
   } else if (!BandPager->Active()) {
@@ -136,13 +138,13 @@ void TKesmar::BandPagerTimer(TComponent*) {
   BandPager->StartOnce(kPagingStep);
 }
 
-void TKesmar::MainImageMouseUp(TComponent*, TMouseButton, TShiftState, int X, int) {
+void TKesmar::MainImageMouseUp(TComponent*, Qt::MouseButton, Qt::MouseButtons, Qt::KeyboardModifiers, QPoint At) {
   BandPager->Stop();
   const BandDrag drag = drag_;
   drag_ = BandDrag{};
   if (!drag.Moving) return;
   const std::int32_t n = cursor_.Frames().Count();
-  const std::int32_t slot = std::clamp(X, 0, MainImage->Width() - 1) / kSlotSize;
+  const std::int32_t slot = std::clamp(At.x(), 0, MainImage->SurfaceWidth() - 1) / kSlotSize;
   const auto to = static_cast<std::int32_t>(std::clamp<std::int64_t>(FrameInSlot(slot), 1, n));
   if (drag.From < 1 || drag.From > n) return;
   const CommandScope command(*this);
