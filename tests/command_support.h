@@ -4,6 +4,7 @@
 #pragma once
 
 #define KESMAR_WITH_EDITOR
+#include "bmp_fixture.h"
 #include "gui_support.h"
 #include "image_magick.h"
 
@@ -126,18 +127,12 @@ class CommandTest : public WindowTest {
   // A 32 x 32 bitmap of 24 bits that claims run-length packing, which no reader takes: a frame
   // file refused whichever way it is read.
   std::string PackedBitmap(const std::string& name) {
-    QByteArray bytes(54 + 32 * 32 * 3, '\0');
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    bytes[10] = 54;
-    bytes[14] = 40;
-    bytes[18] = 32;
-    bytes[22] = 32;
-    bytes[26] = 1;
-    bytes[28] = 24;
-    bytes[30] = 1;
+    Fixture packed;
+    packed.width = packed.height = 32;
+    packed.compression = 1;
+    const Bytes bytes = packed.Make();
     const std::string path = Path(name);
-    WriteBytes(path, bytes);
+    WriteBytes(path, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
     return path;
   }
 

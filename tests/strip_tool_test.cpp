@@ -192,7 +192,7 @@ class RoundTrip : public StripToolTest, public testing::WithParamInterface<const
   void SetUp() override {
     StripToolTest::SetUp();
     ext_ = GetParam();
-    if (ext_ != "bmp" && !ConvertersBuilt()) GTEST_SKIP() << "the converter programs are not built yet in " << kBinDir;
+    ASSERT_TRUE(ext_ == "bmp" || ConvertersBuilt()) << "the converter programs are not built in " << kBinDir;
   }
   std::string ext_;
 };
@@ -256,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(EveryFormat, RoundTrip, testing::Values("bmp", "dds", "
 // An outside reader sees the joined bitmap as the layout says, with frames ImageMagick wrote.
 TEST_F(StripToolTest, ImageMagickFramesJoinIntoAStripImageMagickReads) {
   const QString magick = ImageMagick();
-  if (magick.isEmpty()) GTEST_SKIP() << "ImageMagick is not installed";
+  ASSERT_FALSE(magick.isEmpty()) << "ImageMagick is not installed (scripts/setup installs it)";
   auto raw = [&](const std::string& name) {
     QProcess process;
     process.start(magick, {QString::fromStdString(Path(name)), "rgb:-"});
@@ -405,7 +405,8 @@ TEST_F(SheetToolTest, SheetsImageMagickWritesBecomeTextures) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());
-    if (!c.args[2].endsWith(".bmp") && !ConvertersBuilt()) continue;
+    ASSERT_TRUE(c.args[2].endsWith(".bmp") || ConvertersBuilt())
+        << "the converter programs are not built in " << kBinDir;
     const Outcome outcome = RunProgram(c.args);
     ASSERT_EQ(outcome.Code, 0) << outcome.Err;
     const auto texture = Load(c.args[2].toStdString());
@@ -587,7 +588,7 @@ TEST_F(StripToolTest, DefaultsAreTheTextureNameAndTheCurrentFolder) {
 
 // The program itself runs the converters that lie beside it, both ways.
 TEST_F(StripToolTest, TheProgramUsesTheConvertersBesideIt) {
-  if (!ConvertersBuilt()) GTEST_SKIP() << "the converter programs are not built yet in " << kBinDir;
+  ASSERT_TRUE(ConvertersBuilt()) << "the converter programs are not built in " << kBinDir;
   const auto frame = NoiseImage(32, 32, 13);
   WriteBitmap(*frame, "f.bmp");
   const Outcome join = RunProgram({"join", "c.MMP", "f.bmp"});

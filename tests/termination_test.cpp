@@ -166,8 +166,8 @@ std::vector<std::string> OrphanedConverters(const std::string& toolDir) {
 class AttackTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!IsFile(kBinDir + "kesmar-strip") || !IsFile(kBinDir + "texconv.exe"))
-      GTEST_SKIP() << "kesmar-strip is not built";
+    ASSERT_TRUE(IsFile(kBinDir + "kesmar-strip") && IsFile(kBinDir + "texconv.exe"))
+        << "kesmar-strip and the converters are not built";
     ASSERT_TRUE(root_.IsValid());
     bin_ = root_.Path() + "bin/";
     user_ = root_.Path() + "user/";
@@ -395,7 +395,7 @@ TEST_F(AttackTest, MemoryLimitIsAnErrorWithAMessage) {
 // The editor wires the same: at start it clears a scratch folder whose owner is gone, and a
 // stop request ends it by that signal.
 TEST_F(AttackTest, EditorClearsUpAtStartAndEndsByAStopRequest) {
-  if (!IsFile(kBinDir + "kesmar")) GTEST_SKIP() << "the editor is not built";
+  ASSERT_TRUE(IsFile(kBinDir + "kesmar")) << "the editor is not built";
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   Spawned gone = Spawn({"/bin/true"}, user_, tmp_);
   ASSERT_TRUE(gone.Wait());
@@ -420,7 +420,7 @@ TEST_F(AttackTest, EditorClearsUpAtStartAndEndsByAStopRequest) {
 // editor by that signal; SIGKILL leaves the rest to the next start.
 TEST_F(AttackTest, EditorStoppedWhileAConverterHangsLeavesNothing) {
 #ifndef KESMAR_EDITOR_PROBE
-  GTEST_SKIP() << "the editor is not built";
+  FAIL() << "the editor is not built";
 #else
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   fs::create_directories(PathFromUtf8(state_ + "runtime"));
@@ -700,7 +700,7 @@ class KillTest : public AttackTest {
 };
 
 TEST_F(KillTest, KillAtEveryFileChangingSystemCallOfASave) {
-  if (strace_.empty()) GTEST_SKIP() << "no strace (Debian package strace)";
+  ASSERT_FALSE(strace_.empty()) << "no strace (Debian package strace, installed by scripts/setup)";
   for (const std::string target : {"t.bmp", "t.dds", "t.mmp"}) {
     SCOPED_TRACE(target);
     Prepare(target);

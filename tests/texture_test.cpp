@@ -198,7 +198,7 @@ class TextureTest : public ::testing::Test {
     payloadImage_ = MakeStrip(2, 7);
     ASSERT_TRUE(SaveBmpFile(payload_, *payloadImage_));
     // The same image as a surface and as a game-format file, made by the real converters.
-    if (!IsFile(std::string(KESMAR_BIN_DIR) + "/texconv.exe")) GTEST_SKIP() << "the converters are not built yet";
+    ASSERT_TRUE(IsFile(std::string(KESMAR_BIN_DIR) + "/texconv.exe")) << "the converters are not built";
     ASSERT_TRUE(RunReal("texconv.exe", {"-f", "A8R8G8B8", "-ft", "DDS", payload_}));
     ASSERT_TRUE(RunReal("MMPS.exe", {state_ + "payload.dds"}));
     ddsContent_ = ReadText(state_ + "payload.dds");
@@ -1105,7 +1105,7 @@ class RealConvertersTest : public TextureTest {
   void SetUp() override {
     TextureTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    if (!IsFile(std::string(KESMAR_BIN_DIR) + "/texconv.exe")) GTEST_SKIP() << "the converters are not built yet";
+    ASSERT_TRUE(IsFile(std::string(KESMAR_BIN_DIR) + "/texconv.exe")) << "the converters are not built";
     setup_.ToolDir = std::string(KESMAR_BIN_DIR) + "/";
     setup_.Timeout = 30s;
   }
@@ -1163,7 +1163,7 @@ TEST_F(RealConvertersTest, EveryTargetLoadsBackAsTheSameImage) {
 
 TEST_F(RealConvertersTest, StripMadeByImageMagickLoadsThroughEveryFormat) {
   const std::string magick = ImageMagick();
-  if (magick.empty()) GTEST_SKIP() << "no ImageMagick";
+  ASSERT_FALSE(magick.empty()) << "no ImageMagick (scripts/setup installs it)";
   const std::string made = user_ + "strip made.bmp";
   ASSERT_TRUE(RunToEnd(magick, {"-size", "32x96", "gradient:red-blue", "-type", "TrueColor", "BMP3:" + made}));
   const auto original = Load(made);
