@@ -39,10 +39,7 @@ void TKesmar::RefreshBand() {
   MainImage->Repaint();
 }
 
-void TKesmar::TrackChange(TComponent*) {
-  cursor_.SetPosition(Track->Position());
-  RefreshBand();
-}
+void TKesmar::TrackChange(TComponent*) { cursor_.SetPosition(Track->Position()); }
 
 void TKesmar::MainImageMouseDown(TComponent*, TMouseButton, TShiftState, int X, int Y) {
   (void)Y;  // any button, any row: the column alone picks the slot

@@ -42,9 +42,7 @@ enum class Dropped { Texture, Frame, Unfit };
 
 void TKesmar::InsertFrames(std::int32_t after, std::vector<std::unique_ptr<CBitMap>> frames) {
   if (frames.empty()) return;
-  const CommandScope command(*this);
   cursor_.InsertAfter(std::clamp(after, 0, cursor_.Frames().Count()), std::move(frames));
-  RefreshBand();
 }
 
 // --- Drops
@@ -151,13 +149,11 @@ void TKesmar::MainImageMouseUp(TComponent*, TMouseButton, TShiftState, int X, in
   const std::int32_t slot = std::clamp(X, 0, MainImage->Width() - 1) / kSlotSize;
   const auto to = static_cast<std::int32_t>(std::clamp<std::int64_t>(FrameInSlot(slot), 1, n));
   if (drag.From < 1 || drag.From > n) return;
-  const CommandScope command(*this);
   if (to != drag.From) {
     cursor_.MoveFrame(drag.From, to);
   } else {
     cursor_.SetPosition(to);
   }
-  RefreshBand();
 }
 
 // --- Sprite sheets
@@ -279,11 +275,7 @@ void TKesmar::ExternalEditSaved(const std::string& path) {
                " не заменён");
     return;
   }
-  {
-    const CommandScope command(*this);
-    cursor_.ReplaceImage(id, std::move(read.Image));
-    RefreshBand();
-  }
+  cursor_.ReplaceImage(id, std::move(read.Image));
   edits_->BroughtBack(path);
   ShowStatus("Кадр " + std::to_string(p) + " заменён рисунком из " + name);
 }

@@ -198,12 +198,15 @@ void TKesmar::BindEvents() {
 }
 
 void TKesmar::CursorChanged(CursorEvent event) {
-  // A move fires the slider's change event at once, as the slider's own setters did.
+  // The slider mirrors the model without telling it back what it just said.
   Track->Follow(cursor_.Range());
-  if (event != CursorEvent::Changed) return;
-  if (CurName->Text() != cursor_.Name()) CurName->SetText(cursor_.Name());
-  ShowModelState();
-  if (commandDepth_ == 0) RefreshBand();
+  // A move in the middle of an operation is drawn with the operation's end, once.
+  if (event == CursorEvent::Moved && cursor_.Operating()) return;
+  if (event == CursorEvent::Changed) {
+    if (CurName->Text() != cursor_.Name()) CurName->SetText(cursor_.Name());
+    ShowModelState();
+  }
+  RefreshBand();
 }
 
 void TKesmar::ShowModelState() {
@@ -225,17 +228,9 @@ bool TKesmar::MayDiscardChanges() {
   return false;
 }
 
-void TKesmar::mnuUndoClick(TComponent*) {
-  const CommandScope command(*this);
-  cursor_.Undo();
-  RefreshBand();
-}
+void TKesmar::mnuUndoClick(TComponent*) { cursor_.Undo(); }
 
-void TKesmar::mnuRedoClick(TComponent*) {
-  const CommandScope command(*this);
-  cursor_.Redo();
-  RefreshBand();
-}
+void TKesmar::mnuRedoClick(TComponent*) { cursor_.Redo(); }
 
 void TKesmar::FormCreate(TComponent*) {
   exeDir_ = ExecutableDir();
@@ -283,16 +278,11 @@ void TKesmar::mnuTestClick(TComponent*) { MessageBox(kTestText); }
 
 void TKesmar::mnuNewClick(TComponent*) {
   if (!MayDiscardChanges()) return;
-  const CommandScope command(*this);
   edits_->ForgetAll();  // the new frames' ids start over
   cursor_.New();
-  RefreshBand();
 }
 
 // The user typed (or a test set the text): the model takes the name.
-void TKesmar::CurNameChange(TComponent*) {
-  const CommandScope command(*this);
-  cursor_.Rename(CurName->Text());
-}
+void TKesmar::CurNameChange(TComponent*) { cursor_.Rename(CurName->Text()); }
 
 }  // namespace kesmar

@@ -122,7 +122,7 @@ class TKesmar : public TForm {
 
   // Rewrites the status text and redraws the whole band for the model's position and frames.
   void RefreshBand();
-  // The slider moved: the model follows and the band is redrawn.
+  // The user moved the slider: the model follows (and the band with it).
   void TrackChange(TComponent* Sender);
 
  private:
@@ -196,20 +196,6 @@ class TKesmar : public TForm {
   void ExternalEditSaved(const std::string& path);
   // The frame number shown in band slot `slot` (0 before the first, beyond Count after the last).
   std::int64_t FrameInSlot(std::int64_t slot) const;
-
-  // While a command of the window runs, it redraws the band itself, where the original
-  // commands did; changes from elsewhere (another window, a file watch) redraw at once.
-  class CommandScope {
-   public:
-    explicit CommandScope(TKesmar& window) : window_(window) { ++window_.commandDepth_; }
-    ~CommandScope() { --window_.commandDepth_; }
-    CommandScope(const CommandScope&) = delete;
-    CommandScope& operator=(const CommandScope&) = delete;
-
-   private:
-    TKesmar& window_;
-  };
-  int commandDepth_ = 0;
 
   CCursor cursor_;
   int listenKey_ = 0;
