@@ -154,10 +154,12 @@ bool TKesmar::SaveCursor() {
     return false;
   }
   const std::unique_ptr<CBitMap> strip = AssembleStrip(cursor_.Frames());
+  // What the file will hold, whatever a nested loop might let happen before the save ends.
+  const HistoryPoint state = cursor_.SavePoint();
   const SaveOutcome saved = SaveTexture(chosen, *strip, setup);
   if (!saved.Text().empty()) MessageBox(saved.Text());
   if (saved.Saved) {
-    cursor_.MarkSaved();
+    cursor_.MarkSaved(state);
     RememberTexture(saved.File);
   }
   return saved.Saved;

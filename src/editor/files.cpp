@@ -56,6 +56,7 @@ void TKesmar::MainImageDropFiles(TComponent*, const std::vector<std::string>& fi
 }
 
 void TKesmar::DropFiles(const std::vector<std::string>& files, std::optional<std::int32_t> slot) {
+  if (HeldBack([this, files, slot] { DropFiles(files, slot); })) return;
   std::vector<std::string> textures, skipped;
   std::vector<std::unique_ptr<CBitMap>> frames;
   for (const std::string& file : files) {
@@ -134,7 +135,8 @@ void TKesmar::MainImageMouseMove(TComponent*, TShiftState Shift, int X, int) {
   }
 }
 
-void TKesmar::BandPagerTimer(TComponent*) {
+void TKesmar::BandPagerTimer(TComponent* Sender) {
+  if (HeldBack([this, Sender] { BandPagerTimer(Sender); })) return;
   if (!drag_.Moving) return;
   cursor_.SetPosition(cursor_.Position() + (drag_.LastX < kPagingEdge ? -1 : 1));
   BandPager->StartOnce(kPagingStep);
@@ -258,6 +260,7 @@ void TKesmar::RefreshRecentMenu() {
 // --- The frame brought back from the paint program
 
 void TKesmar::ExternalEditSaved(const std::string& path) {
+  if (HeldBack([this, path] { ExternalEditSaved(path); })) return;
   const std::string name = FileNamePart(path);
   const FrameId id = edits_->FrameOf(path);
   const std::int32_t p = id == 0 ? 0 : cursor_.Frames().IndexOf(id);

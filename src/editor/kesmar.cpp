@@ -151,6 +151,7 @@ void TKesmar::CreateDialogs() {
   SaveSheet->Title = "Экспорт листа кадров";
   SheetDialog = Add<TChoiceDialog>("SheetDialog");
   BandPager = Add<TTimer>("BandPager");
+  heldChanges_ = Add<TTimer>("HeldChanges");
   ShowStatus("");  // the status line is there from the start, so the window keeps its size
 }
 
@@ -172,6 +173,7 @@ void TKesmar::BindEvents() {
   };
   OnDropFiles = [this](TComponent* s, const std::vector<std::string>& f, int x, int y) { FormDropFiles(s, f, x, y); };
   BandPager->OnTimer = [this](TComponent* s) { BandPagerTimer(s); };
+  heldChanges_->OnTimer = [this](TComponent* s) { HeldChangesTimer(s); };
   mnuImportSheet->OnClick = [this](TComponent* s) { mnuImportSheetClick(s); };
   mnuExportSheet->OnClick = [this](TComponent* s) { mnuExportSheetClick(s); };
   Track->OnChange = [this](TComponent* s) { TrackChange(s); };
@@ -253,6 +255,27 @@ void TKesmar::FormDestroy(TComponent*) {
   edits_.reset();   // removes the files handed out
   settings_->SetPlace(setting::kMainWindowPlace, {Left(), Top(), 0, 0});
   cursor_.Unlisten(listenKey_);
+}
+
+TKesmar::CommandHold::CommandHold(TKesmar& window) : window_(window) { ++window_.holds_; }
+
+TKesmar::CommandHold::~CommandHold() {
+  // Made through the timer, not here: a change's failure is shown like any handler's.
+  if (--window_.holds_ == 0 && !window_.held_.empty()) window_.heldChanges_->StartOnce(0);
+}
+
+bool TKesmar::HeldBack(std::function<void()> change) {
+  if (holds_ == 0) return false;
+  held_.push_back(std::move(change));
+  return true;
+}
+
+void TKesmar::HeldChangesTimer(TComponent*) {
+  while (holds_ == 0 && !held_.empty()) {
+    const std::function<void()> change = std::move(held_.front());
+    held_.erase(held_.begin());
+    change();
+  }
 }
 
 void TKesmar::SetEditQuiet(std::chrono::milliseconds quiet) {
