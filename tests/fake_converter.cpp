@@ -18,6 +18,7 @@
 //   out      output file, instead of the input's name with the extension of the real tools
 //   payload-by-kind  1: the payload file with the output's extension in place of its own
 //   real     folder of the real converters, with its separator
+//   delay    milliseconds to wait before doing any of it (a slow conversion)
 // Standard library only, apart from starting the child, ending itself, telling a process's
 // start and, on Windows, replacing a file that a reader has open.
 #include <chrono>
@@ -316,6 +317,7 @@ int main(int argc, char** argv) {
   if (mode == "hang-ignore-term") signal(SIGTERM, SIG_IGN);
 #endif
   if (!keys["child"].empty()) StartChild(keys["child"], pids, ToUtf8(OwnPath()));
+  if (!keys["delay"].empty()) std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(keys["delay"].c_str())));
 
   const std::string out = keys["out"].empty() ? OutputFor(args) : keys["out"];
   std::string payloadFile = keys["payload"];

@@ -18,6 +18,7 @@ struct FakeOrders {
   long long Size = 0;          // bytes of "huge"
   bool PayloadByKind = false;  // the payload with the output's extension in place of its own
   std::string Real;            // folder of the real converters, for "real"
+  int DelayMs = 0;             // waits this long before anything else
 };
 
 // The fake converter program built with the tests.
@@ -40,6 +41,7 @@ inline void InstallFake(const std::string& path, const FakeOrders& orders) {
   if (orders.Size > 0) out << "size=" << orders.Size << "\n";
   if (orders.PayloadByKind) out << "payload-by-kind=1\n";
   if (!orders.Real.empty()) out << "real=" << orders.Real << "\n";
+  if (orders.DelayMs > 0) out << "delay=" << orders.DelayMs << "\n";
 }
 
 }  // namespace kesmar::test

@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QSettings>
 #include <QSpinBox>
+#include <QTimer>
 #include <QUrl>
 #include <filesystem>
 #include <fstream>
@@ -509,6 +510,44 @@ TEST_F(WatchedEditTest, ASavedFileReplacesItsFrameWhereverItIs) {
   EXPECT_TRUE(StatusBecomes("Temp.bmp сохранён, но его кадра больше нет: ничего не заменено"));
   EXPECT_EQ(FrameNumbers(), (std::vector<int>{1, 3, 4}));
   EXPECT_EQ(messages_.Messages().size(), 3u);  // the hint for each edit, nothing else
+}
+
+// A save waits for its converter, and meanwhile the paint program's save of a frame comes
+// in. The file written holds the frames as they were when the save began: the edit is taken
+// when the save has ended, so the cursor stays modified with the new frame in it, closing
+// asks, and undoing the edit comes back to the state saved.
+TEST_F(WatchedEditTest, AnEditArrivingWhileASaveWaitsIsKeptAndLeavesTheCursorModified) {
+  WriteBytes(Path("tools/d3dref9.dll"), "stand-in");
+  test::FakeOrders slow;
+  slow.Mode = "real";
+  slow.Real = std::string(KESMAR_BIN_DIR) + "/";
+  slow.DelayMs = 1500;
+  test::InstallFake(Path("tools/texconv.exe"), slow);
+  Load(3, 2);
+  PaintProgramThat("exit");
+  w->mnuEdit->Click();  // frame 2 handed out in Temp.bmp
+  ASSERT_EQ(w->Edits().Files(), std::vector<std::string>{Temp(1)});
+  // Nothing changes the cursor while the save waits (the busy cursor is up).
+  int changedInTheWait = 0;
+  w->Cursor().Listen([&](CursorEvent) { changedInTheWait += QApplication::overrideCursor() != nullptr ? 1 : 0; });
+  bool editWritten = false;
+  QTimer::singleShot(300, w->Window(),
+                     [&] { editWritten = SaveBmpFile(Temp(1), *test::SolidFrame(FrameColour(42))).Ok; });
+  dialogs_.Choose(Path("saved.dds"));
+  QTest::keyClick(w->Window(), Qt::Key_S, Qt::ControlModifier);
+  ASSERT_TRUE(editWritten) << "the save did not wait";
+  EXPECT_EQ(changedInTheWait, 0);
+  ASSERT_TRUE(QFile::exists(QString::fromStdString(Path("saved.dds"))));
+  ASSERT_TRUE(StatusBecomes("Кадр 2 заменён рисунком из Temp.bmp"));
+  EXPECT_EQ(FrameNumbers(), (std::vector<int>{1, 42, 3}));
+  EXPECT_TRUE(w->Cursor().Modified());
+  questions_.Answer(TAnswer::Cancel);
+  w->Window()->close();
+  EXPECT_EQ(questions_.Questions().size(), 1u);
+  EXPECT_TRUE(w->Window()->isVisible());
+  w->mnuUndo->Click();
+  EXPECT_EQ(FrameNumbers(), (std::vector<int>{1, 2, 3}));
+  EXPECT_FALSE(w->Cursor().Modified());
 }
 
 TEST_F(WatchedEditTest, EachFrameGetsItsOwnFileAndTheFilesGoWithTheEditor) {

@@ -1,5 +1,5 @@
 // The frame editing buttons: moving the current frame, inserting frame files after it and
-// deleting it, with the track bar and its change events as they follow.
+// deleting it, with the model's position notices (which the track bar mirrors) as they follow.
 #include "command_support.h"
 
 #include "image/bmp_codec.h"
@@ -22,24 +22,101 @@ class EditingTest : public CommandTest {
     CommandTest::Restart();
     CountChanges();
   }
-  // Counts the change events and still redraws, as the window's own handler does.
+  // Counts the model's position notices: the slider only mirrors them, by the track bar's rules.
   void CountChanges() {
-    w->Track->OnChange = [this](TComponent* sender) {
-      ++changes_;
-      w->TrackChange(sender);
-    };
+    w->Cursor().Listen([this](CursorEvent e) { changes_ += e == CursorEvent::Moved ? 1 : 0; });
   }
 
   // Marks the status text, so that a redraw shows by replacing it.
   void MarkStatus() { w->CurCadr->SetCaption("marked"); }
   bool Redrawn() const { return w->CurCadr->Caption() != "marked"; }
 
+ public:  // for the tables of cases
   std::string FrameFile(int number) {
     return SolidBitmap("frame" + std::to_string(number) + ".bmp", FrameColour(number));
   }
 
   int changes_ = 0;
+  class PaintCounter* paints_ = nullptr;
 };
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// Each command draws its end state once: the band is painted once, never in between, and
+// the model hears the position move as often as the track bar's rules move it (a slider
+// step once: what the slider mirrors comes back to it as no second move).
+TEST_F(EditingTest, EachCommandPaintsTheBandOnce) {
+  struct Case {
+    const char* name;
+    int count, position;
+    std::function<void(EditingTest&)> command;
+    int moves;
+  };
+  const Case cases[] = {
+      {"delete the last of 5", 5, 5, [](EditingTest& t) { t.Click(t.w->btnDel); }, 2},
+      {"delete the middle of 5", 5, 3, [](EditingTest& t) { t.Click(t.w->btnDel); }, 1},
+      {"delete the first of 5", 5, 1, [](EditingTest& t) { t.Click(t.w->btnDel); }, 0},
+      {"<", 5, 3, [](EditingTest& t) { t.Click(t.w->btnLeft); }, 1},
+      {">", 5, 3, [](EditingTest& t) { t.Click(t.w->btnRight); }, 1},
+      {"insert two files", 3, 2,
+       [](EditingTest& t) {
+         t.dialogs_.ChooseMany({t.FrameFile(10), t.FrameFile(11)});
+         t.Click(t.w->btnAdd);
+       },
+       1},
+      {"undo a delete of the last", 5, 5,
+       [](EditingTest& t) {
+         t.Click(t.w->btnDel);
+         t.w->Window()->repaint();
+         t.paints_->paints = t.changes_ = 0;
+         QTest::keyClick(t.w->Window(), Qt::Key_Z, Qt::ControlModifier);
+       },
+       1},
+      {"redo a delete of the last", 5, 5,
+       [](EditingTest& t) {
+         t.Click(t.w->btnDel);
+         QTest::keyClick(t.w->Window(), Qt::Key_Z, Qt::ControlModifier);
+         t.w->Window()->repaint();
+         t.paints_->paints = t.changes_ = 0;
+         QTest::keyClick(t.w->Window(), Qt::Key_Y, Qt::ControlModifier);
+       },
+       1},
+      {"a slider step", 5, 3,
+       [](EditingTest& t) {
+         t.w->Track->Widget()->setFocus();
+         QTest::keyClick(t.w->Track->Widget(), Qt::Key_Right);
+       },
+       1},
+      {"a click on the band", 5, 3,
+       [](EditingTest& t) { QTest::mouseClick(t.w->MainImage->Widget(), Qt::LeftButton, {}, QPoint(5, 5)); }, 1},
+      {"New", 5, 3, [](EditingTest& t) { QTest::keyClick(t.w->Window(), Qt::Key_N, Qt::ControlModifier); }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    Load(c.count, c.position);
+    w->Window()->repaint();  // what is pending now is not the command's
+    PaintCounter counter(w->MainImage->Widget());
+    paints_ = &counter;
+    changes_ = 0;
+    c.command(*this);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.paints, 1);
+    EXPECT_EQ(changes_, c.moves);
+    paints_ = nullptr;
+  }
+}
 
 TEST_F(EditingTest, MovingTheCurrentFrame) {
   struct Case {

@@ -19,6 +19,19 @@ std::unique_ptr<CBitMap> CopyOf(const CBitMap& image) {
 }
 }  // namespace
 
+// Marks an operation under way, until its Changed is told or it ends without one.
+class CCursor::Operation {
+ public:
+  explicit Operation(CCursor& cursor) : cursor_(cursor), was_(cursor.operating_) { cursor_.operating_ = true; }
+  ~Operation() { cursor_.operating_ = was_; }
+  Operation(const Operation&) = delete;
+  Operation& operator=(const Operation&) = delete;
+
+ private:
+  CCursor& cursor_;
+  bool was_;
+};
+
 CCursor::CCursor() { range_.SetMax(1); }
 
 CCursor::~CCursor() = default;
@@ -50,9 +63,13 @@ void CCursor::SetRange(const TrackRange& range) {
   if (moved) Notify(CursorEvent::Moved);
 }
 
-void CCursor::Changed() { Notify(CursorEvent::Changed); }
+void CCursor::Changed() {
+  operating_ = false;  // what listeners see now is the operation's end
+  Notify(CursorEvent::Changed);
+}
 
 void CCursor::Load(CFrames frames, std::string name) {
+  const Operation operation(*this);
   frames_ = std::move(frames);
   RangeOp(range_.SetMin(1));
   RangeOp(range_.SetMax(frames_.Count()));
@@ -64,6 +81,7 @@ void CCursor::Load(CFrames frames, std::string name) {
 }
 
 void CCursor::New() {
+  const Operation operation(*this);
   name_ = kDefaultCursorName;
   frames_.Clear();
   RangeOp(range_.SetMin(1));
@@ -171,6 +189,7 @@ void CCursor::ReverseSelection() {
 void CCursor::Apply(std::unique_ptr<CStep> step) { Perform(std::move(step), false); }
 
 void CCursor::Perform(std::unique_ptr<CStep> step, bool renaming) {
+  const Operation operation(*this);
   const TrackRange before = range_;
   const std::int32_t count = frames_.Count();
   CCursorContent content = Content();
@@ -215,20 +234,23 @@ void CCursor::InsertAfterCurrent(std::vector<std::unique_ptr<CBitMap>> images) {
   InsertAfter(range_.Position(), std::move(images));
 }
 
-void CCursor::DeleteCurrent() {
+bool CCursor::DeleteCurrent() {
   const std::int32_t p = range_.Position();
   if (p >= 1 && p <= frames_.Count()) {
     Apply(std::make_unique<CDeleteStep>(p));
-    return;
+    return true;
   }
   // Nothing to delete: the range still takes the rules' steps, as the track bar did.
+  const Operation operation(*this);
   const TrackRange before = range_;
   RangeOp(range_.SetMin(1));
   RangeOp(range_.SetMax(frames_.Count()));
   RangeOp(range_.SetPosition(range_.Position() - 1));
-  if (before.Min() != range_.Min() || before.Max() != range_.Max() || before.Position() != range_.Position()) {
-    Changed();
+  if (before.Min() == range_.Min() && before.Max() == range_.Max() && before.Position() == range_.Position()) {
+    return false;
   }
+  Changed();
+  return true;
 }
 
 bool CCursor::ReplaceImage(FrameId id, std::unique_ptr<CBitMap> image) {
@@ -267,6 +289,7 @@ std::string CCursor::RedoLabel() const { return history_.RedoLabel(); }
 
 void CCursor::Undo() {
   if (!CanUndo()) return;
+  const Operation operation(*this);
   CCursorContent content = Content();
   const TrackRange* range = history_.Undo(content);
   ++revision_;
@@ -277,6 +300,7 @@ void CCursor::Undo() {
 
 void CCursor::Redo() {
   if (!CanRedo()) return;
+  const Operation operation(*this);
   CCursorContent content = Content();
   const TrackRange* range = history_.Redo(content);
   ++revision_;

@@ -57,6 +57,10 @@ class CCursor {
   // Calls `listener` after every change until Unlisten; returns the key for Unlisten.
   int Listen(CursorListener listener);
   void Unlisten(int key);
+  // True while an operation is under way: a Moved told now is one of its steps, and its
+  // Changed is still to come, so a view waits for that to draw the end state once. False
+  // for a Moved that is the whole change (SetPosition, a move that swaps nothing).
+  bool Operating() const { return operating_; }
 
   // --- Operations; each change of frames or name is one step of the history.
 
@@ -78,8 +82,9 @@ class CCursor {
   void InsertAfter(std::int32_t p, std::vector<std::unique_ptr<CBitMap>> images);
   // Inserts `images` after the current frame, as the add command does.
   void InsertAfterCurrent(std::vector<std::unique_ptr<CBitMap>> images);
-  // Deletes the current frame; the frame before it becomes current.
-  void DeleteCurrent();
+  // Deletes the current frame; the frame before it becomes current. False when nothing
+  // changed (no frame to delete, the range already as the rules leave it): nothing was told.
+  bool DeleteCurrent();
   // Puts `image` in place of the frame with `id`, wherever it is now; false if it is gone.
   bool ReplaceImage(FrameId id, std::unique_ptr<CBitMap> image);
   // Gives the cursor a new name; consecutive renames make one step until FinishRename.
@@ -144,6 +149,8 @@ class CCursor {
   std::size_t UndoCount() const { return history_.UndoCount(); }
 
  private:
+  class Operation;
+
   void Notify(CursorEvent event);
   void MoveBy(std::int32_t delta);
   // Runs one change of the range and tells Moved when it moved the position.
@@ -169,6 +176,7 @@ class CCursor {
   std::int32_t anchor_ = 0;  // where a Shift range started
   std::uint64_t chosenAt_ = 0;
   bool renaming_ = false;  // the top step is a rename that may still grow
+  bool operating_ = false;
 
   std::vector<std::pair<int, CursorListener>> listeners_;
   int nextKey_ = 1;

@@ -136,10 +136,7 @@ void TKesmar::BandWheel(int notches, Qt::KeyboardModifiers modifiers) {
       static_cast<std::int32_t>(std::clamp<std::int64_t>(cursor_.Position() - notches * step, 1, std::max(n, 1))));
 }
 
-void TKesmar::TrackChange(TComponent*) {
-  cursor_.SetPosition(Track->Position());
-  RefreshBand();
-}
+void TKesmar::TrackChange(TComponent*) { cursor_.SetPosition(Track->Position()); }
 
 void TKesmar::MainImageMouseDown(TComponent*, Qt::MouseButton, Qt::MouseButtons, Qt::KeyboardModifiers Shift,
                                  QPoint At) {

@@ -24,9 +24,7 @@ void TKesmar::mnuCopyClick(TComponent*) { CopyFrames(); }
 
 void TKesmar::mnuCutClick(TComponent*) {
   if (!CopyFrames()) return;
-  const CommandScope command(*this);
   cursor_.DeleteSelection();
-  RefreshBand();
 }
 
 void TKesmar::mnuPasteClick(TComponent*) {

@@ -80,13 +80,9 @@ bool TKesmar::OpenTexture(const std::string& path) {
   const std::int32_t height = loaded.Height;
   CFrames frames;
   frames.Append(std::move(loaded.Frames));
-  {
-    const CommandScope command(*this);
-    edits_->ForgetAll();  // the new frames' ids start over
-    // The name as the edit can hold it, so that showing it changes nothing.
-    cursor_.Load(std::move(frames), CurName->Fitted(PathWithoutExtension(FileNamePart(path))));
-    RefreshBand();
-  }
+  edits_->ForgetAll();  // the new frames' ids start over
+  // The name as the edit can hold it, so that showing it changes nothing.
+  cursor_.Load(std::move(frames), CurName->Fitted(PathWithoutExtension(FileNamePart(path))));
   if (loaded.LeftoverRows > 0) {
     MessageBox("Высота картинки (" + std::to_string(height) + ") не кратна 32: нижние " +
                std::to_string(loaded.LeftoverRows) + " строк не вошли ни в один кадр.");
@@ -99,15 +95,9 @@ bool TKesmar::OpenTexture(const std::string& path) {
   return true;
 }
 
-void TKesmar::btnLeftClick(TComponent*) {
-  const CommandScope command(*this);
-  cursor_.MoveLeft();
-}
+void TKesmar::btnLeftClick(TComponent*) { cursor_.MoveLeft(); }
 
-void TKesmar::btnRightClick(TComponent*) {
-  const CommandScope command(*this);
-  cursor_.MoveRight();
-}
+void TKesmar::btnRightClick(TComponent*) { cursor_.MoveRight(); }
 
 void TKesmar::btnAddClick(TComponent*) {
   OpenFrame->Filter = kFrameFilter;
@@ -142,18 +132,13 @@ void TKesmar::btnAddClick(TComponent*) {
       images.push_back(std::move(image));
     }
   }
-  if (!images.empty()) {
-    const CommandScope command(*this);
-    cursor_.InsertAfterCurrent(std::move(images));
-    RefreshBand();
-  }
+  if (!images.empty()) cursor_.InsertAfterCurrent(std::move(images));
   if (!skipped.empty()) MessageBox(kNotInserted + skipped);
 }
 
 void TKesmar::btnDelClick(TComponent*) {
-  const CommandScope command(*this);
-  cursor_.DeleteCurrent();
-  RefreshBand();
+  // The status is written anew even when there was nothing to delete, as it always was.
+  if (!cursor_.DeleteCurrent()) RefreshBand();
 }
 
 void TKesmar::mnuSaveClick(TComponent*) { SaveCursor(); }
@@ -197,11 +182,13 @@ bool TKesmar::SaveCursorTo(const std::string& chosen, bool asked) {
     return false;
   }
   const std::unique_ptr<CBitMap> strip = AssembleStrip(cursor_.Frames());
+  // What the file will hold, whatever a nested loop might let happen before the save ends.
+  const HistoryPoint state = cursor_.SavePoint();
   const SaveOutcome saved = SaveTexture(chosen, *strip, setup);
   if (!saved.Text().empty()) MessageBox(saved.Text());
   if (saved.Saved) {
     SetCurrentFile(saved.File);
-    cursor_.MarkSaved();
+    cursor_.MarkSaved(state);
     RememberTexture(saved.File);
   }
   return saved.Saved;

@@ -4,8 +4,8 @@
 
 namespace kesmar {
 
-EditorConversionProgress::EditorConversionProgress(TForm& window)
-    : window_(window), start_(std::chrono::steady_clock::now()) {}
+EditorConversionProgress::EditorConversionProgress(TKesmar& window)
+    : hold_(window), window_(window), start_(std::chrono::steady_clock::now()) {}
 
 EditorConversionProgress::~EditorConversionProgress() = default;
 

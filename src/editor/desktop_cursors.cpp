@@ -88,12 +88,9 @@ bool TKesmar::OpenDesktopCursor(const std::string& path) {
   if (!frames) return false;
   CFrames list;
   list.Append(std::move(*frames));
-  {
-    const CommandScope command(*this);
-    edits_->ForgetAll();  // the new frames' ids start over
-    cursor_.Load(std::move(list), CurName->Fitted(PathWithoutExtension(FileNamePart(path))));
-    RefreshBand();
-  }
+  edits_->ForgetAll();  // the new frames' ids start over
+  currentFile_.clear();  // no game texture: Save asks for one
+  cursor_.Load(std::move(list), CurName->Fitted(PathWithoutExtension(FileNamePart(path))));
   RememberTexture(path);
   return true;
 }

@@ -43,9 +43,7 @@ enum class Dropped { Texture, Frame, Unfit };
 
 void TKesmar::InsertFrames(std::int32_t after, std::vector<std::unique_ptr<CBitMap>> frames) {
   if (frames.empty()) return;
-  const CommandScope command(*this);
   cursor_.InsertAfter(std::clamp(after, 0, cursor_.Frames().Count()), std::move(frames));
-  RefreshBand();
 }
 
 // --- Drops
@@ -59,6 +57,7 @@ void TKesmar::MainImageDropFiles(TComponent*, const std::vector<std::string>& fi
 }
 
 void TKesmar::DropFiles(const std::vector<std::string>& files, std::optional<std::int32_t> slot) {
+  if (HeldBack([this, files, slot] { DropFiles(files, slot); })) return;
   std::vector<std::string> textures, skipped;
   std::vector<std::unique_ptr<CBitMap>> frames;
   for (const std::string& file : files) {
@@ -146,7 +145,8 @@ void TKesmar::MainImageMouseMove(TComponent*, Qt::MouseButton, Qt::MouseButtons 
   }
 }
 
-void TKesmar::BandPagerTimer(TComponent*) {
+void TKesmar::BandPagerTimer(TComponent* Sender) {
+  if (HeldBack([this, Sender] { BandPagerTimer(Sender); })) return;
   if (!drag_.Moving) return;
   cursor_.SetPosition(cursor_.Position() + (drag_.LastX < kPagingEdge ? -1 : 1), true);
   BandPager->StartOnce(kPagingStep);
@@ -174,13 +174,11 @@ void TKesmar::MainImageMouseUp(TComponent*, Qt::MouseButton, Qt::MouseButtons, Q
   const std::int32_t slot = std::clamp(At.x(), 0, MainImage->SurfaceWidth() - 1) / kSlotSize;
   const auto to = static_cast<std::int32_t>(std::clamp<std::int64_t>(FrameInSlot(slot), 1, n));
   if (drag.From < 1 || drag.From > n) return;
-  const CommandScope command(*this);
   if (to != drag.From) {
     cursor_.MoveFrame(drag.From, to);
   } else {
     cursor_.SetPosition(to);
   }
-  RefreshBand();
 }
 
 // --- Sprite sheets
@@ -285,6 +283,7 @@ void TKesmar::RefreshRecentMenu() {
 // --- The frame brought back from the paint program
 
 void TKesmar::ExternalEditSaved(const std::string& path) {
+  if (HeldBack([this, path] { ExternalEditSaved(path); })) return;
   const std::string name = FileNamePart(path);
   const FrameId id = edits_->FrameOf(path);
   const std::int32_t p = id == 0 ? 0 : cursor_.Frames().IndexOf(id);
@@ -313,11 +312,7 @@ void TKesmar::ExternalEditSaved(const std::string& path) {
                " не заменён");
     return;
   }
-  {
-    const CommandScope command(*this);
-    cursor_.ReplaceImage(id, std::move(read.Image));
-    RefreshBand();
-  }
+  cursor_.ReplaceImage(id, std::move(read.Image));
   edits_->BroughtBack(path);
   ShowStatus("Кадр " + std::to_string(p) + " заменён рисунком из " + name);
 }

@@ -182,6 +182,7 @@ void TKesmar::CreateDialogs() {
   SaveCursorDialog->Title = "Экспорт курсора";
   CursorDialog = Add<TChoiceDialog>("CursorDialog");
   BandPager = Add<TTimer>("BandPager");
+  heldChanges_ = Add<TTimer>("HeldChanges");
   ShowStatus("");  // the status line is there from the start, so the window keeps its size
 }
 
@@ -204,6 +205,7 @@ void TKesmar::BindEvents() {
   };
   OnDropFiles = [this](TComponent* s, const std::vector<std::string>& f, QPoint at) { FormDropFiles(s, f, at); };
   BandPager->OnTimer = [this](TComponent* s) { BandPagerTimer(s); };
+  heldChanges_->OnTimer = [this](TComponent* s) { HeldChangesTimer(s); };
   mnuImportSheet->OnClick = [this](TComponent* s) { mnuImportSheetClick(s); };
   mnuExportSheet->OnClick = [this](TComponent* s) { mnuExportSheetClick(s); };
   mnuExportCursor->OnClick = [this](TComponent* s) { mnuExportCursorClick(s); };
@@ -242,12 +244,15 @@ void TKesmar::BindEvents() {
 }
 
 void TKesmar::CursorChanged(CursorEvent event) {
-  // A move fires the slider's change event at once, as the slider's own setters did.
+  // The slider mirrors the model without telling it back what it just said.
   Track->Follow(cursor_.Range());
-  if (event != CursorEvent::Changed) return;
-  if (CurName->Text() != cursor_.Name()) CurName->SetText(cursor_.Name());
-  ShowModelState();
-  if (commandDepth_ == 0) RefreshBand();
+  // A move in the middle of an operation is drawn with the operation's end, once.
+  if (event == CursorEvent::Moved && cursor_.Operating()) return;
+  if (event == CursorEvent::Changed) {
+    if (CurName->Text() != cursor_.Name()) CurName->SetText(cursor_.Name());
+    ShowModelState();
+  }
+  RefreshBand();
 }
 
 void TKesmar::ShowModelState() {
@@ -279,17 +284,9 @@ bool TKesmar::MayDiscardChanges() {
   return false;
 }
 
-void TKesmar::mnuUndoClick(TComponent*) {
-  const CommandScope command(*this);
-  cursor_.Undo();
-  RefreshBand();
-}
+void TKesmar::mnuUndoClick(TComponent*) { cursor_.Undo(); }
 
-void TKesmar::mnuRedoClick(TComponent*) {
-  const CommandScope command(*this);
-  cursor_.Redo();
-  RefreshBand();
-}
+void TKesmar::mnuRedoClick(TComponent*) { cursor_.Redo(); }
 
 void TKesmar::FormCreate(TComponent*) {
   exeDir_ = ExecutableDir();
@@ -312,6 +309,27 @@ void TKesmar::FormDestroy(TComponent*) {
   edits_.reset();   // removes the files handed out
   settings_->SetPlace(setting::kMainWindowPlace, {Left(), Top(), 0, 0});
   cursor_.Unlisten(listenKey_);
+}
+
+TKesmar::CommandHold::CommandHold(TKesmar& window) : window_(window) { ++window_.holds_; }
+
+TKesmar::CommandHold::~CommandHold() {
+  // Made through the timer, not here: a change's failure is shown like any handler's.
+  if (--window_.holds_ == 0 && !window_.held_.empty()) window_.heldChanges_->StartOnce(0);
+}
+
+bool TKesmar::HeldBack(std::function<void()> change) {
+  if (holds_ == 0) return false;
+  held_.push_back(std::move(change));
+  return true;
+}
+
+void TKesmar::HeldChangesTimer(TComponent*) {
+  while (holds_ == 0 && !held_.empty()) {
+    const std::function<void()> change = std::move(held_.front());
+    held_.erase(held_.begin());
+    change();
+  }
 }
 
 void TKesmar::SetEditQuiet(std::chrono::milliseconds quiet) {
@@ -337,17 +355,12 @@ void TKesmar::mnuTestClick(TComponent*) { MessageBox(kTestText); }
 
 void TKesmar::mnuNewClick(TComponent*) {
   if (!MayDiscardChanges()) return;
-  const CommandScope command(*this);
   edits_->ForgetAll();  // the new frames' ids start over
   currentFile_.clear();
   cursor_.New();
-  RefreshBand();
 }
 
 // The user typed (or a test set the text): the model takes the name.
-void TKesmar::CurNameChange(TComponent*) {
-  const CommandScope command(*this);
-  cursor_.Rename(CurName->Text());
-}
+void TKesmar::CurNameChange(TComponent*) { cursor_.Rename(CurName->Text()); }
 
 }  // namespace kesmar

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -149,9 +150,24 @@ class TKesmar : public TForm {
   // Frames a second of an exported animation: the preview's speed.
   int AnimationSpeed() const;
 
+  // While a command waits in a nested message loop (a converter, the messages around it),
+  // changes of the model that come from that loop (the file watch, the band's pager, drops)
+  // are held back and made at the next turn of the loop after the command, so that nothing
+  // changes the cursor under it. A command holds for as long as this object lives.
+  class CommandHold {
+   public:
+    explicit CommandHold(TKesmar& window);
+    ~CommandHold();
+    CommandHold(const CommandHold&) = delete;
+    CommandHold& operator=(const CommandHold&) = delete;
+
+   private:
+    TKesmar& window_;
+  };
+
   // Rewrites the status text and redraws the whole band for the model's position and frames.
   void RefreshBand();
-  // The slider moved: the model follows and the band is redrawn.
+  // The user moved the slider: the model follows (and the band with it).
   void TrackChange(TComponent* Sender);
 
  private:
@@ -264,23 +280,17 @@ class TKesmar : public TForm {
   void ExternalEditSaved(const std::string& path);
   // The frame number shown in band slot `slot` (0 before the first, beyond Count after the last).
   std::int64_t FrameInSlot(std::int64_t slot) const;
-
-  // While a command of the window runs, it redraws the band itself, where the original
-  // commands did; changes from elsewhere (another window, a file watch) redraw at once.
-  class CommandScope {
-   public:
-    explicit CommandScope(TKesmar& window) : window_(window) { ++window_.commandDepth_; }
-    ~CommandScope() { --window_.commandDepth_; }
-    CommandScope(const CommandScope&) = delete;
-    CommandScope& operator=(const CommandScope&) = delete;
-
-   private:
-    TKesmar& window_;
-  };
-  int commandDepth_ = 0;
+  // While a command holds (CommandHold), keeps `change` for after it and returns true; false
+  // when the caller may make its change now.
+  bool HeldBack(std::function<void()> change);
+  // Makes the changes held back, in the order they came, unless a command holds again.
+  void HeldChangesTimer(TComponent* Sender);
 
   CCursor cursor_;
   int listenKey_ = 0;
+  int holds_ = 0;
+  std::vector<std::function<void()>> held_;
+  TTimer* heldChanges_ = nullptr;
   std::int32_t selectedSlot_ = 0;
   std::string textureFilter_;
   std::string exeDir_;

@@ -186,7 +186,9 @@ TPreview::TPreview(TKesmar& main, const PlaybackClock& clock)
   Form->AddShortcut("-", [this](TComponent*) { ZoomBy(-1); });
 
   // Every change of the cursor shows at once, also while playing.
-  listenKey_ = main_.Cursor().Listen([this](CursorEvent) { FramesChanged(); });
+  listenKey_ = main_.Cursor().Listen([this](CursorEvent e) {
+    if (e == CursorEvent::Changed || !main_.Cursor().Operating()) FramesChanged();
+  });
   Layout();
   FramesChanged();
 }

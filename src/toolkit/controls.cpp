@@ -206,9 +206,8 @@ void TTrackBar::SetMin(std::int32_t value) { Changed(range_.SetMin(value)); }
 void TTrackBar::SetMax(std::int32_t value) { Changed(range_.SetMax(value)); }
 void TTrackBar::SetPosition(std::int32_t value) { Changed(range_.SetPosition(value)); }
 void TTrackBar::Follow(const TrackRange& range) {
-  const bool moved = range.Position() != range_.Position();
   range_ = range;
-  Changed(moved);
+  Mirror();
 }
 
 void TTrackBar::SetPageSize(int size) { slider_->setPageStep(std::max(size, 1)); }

@@ -163,7 +163,8 @@ class TTrackBar : public TControl {
   void SetMin(std::int32_t value);
   void SetMax(std::int32_t value);
   void SetPosition(std::int32_t value);
-  // Takes Min, Max and Position of `range` at once; OnChange runs when Position moved.
+  // Takes Min, Max and Position of `range` at once, as a mirror of the model that holds
+  // them: OnChange does not run (the model has told its listeners already).
   void Follow(const TrackRange& range);
   // Distance between tick marks, drawn below the slider.
   void SetFrequency(int frequency);
