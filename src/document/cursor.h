@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "document/drawing.h"
 #include "document/track_range.h"
 #include "frames/frames.h"
 
@@ -78,6 +79,16 @@ class CCursor {
   void Rename(std::string name);
   // Ends the rename in progress: the next rename is a step of its own.
   void FinishRename();
+
+  // --- Drawing (drawing_steps.cpp); each keeps only the pixels or frames it changed.
+
+  // The frame with `id` takes the pixels of `painted`, one step named after `tool`; false
+  // when that frame is gone, the sizes differ or no pixel changes.
+  bool Paint(FrameId id, const CBitMap& painted, DrawingTool tool);
+  // Every pixel of colour `from` in every frame becomes `to`: one step; false when none had it.
+  bool ReplaceColorInAllFrames(PixelColor from, PixelColor to);
+  // The current frame, or every frame, transformed: one step; false when there is no frame.
+  bool TransformFrames(FrameTransform t, bool allFrames);
 
   // --- History
 

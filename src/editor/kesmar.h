@@ -23,6 +23,7 @@ namespace kesmar {
 
 class ExternalEdits;
 class Settings;
+class TCanvas;
 class TPreview;
 
 // The filter of the texture dialogs: the game's format, DirectDraw Surface, bitmap.
@@ -77,6 +78,7 @@ class TKesmar : public TForm {
   TMenuItem* mnuUndo;
   TMenuItem* mnuRedo;
   TMenuItem* mnuPreview;
+  TMenuItem* mnuCanvas;
   // Files in and out: sheets, recent textures, the band's drag.
   TMenuItem* mnuImportSheet;
   TMenuItem* mnuExportSheet;
@@ -94,6 +96,8 @@ class TKesmar : public TForm {
   Settings& UserSettings() { return *settings_; }
   // The animation preview, made when first asked for.
   std::unique_ptr<TPreview> Preview;
+  // The drawing window, made when first asked for.
+  std::unique_ptr<TCanvas> Canvas;
   // Opens the texture at `path` as the Open command does once its dialog is answered; false
   // when nothing was opened.
   bool OpenTexture(const std::string& path);
@@ -146,6 +150,8 @@ class TKesmar : public TForm {
   void CurNameChange(TComponent* Sender);
   // Shows or hides the animation preview.
   void mnuPreviewClick(TComponent* Sender);
+  // Shows or hides the drawing window.
+  void mnuCanvasClick(TComponent* Sender);
 
   // The frame band (band.cpp).
   void MainImageMouseDown(TComponent* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);

@@ -78,6 +78,8 @@ void TControl::SetFont(const TFont& font) {
   Resized();
 }
 
+void TControl::SetFocus() { widget_->setFocus(Qt::OtherFocusReason); }
+
 // --- TButton
 
 TButton::TButton(QWidget* parent, std::string name)
