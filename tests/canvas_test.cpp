@@ -303,7 +303,7 @@ TEST_F(CanvasTest, EscAndAnEditElsewhereCancelTheStroke) {
 TEST_F(CanvasTest, StatusLineTellsPixelAndColour) {
   auto frame = test::SolidFrame(kBlack);
   Plot(*frame, {3, 7}, PixelColor{0xAB, 0xCD, 0xEF});
-  ASSERT_TRUE(w->Cursor().Paint(w->Cursor().Frames().IdAt(2), *frame, DrawingTool::Pencil));
+  ASSERT_TRUE(PaintFrame(w->Cursor(), w->Cursor().Frames().IdAt(2), *frame, DrawingTool::Pencil));
   Move(At(3, 7), Qt::NoButton);
   EXPECT_NE(c->Status->Caption().find("3, 7  #ABCDEF"), std::string::npos) << c->Status->Caption();
 }

@@ -1,30 +1,90 @@
-#include "document/cursor.h"
+#include "document/drawing_steps.h"
 
 namespace kesmar {
 
-bool CCursor::Paint(FrameId id, const CBitMap& painted, DrawingTool) {
-  const CBitMap* frame = frames_.Find(frames_.IndexOf(id));
-  if (frame == nullptr || frame->Width() != painted.Width() || frame->Height() != painted.Height()) return false;
-  return ReplaceImage(id, CopyImage(painted));
+void CPaintStep::Write(CCursorContent& content, bool forward) const {
+  if (CBitMap* frame = content.Frames.Find(content.Frames.IndexOf(id_))) patch_.Apply(*frame, forward);
 }
 
-bool CCursor::ReplaceColorInAllFrames(PixelColor from, PixelColor to) {
-  bool any = false;
-  for (std::int32_t p = 1; p <= frames_.Count(); ++p) {
-    auto copy = CopyImage(*frames_.Find(p));
-    if (kesmar::ReplaceColor(*copy, from, to) == 0) continue;
-    any = ReplaceImage(frames_.IdAt(p), std::move(copy)) || any;
+void CReplaceColorStep::Do(CCursorContent& content) {
+  if (!recorded_) {
+    for (std::int32_t p = 1; p <= content.Frames.Count(); ++p) {
+      CPixelPatch patch = CPixelPatch::ReplaceColor(*content.Frames.Find(p), from_, to_);
+      if (!patch.Empty()) patches_.emplace_back(content.Frames.IdAt(p), std::move(patch));
+    }
+    recorded_ = true;
+    return;
   }
+  for (const auto& [id, patch] : patches_) {
+    if (CBitMap* frame = content.Frames.Find(content.Frames.IndexOf(id))) patch.Apply(*frame, true);
+  }
+}
+
+void CReplaceColorStep::Undo(CCursorContent& content) {
+  for (const auto& [id, patch] : patches_) {
+    if (CBitMap* frame = content.Frames.Find(content.Frames.IndexOf(id))) patch.Apply(*frame, false);
+  }
+}
+
+std::size_t CReplaceColorStep::Bytes() const {
+  std::size_t bytes = patches_.capacity() * sizeof(patches_[0]);
+  for (const auto& entry : patches_) bytes += entry.second.Bytes();
+  return bytes;
+}
+
+void CTransformStep::Do(CCursorContent& content) {
+  held_.clear();
+  held_.reserve(ids_.size());
+  for (const FrameId id : ids_) {
+    const std::int32_t p = content.Frames.IndexOf(id);
+    const CBitMap* frame = content.Frames.Find(p);
+    held_.push_back(frame != nullptr ? content.Frames.ReplaceImage(p, Transformed(*frame, transform_)) : nullptr);
+  }
+}
+
+void CTransformStep::Undo(CCursorContent& content) {
+  for (std::size_t i = 0; i < ids_.size() && i < held_.size(); ++i) {
+    if (held_[i] != nullptr) content.Frames.ReplaceImage(content.Frames.IndexOf(ids_[i]), std::move(held_[i]));
+  }
+  held_.clear();  // redo makes the transformed images again
+}
+
+std::size_t CTransformStep::Bytes() const {
+  std::size_t bytes = ids_.capacity() * sizeof(FrameId);
+  for (const auto& image : held_) bytes += image ? image->PixelBytes() : 0;
+  return bytes;
+}
+
+bool PaintFrame(CCursor& cursor, FrameId id, const CBitMap& painted, DrawingTool tool) {
+  const CBitMap* frame = cursor.Frames().Find(cursor.Frames().IndexOf(id));
+  if (frame == nullptr) return false;
+  CPixelPatch patch = CPixelPatch::Between(*frame, painted);
+  if (patch.Empty()) return false;
+  cursor.Apply(std::make_unique<CPaintStep>(id, std::move(patch), tool));
+  return true;
+}
+
+bool ReplaceColorInAllFrames(CCursor& cursor, PixelColor from, PixelColor to) {
+  if (from == to) return false;
+  bool any = false;
+  for (std::int32_t p = 1; p <= cursor.Frames().Count() && !any; ++p) {
+    const CBitMap& frame = *cursor.Frames().Find(p);
+    for (std::int32_t y = 0; y < frame.Height() && !any; ++y) {
+      for (std::int32_t x = 0; x < frame.Width() && !any; ++x) any = frame.GetPixel(x, y) == from;
+    }
+  }
+  if (any) cursor.Apply(std::make_unique<CReplaceColorStep>(from, to));
   return any;
 }
 
-bool CCursor::TransformFrames(FrameTransform t, bool allFrames) {
-  bool any = false;
-  for (std::int32_t p = 1; p <= frames_.Count(); ++p) {
-    if (!allFrames && p != Position()) continue;
-    any = ReplaceImage(frames_.IdAt(p), Transformed(*frames_.Find(p), t)) || any;
+bool TransformFrames(CCursor& cursor, FrameTransform t, bool allFrames) {
+  std::vector<FrameId> ids;
+  for (std::int32_t p = 1; p <= cursor.Frames().Count(); ++p) {
+    if (allFrames || p == cursor.Position()) ids.push_back(cursor.Frames().IdAt(p));
   }
-  return any;
+  if (ids.empty()) return false;
+  cursor.Apply(std::make_unique<CTransformStep>(t, std::move(ids), allFrames));
+  return true;
 }
 
 }  // namespace kesmar

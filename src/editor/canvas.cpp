@@ -447,7 +447,7 @@ void TCanvas::PointerDown(Qt::MouseButton button, Qt::KeyboardModifiers modifier
   if (tool_ == DrawingTool::Fill || tool_ == DrawingTool::Replace) {
     if (!inside) return;
     if (tool_ == DrawingTool::Replace && (modifiers & Qt::ShiftModifier)) {
-      cursor.ReplaceColorInAllFrames(ColorAt(*frame, p), colour);
+      ReplaceColorInAllFrames(cursor, ColorAt(*frame, p), colour);
     } else {
       auto painted = CopyImage(*frame);
       if (tool_ == DrawingTool::Replace) {
@@ -457,7 +457,7 @@ void TCanvas::PointerDown(Qt::MouseButton button, Qt::KeyboardModifiers modifier
         FloodFill(*painted, p, colour, connectivity);
         if (Mirror()) FloodFill(*painted, {frame->Width() - 1 - x, y}, colour, connectivity);
       }
-      cursor.Paint(id, *painted, tool_);
+      PaintFrame(cursor, id, *painted, tool_);
     }
     Used(colour);
     return;
@@ -496,7 +496,7 @@ void TCanvas::PointerUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
   if (stroke_ == nullptr || button != stroke_->Button) return;
   PointerMove(modifiers, x, y);
   committing_ = true;
-  main_.Cursor().Paint(stroke_->Id, *stroke_->Work, stroke_->Tool);
+  PaintFrame(main_.Cursor(), stroke_->Id, *stroke_->Work, stroke_->Tool);
   committing_ = false;
   const PixelColor colour = stroke_->Colour;
   stroke_.reset();
@@ -536,7 +536,7 @@ void TCanvas::CancelStroke() {
 
 void TCanvas::Transform(FrameTransform t, bool allFrames) {
   CancelStroke();
-  main_.Cursor().TransformFrames(t, allFrames);
+  TransformFrames(main_.Cursor(), t, allFrames);
 }
 
 void TCanvas::ZoomBy(int steps) {

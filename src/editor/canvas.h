@@ -11,7 +11,7 @@
 
 #include <QtCore/qnamespace.h>
 
-#include "document/drawing.h"
+#include "document/drawing_steps.h"
 #include "frames/frames.h"
 #include "image/pixel_tools.h"
 #include "toolkit/controls.h"
