@@ -300,6 +300,29 @@ TEST_F(CanvasTest, EscAndAnEditElsewhereCancelTheStroke) {
   EXPECT_TRUE(Painted().empty());
 }
 
+TEST_F(CanvasTest, AStrokeIsOneStepThatCtrlZAndCtrlYTakeInTheCanvas) {
+  const std::uint64_t revision = w->Cursor().Revision();
+  Stroke({At(1, 1), At(5, 1), At(5, 6), At(9, 9)});
+  EXPECT_EQ(w->Cursor().Revision(), revision + 1);  // the band and the preview hear one change
+  EXPECT_EQ(w->Cursor().UndoCount(), 1u);
+  EXPECT_EQ(w->mnuUndo->Caption(), "Отменить карандаш");
+  c->SetTool(DrawingTool::Fill);
+  Stroke({At(20, 20)});
+  EXPECT_EQ(w->mnuUndo->Caption(), "Отменить заливку");
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(w->mnuUndo->Caption(), "Отменить карандаш");
+  EXPECT_EQ(w->mnuRedo->Caption(), "Повторить заливку");
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(Painted().empty());
+  Key(Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(w->mnuUndo->Caption(), "Отменить карандаш");
+  EXPECT_FALSE(Painted().empty());
+  // What the canvas shows follows the undo and the current frame.
+  EXPECT_EQ(c->View->Picture().Pixels[1 * 32 + 1], 0xFFFFFFFFu);
+  w->Cursor().SetPosition(1);
+  EXPECT_EQ(c->View->Picture().Pixels[1 * 32 + 1], 0xFF000000u);
+}
+
 TEST_F(CanvasTest, StatusLineTellsPixelAndColour) {
   auto frame = test::SolidFrame(kBlack);
   Plot(*frame, {3, 7}, PixelColor{0xAB, 0xCD, 0xEF});
