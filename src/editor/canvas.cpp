@@ -20,6 +20,7 @@ constexpr int kViewHeight = 420;
 constexpr int kMinViewHeight = 64;
 constexpr int kFramePixels = 32;  // a frame's side, for the zoom that fits
 constexpr std::size_t kRecentKept = 8;
+constexpr int kWindowGap = 16;  // between the preview and the canvas, frames included
 
 const char* const kTools[] = {"Карандаш", "Линия", "Прямоугольник", "Эллипс", "Заливка", "Пипетка", "Замена цвета"};
 const char* const kBackgrounds[] = {"Шахматка", "Чёрный", "Белый", "Свой цвет…"};
@@ -209,6 +210,7 @@ TCanvas::TCanvas(TKesmar& main)
   View->OnResize = [this](TComponent*) {
     if (fitZoom_) View->SetZoom(View->FittingZoom(kFramePixels, kFramePixels));
     Display();
+    ShowStatus(-1, -1);
   };
   Form->OnResize = [this](TComponent*) { Layout(); };
   Form->OnClose = [this](TComponent*) {
@@ -251,6 +253,7 @@ TCanvas::TCanvas(TKesmar& main)
   listenKey_ = main_.Cursor().Listen([this](CursorEvent) { FramesChanged(); });
   Layout();
   FramesChanged();
+  ShowStatus(-1, -1);
 }
 
 TCanvas::~TCanvas() {
@@ -273,6 +276,13 @@ void TCanvas::Show() {
       Form->SetPlacement(settings_.Place);
     } else {
       Form->PlaceBesideOwner(kClientWidth, kViewTop + kViewHeight);
+      // Not over the preview where that stands already: beside it.
+      if (main_.Preview != nullptr && main_.Preview->Visible()) {
+        const TPlacement preview = main_.Preview->Form->Placement(), mine = Form->Placement();
+        const bool over = mine.Left < preview.Left + preview.Width && preview.Left < mine.Left + mine.Width &&
+                          mine.Top < preview.Top + preview.Height && preview.Top < mine.Top + mine.Height;
+        if (over) Form->SetPlacement({preview.Left + preview.Width + kWindowGap, mine.Top, mine.Width, mine.Height});
+      }
     }
   }
   Form->Show();

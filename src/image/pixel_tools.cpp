@@ -287,13 +287,26 @@ std::unique_ptr<CBitMap> Transformed(const CBitMap& image, FrameTransform t) {
 
 std::vector<PixelColor> UsedColors(std::span<const CBitMap* const> images, std::size_t limit) {
   std::unordered_map<std::uint32_t, std::size_t> counts;
+  // Runs of one colour are counted at once: frames are mostly areas of a few colours.
+  std::uint32_t run = 0;
+  std::size_t length = 0;
   for (const CBitMap* image : images) {
     if (image == nullptr || !image->HasPixels()) continue;
     for (std::int32_t y = 0; y < image->Height(); ++y) {
       const std::uint8_t* p = image->Pixels() + y * image->RowStride();
-      for (std::int32_t x = 0; x < image->Width(); ++x, p += 3) ++counts[p[2] + 256u * p[1] + 65536u * p[0]];
+      for (std::int32_t x = 0; x < image->Width(); ++x, p += 3) {
+        const std::uint32_t packed = p[2] + 256u * p[1] + 65536u * p[0];
+        if (packed == run && length > 0) {
+          ++length;
+          continue;
+        }
+        if (length > 0) counts[run] += length;
+        run = packed;
+        length = 1;
+      }
     }
   }
+  if (length > 0) counts[run] += length;
   std::vector<std::pair<std::uint32_t, std::size_t>> ranked(counts.begin(), counts.end());
   std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
     return a.second != b.second ? a.second > b.second : a.first < b.first;
