@@ -170,7 +170,7 @@ TEST(DrawingSteps, NothingChangedIsNoStep) {
   EXPECT_FALSE(empty.CanUndo());
 }
 
-TEST(DrawingSteps, BytesHeldAreTheChangedPixelsOrTheFramesBefore) {
+TEST(DrawingSteps, BytesHeldAreTheChangedPixelsAndNoFrameATransformKeepsInShape) {
   CCursor cursor;
   LoadThree(cursor);
   const FrameId second = cursor.Frames().IdAt(2);
@@ -178,15 +178,37 @@ TEST(DrawingSteps, BytesHeldAreTheChangedPixelsOrTheFramesBefore) {
   const std::size_t stroke = cursor.HistoryBytes();
   EXPECT_GT(stroke, 0u);
   EXPECT_LT(stroke, 100u);  // three pixels, not a frame of 3072 bytes
-  ASSERT_TRUE(TransformFrames(cursor, FrameTransform::FlipVertical, true));
-  EXPECT_GE(cursor.HistoryBytes(), stroke + 3 * 3072);
-  cursor.Undo();  // undone, it holds no frames: redo makes them again
-  EXPECT_LT(cursor.HistoryBytes(), stroke + 3072);
-  cursor.Redo();
-  EXPECT_GE(cursor.HistoryBytes(), stroke + 3 * 3072);
-  // A replace holds the pixels of the colour only.
+  // A transform of square frames is undone by its inverse: no pixels held.
+  ASSERT_TRUE(TransformFrames(cursor, FrameTransform::RotateLeft, true));
+  EXPECT_LT(cursor.HistoryBytes(), stroke + 100);
+  // A replace holds the pixels of the colour only (one white pixel left in frame 2).
   ASSERT_TRUE(ReplaceColorInAllFrames(cursor, kWhite, kBlack));
-  EXPECT_LT(cursor.HistoryBytes(), stroke + 4 * 3072);
+  EXPECT_LT(cursor.HistoryBytes(), stroke + 200);
+}
+
+TEST(DrawingSteps, ARotationOfAFrameNotSquareHoldsItsImageWhileDone) {
+  CCursor cursor;
+  CFrames frames;
+  std::vector<std::unique_ptr<CBitMap>> images;
+  images.push_back(std::make_unique<CBitMap>(4, 2, kBlack));
+  Plot(*images.back(), {3, 0}, kWhite);
+  images.push_back(std::make_unique<CBitMap>(32, 32, kBlack));
+  Plot(*images.back(), {0, 0}, kWhite);
+  frames.Append(std::move(images));
+  cursor.Load(std::move(frames), "c");
+  const Snapshot before = Take(cursor);
+  ASSERT_TRUE(TransformFrames(cursor, FrameTransform::RotateRight, true));
+  EXPECT_EQ(cursor.Frames().Find(1)->Width(), 2);
+  EXPECT_EQ(ColorAt(*cursor.Frames().Find(1), {1, 3}), kWhite);
+  EXPECT_EQ(ColorAt(*cursor.Frames().Find(2), {31, 0}), kWhite);
+  const Snapshot after = Take(cursor);
+  EXPECT_GE(cursor.HistoryBytes(), cursor.Frames().Find(1)->PixelBytes());
+  cursor.Undo();
+  EXPECT_TRUE(Take(cursor) == before);
+  EXPECT_EQ(cursor.Frames().Find(1)->Width(), 4);
+  EXPECT_LT(cursor.HistoryBytes(), 100u);
+  cursor.Redo();
+  EXPECT_TRUE(Take(cursor) == after);
 }
 
 TEST(DrawingSteps, TenThousandStrokesStayWithinTheBound) {

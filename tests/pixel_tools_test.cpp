@@ -322,6 +322,18 @@ TEST(Transformed, EachUndoneByItsInverseAndRotationsTurnTheSize) {
   EXPECT_EQ(ColorAt(*Transformed(marked, FrameTransform::ShiftLeft), {31, 0}), kRed);
   EXPECT_EQ(ColorAt(*Transformed(marked, FrameTransform::ShiftUp), {0, 31}), kRed);
   EXPECT_FALSE(Transformed(CBitMap(), FrameTransform::Rotate180)->HasPixels());
+  // In place, through one scratch image for all: the same pixels, or no change where the size would.
+  std::unique_ptr<CBitMap> scratch;
+  const auto square = Noise(6, 6, 12, 200);
+  for (const FrameTransform t : all) {
+    SCOPED_TRACE(int(t));
+    auto inPlace = CopyImage(*square);
+    EXPECT_TRUE(TransformInPlace(*inPlace, t, scratch));
+    EXPECT_EQ(Bytes(*inPlace), Bytes(*Transformed(*square, t)));
+    auto wide = CopyImage(*image);
+    EXPECT_EQ(TransformInPlace(*wide, t, scratch), !TurnsSize(t));
+    EXPECT_EQ(Bytes(*wide), Bytes(*(TurnsSize(t) ? CopyImage(*image) : Transformed(*image, t))));
+  }
 }
 
 TEST(CopyImage, SamePixelsOwnBuffer) {

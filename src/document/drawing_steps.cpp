@@ -32,26 +32,24 @@ std::size_t CReplaceColorStep::Bytes() const {
   return bytes;
 }
 
-void CTransformStep::Do(CCursorContent& content) {
-  held_.clear();
-  held_.reserve(ids_.size());
+void CTransformStep::Apply(CCursorContent& content, FrameTransform t, bool forward) {
+  std::unique_ptr<CBitMap> scratch;
+  if (!forward) {
+    for (auto& [id, image] : replaced_) content.Frames.ReplaceImage(content.Frames.IndexOf(id), std::move(image));
+    replaced_.clear();
+  }
   for (const FrameId id : ids_) {
     const std::int32_t p = content.Frames.IndexOf(id);
-    const CBitMap* frame = content.Frames.Find(p);
-    held_.push_back(frame != nullptr ? content.Frames.ReplaceImage(p, Transformed(*frame, transform_)) : nullptr);
+    CBitMap* frame = content.Frames.Find(p);
+    if (frame == nullptr || TransformInPlace(*frame, t, scratch)) continue;
+    // Taken back above when undone.
+    if (forward) replaced_.emplace_back(id, content.Frames.ReplaceImage(p, Transformed(*frame, t)));
   }
-}
-
-void CTransformStep::Undo(CCursorContent& content) {
-  for (std::size_t i = 0; i < ids_.size() && i < held_.size(); ++i) {
-    if (held_[i] != nullptr) content.Frames.ReplaceImage(content.Frames.IndexOf(ids_[i]), std::move(held_[i]));
-  }
-  held_.clear();  // redo makes the transformed images again
 }
 
 std::size_t CTransformStep::Bytes() const {
   std::size_t bytes = ids_.capacity() * sizeof(FrameId);
-  for (const auto& image : held_) bytes += image ? image->PixelBytes() : 0;
+  for (const auto& entry : replaced_) bytes += entry.second ? entry.second->PixelBytes() : 0;
   return bytes;
 }
 

@@ -50,21 +50,25 @@ class CReplaceColorStep : public CStep {
   std::vector<std::pair<FrameId, CPixelPatch>> patches_;  // the frames that had the colour
 };
 
-// The frames with `ids` transformed; while done it holds their images as they were.
+// The frames with `ids` transformed. The transforms are exact rearrangements of the pixels, so
+// undo applies the inverse in place and the step holds no pixels; only a frame whose size a
+// rotation changes is replaced, and its image before is held while the step is done.
 class CTransformStep : public CStep {
  public:
   CTransformStep(FrameTransform t, std::vector<FrameId> ids, bool allFrames)
       : transform_(t), ids_(std::move(ids)), allFrames_(allFrames) {}
-  void Do(CCursorContent& content) override;
-  void Undo(CCursorContent& content) override;
+  void Do(CCursorContent& content) override { Apply(content, transform_, true); }
+  void Undo(CCursorContent& content) override { Apply(content, Inverse(transform_), false); }
   std::string Label() const override { return TransformLabel(transform_, allFrames_); }
   std::size_t Bytes() const override;
 
  private:
+  void Apply(CCursorContent& content, FrameTransform t, bool forward);
+
   FrameTransform transform_;
   std::vector<FrameId> ids_;
   bool allFrames_;
-  std::vector<std::unique_ptr<CBitMap>> held_;  // while done: the images before, as ids_
+  std::vector<std::pair<FrameId, std::unique_ptr<CBitMap>>> replaced_;  // while done: images not square
 };
 
 // The frame with `id` takes the pixels of `painted`, one step named after `tool`; false when

@@ -255,35 +255,107 @@ FrameTransform Inverse(FrameTransform t) {
   return t;
 }
 
+namespace {
+
+// `image` transformed into `out`, which has the result's size and its own pixels.
+void TransformInto(const CBitMap& image, FrameTransform t, CBitMap& out);
+
+}  // namespace
+
+bool TurnsSize(FrameTransform t) { return t == FrameTransform::RotateLeft || t == FrameTransform::RotateRight; }
+
 std::unique_ptr<CBitMap> Transformed(const CBitMap& image, FrameTransform t) {
   if (!image.HasPixels()) return std::make_unique<CBitMap>();
-  const std::int32_t w = image.Width();
-  const std::int32_t h = image.Height();
-  const bool turns = t == FrameTransform::RotateLeft || t == FrameTransform::RotateRight;
-  const std::int32_t outW = turns ? h : w;
-  const std::int32_t outH = turns ? w : h;
+  const std::int32_t outW = TurnsSize(t) ? image.Height() : image.Width();
+  const std::int32_t outH = TurnsSize(t) ? image.Width() : image.Height();
   auto out = std::make_unique<CBitMap>(outW, outH, PixelColor{});
-  if (w <= 0 || h <= 0) return out;
-  // Where the pixel at (x, y) of the result comes from.
-  auto source = [&](std::int32_t x, std::int32_t y) -> PixelPoint {
-    switch (t) {
-      case FrameTransform::FlipHorizontal: return {w - 1 - x, y};
-      case FrameTransform::FlipVertical: return {x, h - 1 - y};
-      case FrameTransform::RotateLeft: return {w - 1 - y, x};
-      case FrameTransform::RotateRight: return {y, h - 1 - x};
-      case FrameTransform::Rotate180: return {w - 1 - x, h - 1 - y};
-      case FrameTransform::ShiftLeft: return {(x + 1) % w, y};
-      case FrameTransform::ShiftRight: return {(x + w - 1) % w, y};
-      case FrameTransform::ShiftUp: return {x, (y + 1) % h};
-      case FrameTransform::ShiftDown: return {x, (y + h - 1) % h};
-    }
-    return {x, y};
-  };
-  for (std::int32_t y = 0; y < outH; ++y) {
-    for (std::int32_t x = 0; x < outW; ++x) Plot(*out, {x, y}, ColorAt(image, source(x, y)));
-  }
+  TransformInto(image, t, *out);
   return out;
 }
+
+bool TransformInPlace(CBitMap& image, FrameTransform t, std::unique_ptr<CBitMap>& scratch) {
+  if (!image.HasPixels()) return true;
+  if (TurnsSize(t) && image.Width() != image.Height()) return false;
+  if (scratch == nullptr || scratch->Width() != image.Width() || scratch->Height() != image.Height()) {
+    scratch = std::make_unique<CBitMap>(image.Width(), image.Height(), PixelColor{});
+  }
+  TransformInto(image, t, *scratch);
+  if (image.PixelBytes() == scratch->PixelBytes() && image.PixelBytes() != 0) {
+    std::memcpy(image.Pixels(), scratch->Pixels(), image.PixelBytes());
+  }
+  return true;
+}
+
+namespace {
+
+void TransformInto(const CBitMap& image, FrameTransform t, CBitMap& result) {
+  const std::int32_t w = image.Width();
+  const std::int32_t h = image.Height();
+  const std::int32_t outW = result.Width();
+  const std::int32_t outH = result.Height();
+  if (w <= 0 || h <= 0 || image.PixelBytes() < std::size_t(image.RowStride()) * std::size_t(h)) return;
+  CBitMap* const out = &result;
+  // Rows are stored bottom first: the upright row y is stored row height - 1 - y.
+  auto in = [&](std::int32_t x, std::int32_t y) {
+    return image.Pixels() + std::int64_t(h - 1 - y) * image.RowStride() + 3 * std::int64_t(x);
+  };
+  auto to = [&](std::int32_t x, std::int32_t y) {
+    return out->Pixels() + std::int64_t(outH - 1 - y) * out->RowStride() + 3 * std::int64_t(x);
+  };
+  const std::size_t row = 3 * std::size_t(w);
+  switch (t) {
+    case FrameTransform::FlipVertical:
+    case FrameTransform::ShiftUp:
+    case FrameTransform::ShiftDown:
+      // Whole rows move.
+      for (std::int32_t y = 0; y < h; ++y) {
+        const std::int32_t from = t == FrameTransform::FlipVertical ? h - 1 - y
+                                  : t == FrameTransform::ShiftUp    ? (y + 1) % h
+                                                                    : (y + h - 1) % h;
+        std::memcpy(to(0, y), in(0, from), row);
+      }
+      return;
+    case FrameTransform::ShiftLeft:
+    case FrameTransform::ShiftRight: {
+      // Each row in two pieces.
+      const std::int32_t first = t == FrameTransform::ShiftLeft ? 1 : w - 1;  // the column that comes first
+      for (std::int32_t y = 0; y < h; ++y) {
+        std::memcpy(to(0, y), in(first, y), 3 * std::size_t(w - first));
+        std::memcpy(to(w - first, y), in(0, y), 3 * std::size_t(first));
+      }
+      return;
+    }
+    default: break;
+  }
+  // The rest walk each row of the result along a line of the source: a start and a step.
+  const std::int64_t stride = image.RowStride();
+  for (std::int32_t y = 0; y < outH; ++y) {
+    const std::uint8_t* from = nullptr;
+    std::int64_t step = -3;
+    switch (t) {
+      case FrameTransform::FlipHorizontal: from = in(w - 1, y); break;
+      case FrameTransform::RotateLeft:  // (x, y) comes from (w - 1 - y, x)
+        from = in(w - 1 - y, 0);
+        step = -stride;
+        break;
+      case FrameTransform::RotateRight:  // (x, y) comes from (y, h - 1 - x)
+        from = in(y, h - 1);
+        step = stride;
+        break;
+      default:  // Rotate180
+        from = in(w - 1, h - 1 - y);
+        break;
+    }
+    std::uint8_t* p = to(0, y);
+    for (std::int32_t x = 0; x < outW; ++x, p += 3, from += step) {
+      p[0] = from[0];
+      p[1] = from[1];
+      p[2] = from[2];
+    }
+  }
+}
+
+}  // namespace
 
 std::vector<PixelColor> UsedColors(std::span<const CBitMap* const> images, std::size_t limit) {
   std::unordered_map<std::uint32_t, std::size_t> counts;

@@ -81,8 +81,13 @@ enum class FrameTransform {
 };
 // The transform that takes `t` back.
 FrameTransform Inverse(FrameTransform t);
-// A new image: `image` transformed (a rotation by 90° exchanges width and height).
+// True for the transforms that exchange width and height (the rotations by 90°).
+bool TurnsSize(FrameTransform t);
+// A new image: `image` transformed.
 std::unique_ptr<CBitMap> Transformed(const CBitMap& image, FrameTransform t);
+// Transforms `image` in its own buffer, through `scratch` (made when missing or of another
+// size, kept for the next call); false, and nothing changed, when the transform would change its size.
+bool TransformInPlace(CBitMap& image, FrameTransform t, std::unique_ptr<CBitMap>& scratch);
 
 // The colours of `images`, the most used first (ties by the packed value R + 256 G + 65536 B),
 // at most `limit` of them.
