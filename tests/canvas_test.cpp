@@ -178,6 +178,24 @@ TEST_P(CanvasZoomTest, EveryPointOfAPixelIsThatPixel) {
   EXPECT_TRUE(Painted().empty());
 }
 
+TEST_P(CanvasZoomTest, TheScreenShowsTheStrokeAsItIsDrawn) {
+  c->View->SetZoom(GetParam());
+  QCoreApplication::sendPostedEvents();
+  // Only the cells a pencil move changes are painted again: the screen must still be the whole
+  // rendering, at every step, mirrored too.
+  Key(Qt::Key_M);
+  Press(At(3, 3));
+  for (const PixelPoint p : {PixelPoint{9, 5}, PixelPoint{2, 20}, PixelPoint{30, 1}}) {
+    Move(At(p.X, p.Y));
+    QCoreApplication::sendPostedEvents();
+    const QImage screen = test::OnScreen(View()), rendering = c->View->Rendering();
+    ASSERT_EQ(screen.size(), rendering.size());
+    EXPECT_TRUE(screen == rendering) << p.X << "," << p.Y;
+  }
+  Release(At(30, 1));
+  EXPECT_FALSE(Painted().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Zooms, CanvasZoomTest, testing::Values(1, 7, 16, 32));
 
 TEST_F(CanvasTest, OpensWithF8FocusedAndF8HidesIt) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <tuple>
 
 #include "editor/kesmar.h"
 #include "editor/preview.h"
@@ -485,7 +486,7 @@ void TCanvas::PointerDown(Qt::MouseButton button, Qt::KeyboardModifiers modifier
   } else {
     DrawShape(modifiers, p);
   }
-  Display();
+  ShowStroke(p, p);
 }
 
 void TCanvas::PointerMove(Qt::KeyboardModifiers modifiers, int x, int y) {
@@ -495,11 +496,20 @@ void TCanvas::PointerMove(Qt::KeyboardModifiers modifiers, int x, int y) {
   if (stroke_->Tool == DrawingTool::Pencil) {
     if (p == stroke_->Last) return;
     Put(LinePixels(stroke_->Last, p));  // a fast drag leaves no gap
+    ShowStroke(stroke_->Last, p);
   } else {
     DrawShape(modifiers, p);
+    View->SetPicture(PictureOf(*stroke_->Work));
   }
   stroke_->Last = p;
-  Display();
+}
+
+// Only the cells between `a` and `b` (and their mirror) changed: only they are painted again.
+void TCanvas::ShowStroke(PixelPoint a, PixelPoint b) {
+  const int width = stroke_->Work->Width();
+  int left = std::min(a.X, b.X), right = std::max(a.X, b.X);
+  if (Mirror()) std::tie(left, right) = std::pair{std::min(left, width - 1 - right), std::max(right, width - 1 - left)};
+  View->SetPicture(PictureOf(*stroke_->Work), left, std::min(a.Y, b.Y), right, std::max(a.Y, b.Y));
 }
 
 void TCanvas::PointerUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y) {

@@ -118,6 +118,8 @@ class TCanvas {
   void PointerUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y);
   // Draws the stroke's shape again from its start to `to` on a fresh copy of the frame.
   void DrawShape(Qt::KeyboardModifiers modifiers, PixelPoint to);
+  // Shows the scratch copy, painting again only the cells from `a` to `b` and their mirror.
+  void ShowStroke(PixelPoint a, PixelPoint b);
   // `points`, mirrored when that is on, in the stroke's colour onto its scratch copy.
   void Put(const std::vector<PixelPoint>& points);
 

@@ -97,12 +97,13 @@ class TMagnifier::View : public QWidget {
     update();
   }
   // Only the picture changed, not its size: the screen is updated over it alone.
-  void InvalidatePicture() {
+  void InvalidatePicture() { InvalidatePicture(PictureRect()); }
+  void InvalidatePicture(const QRect& area) {
     pictureStale_ = true;
     // Painted at once: playback changes the picture on every tick, and a posted update
     // would cost one more turn of the event loop for each. A hidden view paints nothing
     // either way, and is painted whole when shown.
-    repaint(PictureRect());
+    repaint(area);
   }
   // The rendering, made again into the same buffer when something changed.
   const QImage& Cached() {
@@ -200,6 +201,22 @@ void TMagnifier::SetPicture(TPicture picture) {
     Changed();
   }
   if (pointerTest_) UpdatePointer();
+}
+
+void TMagnifier::SetPicture(TPicture picture, int left, int top, int right, int bottom) {
+  const bool sameSize = picture.Width == picture_.Width && picture.Height == picture_.Height;
+  if (!sameSize || pointerTest_) return SetPicture(std::move(picture));
+  picture_ = std::move(picture);
+  left = std::max(left, 0), top = std::max(top, 0);
+  right = std::min(right, picture_.Width - 1), bottom = std::min(bottom, picture_.Height - 1);
+  if (left > right || top > bottom) return;
+  const double ratio = view_->devicePixelRatioF();
+  const int cell = Cell();
+  // Whole widget pixels around the cells, within the picture's area.
+  const QRect cells = QRectF((PictureLeft() + left * cell) / ratio, (PictureTop() + top * cell) / ratio,
+                             (right - left + 1) * cell / ratio, (bottom - top + 1) * cell / ratio)
+                          .toAlignedRect();
+  view_->InvalidatePicture(cells.intersected(view_->PictureRect()));
 }
 
 void TMagnifier::SetUnderlay(TPicture underlay) {

@@ -57,6 +57,9 @@ class TMagnifier : public TControl {
 
   // Shows `picture`; an empty one shows the background only.
   void SetPicture(TPicture picture);
+  // Shows `picture`, which differs from the one shown only in columns left..right and rows
+  // top..bottom (picture pixels, inclusive): only those are painted again.
+  void SetPicture(TPicture picture, int left, int top, int right, int bottom);
   const TPicture& Picture() const { return picture_; }
   // Shown faintly through the picture (kUnderlayWeight); empty for none.
   void SetUnderlay(TPicture underlay);
