@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -358,6 +359,32 @@ TEST(UsedColors, MostUsedFirstTiesByValueAtMostTheLimit) {
   const CBitMap* one[] = {many.get()};
   EXPECT_EQ(UsedColors(one).size(), kPaletteLimit);
   EXPECT_TRUE(UsedColors({}).empty());
+}
+
+TEST(UsedColors, CountsAsAPlainTallyOnRowsRunsAndManyColours) {
+  // Noise of few and of many colours, rows repeated, runs across rows and frames of odd width.
+  std::vector<std::unique_ptr<CBitMap>> images;
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    images.push_back(Noise(int(1 + seed % 7) * 5, 9, seed, seed % 2 == 0 ? 3 : 40));
+    CBitMap& last = *images.back();
+    for (int x = 0; x < last.Width(); ++x) Plot(last, {x, 1}, ColorAt(last, {x, 0}));  // a repeated row
+    PlotAll(last, RectanglePixels({0, 3}, {last.Width() - 1, 5}, true), PixelColor{7, 7, 7});
+  }
+  std::vector<const CBitMap*> lent;
+  std::map<std::uint32_t, std::size_t> tally;
+  for (const auto& image : images) {
+    lent.push_back(image.get());
+    for (int y = 0; y < image->Height(); ++y)
+      for (int x = 0; x < image->Width(); ++x) ++tally[image->GetPixelColorRef(x, y)];
+  }
+  std::vector<std::pair<std::uint32_t, std::size_t>> ranked(tally.begin(), tally.end());
+  std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  std::vector<PixelColor> expected;
+  for (const auto& [packed, n] : ranked)
+    expected.push_back({std::uint8_t(packed), std::uint8_t(packed >> 8), std::uint8_t(packed >> 16)});
+  ASSERT_GT(expected.size(), 20u);
+  EXPECT_EQ(UsedColors(lent, 1000), expected);
+  EXPECT_EQ(UsedColors(lent, 20), std::vector<PixelColor>(expected.begin(), expected.begin() + 20));
 }
 
 }  // namespace

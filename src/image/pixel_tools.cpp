@@ -359,26 +359,50 @@ void TransformInto(const CBitMap& image, FrameTransform t, CBitMap& result) {
 
 std::vector<PixelColor> UsedColors(std::span<const CBitMap* const> images, std::size_t limit) {
   std::unordered_map<std::uint32_t, std::size_t> counts;
-  // Runs of one colour are counted at once: frames are mostly areas of a few colours.
-  std::uint32_t run = 0;
-  std::size_t length = 0;
-  for (const CBitMap* image : images) {
-    if (image == nullptr || !image->HasPixels()) continue;
-    for (std::int32_t y = 0; y < image->Height(); ++y) {
-      const std::uint8_t* p = image->Pixels() + y * image->RowStride();
-      for (std::int32_t x = 0; x < image->Width(); ++x, p += 3) {
-        const std::uint32_t packed = p[2] + 256u * p[1] + 65536u * p[0];
-        if (packed == run && length > 0) {
-          ++length;
-          continue;
-        }
-        if (length > 0) counts[run] += length;
-        run = packed;
-        length = 1;
+  // Frames are mostly areas of a few colours: each row is counted as runs of one colour, a row
+  // like the one above it repeats that row's runs, and the last few colours are tallied before
+  // they reach the map.
+  constexpr std::size_t kRecent = 8;
+  std::pair<std::uint32_t, std::size_t> recent[kRecent] = {};
+  std::size_t inRecent = 0, evict = 0;
+  auto add = [&](std::uint32_t colour, std::size_t n) {
+    for (std::size_t k = 0; k < inRecent; ++k) {
+      if (recent[k].first == colour) {
+        recent[k].second += n;
+        return;
       }
     }
+    if (inRecent < kRecent) {
+      recent[inRecent++] = {colour, n};
+      return;
+    }
+    counts[recent[evict].first] += recent[evict].second;
+    recent[evict] = {colour, n};
+    evict = (evict + 1) % kRecent;
+  };
+  std::vector<std::pair<std::uint32_t, std::size_t>> runs;  // of the row above
+  for (const CBitMap* image : images) {
+    if (image == nullptr || !image->HasPixels() || image->Width() <= 0) continue;
+    const std::size_t rowBytes = 3 * std::size_t(image->Width());
+    const std::uint8_t* above = nullptr;
+    for (std::int32_t y = 0; y < image->Height(); ++y) {
+      const std::uint8_t* p = image->Pixels() + y * image->RowStride();
+      if (above == nullptr || std::memcmp(p, above, rowBytes) != 0) {
+        runs.clear();
+        for (std::int32_t x = 0; x < image->Width(); ++x, p += 3) {
+          const std::uint32_t packed = p[2] + 256u * p[1] + 65536u * p[0];
+          if (!runs.empty() && runs.back().first == packed) {
+            ++runs.back().second;
+          } else {
+            runs.emplace_back(packed, 1);
+          }
+        }
+      }
+      for (const auto& [colour, n] : runs) add(colour, n);
+      above = image->Pixels() + y * image->RowStride();
+    }
   }
-  if (length > 0) counts[run] += length;
+  for (std::size_t k = 0; k < inRecent; ++k) counts[recent[k].first] += recent[k].second;
   std::vector<std::pair<std::uint32_t, std::size_t>> ranked(counts.begin(), counts.end());
   std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
     return a.second != b.second ? a.second > b.second : a.first < b.first;
