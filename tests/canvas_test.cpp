@@ -283,7 +283,7 @@ TEST_F(CanvasTest, HexFieldAndColourDialog) {
   EXPECT_EQ(c->Primary(), (PixelColor{0x12, 0xAB, 0xCD}));
   EXPECT_EQ(c->Hex->Text(), "#12ABCD");
   ScriptedDialogs dialogs;
-  dialogs.ChooseColor(0x563412);
+  dialogs.ChooseColor(QColor(0x12, 0x34, 0x56));
   c->btnColour->Click();
   EXPECT_EQ(c->Primary(), (PixelColor{0x12, 0x34, 0x56}));
   dialogs.Cancel();

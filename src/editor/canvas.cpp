@@ -14,7 +14,6 @@ namespace kesmar {
 
 namespace {
 
-const TFont kWindowFont{"Microsoft Sans Serif", -11, false};
 constexpr int kClientWidth = 380;  // the window's size the first time it opens
 constexpr int kViewTop = 212;      // the magnified view fills the window below the controls
 constexpr int kViewHeight = 420;
@@ -40,9 +39,9 @@ constexpr int kPaletteColumns = 16;
 constexpr int kColoursWidth = kPaletteColumns * kChip;
 constexpr int kColoursHeight = kPaletteTop + 4 * kChip;
 
-TColor ToTColor(PixelColor c) { return TColor{c.R} | TColor{c.G} << 8 | TColor{c.B} << 16; }
-PixelColor FromTColor(TColor c) {
-  return {std::uint8_t(c & 0xFF), std::uint8_t((c >> 8) & 0xFF), std::uint8_t((c >> 16) & 0xFF)};
+QColor QtColor(PixelColor c) { return QColor(c.R, c.G, c.B); }
+PixelColor FromQtColor(const QColor& c) {
+  return {std::uint8_t(c.red()), std::uint8_t(c.green()), std::uint8_t(c.blue())};
 }
 
 CanvasSettings ReadSettings(const Settings& from) {
@@ -55,7 +54,8 @@ CanvasSettings ReadSettings(const Settings& from) {
   s.Onion = static_cast<OnionSkin>(from.Int(setting::kCanvasOnion, 0, 0, 3));
   s.Tool = static_cast<DrawingTool>(from.Int(setting::kCanvasTool, 0, 0, int(std::size(kTools)) - 1));
   s.Background = static_cast<TBackground>(from.Int(setting::kCanvasBackground, 0, 0, int(std::size(kBackgrounds)) - 1));
-  s.Colour = static_cast<TColor>(from.Int(setting::kCanvasColour, int(clWhite), 0, 0xFFFFFF));
+  const int colour = from.Int(setting::kCanvasColour, 0xFFFFFF, 0, 0xFFFFFF);
+  s.Colour = QColor((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF);
   return s;
 }
 
@@ -66,7 +66,7 @@ void WriteSettings(Settings& to, const CanvasSettings& s) {
   to.SetInt(setting::kCanvasOnion, static_cast<int>(s.Onion));
   to.SetInt(setting::kCanvasTool, static_cast<int>(s.Tool));
   to.SetInt(setting::kCanvasBackground, static_cast<int>(s.Background));
-  to.SetInt(setting::kCanvasColour, static_cast<int>(s.Colour));
+  to.SetInt(setting::kCanvasColour, int(s.Colour.rgb() & 0xFFFFFF));  // 0xRRGGBB
 }
 
 // Half of each of two pictures of one size; the one alone when the other is empty.
@@ -121,7 +121,7 @@ struct TCanvas::Stroke {
 TCanvas::TCanvas(TKesmar& main)
     : Form(std::make_unique<TToolForm>(main, "Canvas")), main_(main), settings_(ReadSettings(main.UserSettings())) {
   Form->SetCaption("Холст");
-  Form->SetFont(kWindowFont);
+  Form->SetFont(WindowFont());
   Form->SetMinClientSize(kClientWidth, kViewTop + kMinViewHeight);
 
   cmbTool = Form->Add<TComboBox>("cmbTool");
@@ -189,7 +189,9 @@ TCanvas::TCanvas(TKesmar& main)
     Display();
     SaveSettings();
   };
-  Colours->OnMouseDown = [this](TComponent*, TMouseButton b, TShiftState, int x, int y) { ColoursClick(b, x, y); };
+  Colours->OnMouseDown = [this](TComponent*, Qt::MouseButton b, Qt::MouseButtons, Qt::KeyboardModifiers, QPoint at) {
+    ColoursClick(b, at.x(), at.y());
+  };
   Hex->OnEditingFinished = [this](TComponent*) { HexEntered(); };
   btnColour->OnClick = [this](TComponent*) { ChooseColour(); };
   btnFlipH->OnClick = [this](TComponent*) { Transform(FrameTransform::FlipHorizontal, chkAllFrames->Checked()); };
@@ -395,10 +397,10 @@ void TCanvas::Used(PixelColor c) {
 
 void TCanvas::PaintColours() {
   Colours->EnsureSurface();
-  Colours->FillRect(0, 0, Colours->SurfaceWidth(), Colours->SurfaceHeight(), 0xF0F0F0);
+  Colours->FillRect(QRect(0, 0, Colours->SurfaceWidth(), Colours->SurfaceHeight()), QColor(0xF0, 0xF0, 0xF0));
   auto swatch = [this](int left, int top, int side, PixelColor c) {
-    Colours->FillRect(left, top, left + side, top + side, 0x404040);
-    Colours->FillRect(left + 1, top + 1, left + side - 1, top + side - 1, ToTColor(c));
+    Colours->FillRect(QRect(left, top, side, side), QColor(0x40, 0x40, 0x40));
+    Colours->FillRect(QRect(left + 1, top + 1, side - 2, side - 2), QtColor(c));
   };
   swatch(0, 0, kSwatch, colours_[0]);
   swatch(kSecondaryLeft, 0, kSwatch, colours_[1]);
@@ -409,9 +411,9 @@ void TCanvas::PaintColours() {
   Colours->Repaint();
 }
 
-void TCanvas::ColoursClick(TMouseButton button, int x, int y) {
-  if (button == TMouseButton::mbMiddle) return;
-  const bool primary = button == TMouseButton::mbLeft;
+void TCanvas::ColoursClick(Qt::MouseButton button, int x, int y) {
+  if (button != Qt::LeftButton && button != Qt::RightButton) return;
+  const bool primary = button == Qt::LeftButton;
   if (y < kSwatch && x < kSecondaryLeft + kSwatch) {
     if (x >= kSecondaryLeft) SwapColours();  // a click on the secondary brings it to the front
     return;
@@ -429,8 +431,8 @@ void TCanvas::ColoursClick(TMouseButton button, int x, int y) {
 }
 
 void TCanvas::ChooseColour() {
-  ColourDialog->Color = ToTColor(Primary());
-  if (ColourDialog->Execute()) SetColour(true, FromTColor(ColourDialog->Color));
+  ColourDialog->Color = QtColor(Primary());
+  if (ColourDialog->Execute()) SetColour(true, FromQtColor(ColourDialog->Color));
 }
 
 void TCanvas::HexEntered() {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <QColor>
 #include <QtCore/qnamespace.h>
 
 #include "document/drawing_steps.h"
@@ -35,7 +36,7 @@ struct CanvasSettings {
   OnionSkin Onion = OnionSkin::None;
   DrawingTool Tool = DrawingTool::Pencil;
   TBackground Background = TBackground::Checkerboard;
-  TColor Colour = clWhite;  // of the background «Свой цвет…»
+  QColor Colour = Qt::white;  // of the background «Свой цвет…»
 };
 
 // "#RRGGBB" of a colour, and back (with or without '#', either case); nothing for other text.
@@ -108,7 +109,7 @@ class TCanvas {
   void FramesChanged();
   void ShowStatus(int x, int y);
   void PaintColours();
-  void ColoursClick(TMouseButton button, int x, int y);
+  void ColoursClick(Qt::MouseButton button, int x, int y);
   void ChooseColour();
   void HexEntered();
   void Used(PixelColor c);
