@@ -166,27 +166,13 @@ void Operation(benchmark::State& state, int which, bool window) {
 void FillFrame(benchmark::State& state) { Operation(state, 0, state.range(0) != 0); }
 void ReplaceAllFrames(benchmark::State& state) { Operation(state, 1, state.range(0) != 0); }
 void TransformAllFrames(benchmark::State& state) { Operation(state, 2, state.range(0) != 0); }
-BENCHMARK(FillFrame)
-    ->ArgName("InWindow")
-    ->Arg(0)
-    ->Arg(1)
-    ->Iterations(20)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(ReplaceAllFrames)
-    ->ArgName("InWindow")
-    ->Arg(0)
-    ->Arg(1)
-    ->Iterations(10)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(TransformAllFrames)
-    ->ArgName("InWindow")
-    ->Arg(0)
-    ->Arg(1)
-    ->Iterations(10)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+// Each on the model alone and in the window.
+void BothSides(benchmark::internal::Benchmark* b) {
+  b->ArgName("InWindow")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(FillFrame)->Apply(BothSides)->Iterations(20);
+BENCHMARK(ReplaceAllFrames)->Apply(BothSides)->Iterations(10);
+BENCHMARK(TransformAllFrames)->Apply(BothSides)->Iterations(10);
 
 void PencilStrokesMemory(benchmark::State& state) {
   for (auto _ : state) {

@@ -23,8 +23,6 @@ constexpr std::size_t kRecentKept = 8;
 constexpr int kWindowGap = 16;  // between the preview and the canvas, frames included
 
 const char* const kTools[] = {"Карандаш", "Линия", "Прямоугольник", "Эллипс", "Заливка", "Пипетка", "Замена цвета"};
-const char* const kBackgrounds[] = {"Шахматка", "Чёрный", "Белый", "Свой цвет…"};
-constexpr int kChosenColour = 3;  // the item of kBackgrounds that asks for a colour
 const char* const kOnions[] = {"Без кальки", "Предыдущий кадр", "Следующий кадр", "Оба соседних"};
 
 // The colour strip: primary and secondary swatches, the recent colours beside them, the
@@ -53,7 +51,7 @@ CanvasSettings ReadSettings(const Settings& from) {
   s.Grid = from.Int(setting::kCanvasGrid, 0, 0, 1) == 1;
   s.Onion = static_cast<OnionSkin>(from.Int(setting::kCanvasOnion, 0, 0, 3));
   s.Tool = static_cast<DrawingTool>(from.Int(setting::kCanvasTool, 0, 0, int(std::size(kTools)) - 1));
-  s.Background = static_cast<TBackground>(from.Int(setting::kCanvasBackground, 0, 0, int(std::size(kBackgrounds)) - 1));
+  s.Background = static_cast<TBackground>(from.Int(setting::kCanvasBackground, 0, 0, kBackgroundCount - 1));
   const int colour = from.Int(setting::kCanvasColour, 0xFFFFFF, 0, 0xFFFFFF);
   s.Colour = QColor((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF);
   return s;
@@ -133,7 +131,7 @@ TCanvas::TCanvas(TKesmar& main)
   lblBackground = Form->Add<TLabel>("lblBackground");
   lblBackground->SetCaption("Фон:");
   Background = Form->Add<TComboBox>("Background");
-  Background->SetItems({std::begin(kBackgrounds), std::end(kBackgrounds)});
+  FillBackgrounds(*Background);
   lblOnion = Form->Add<TLabel>("lblOnion");
   lblOnion->SetCaption("Калька:");
   Onion = Form->Add<TComboBox>("Onion");
@@ -569,16 +567,10 @@ void TCanvas::ZoomBy(int steps) {
 }
 
 void TCanvas::BackgroundChange() {
-  const int index = Background->ItemIndex();
-  if (index == kChosenColour) {
-    BackgroundDialog->Color = settings_.Colour;
-    if (!BackgroundDialog->Execute()) {
-      Background->SetItemIndex(static_cast<int>(settings_.Background));
-      return;
-    }
-    settings_.Colour = BackgroundDialog->Color;
+  if (!ChooseBackground(*Background, *BackgroundDialog, settings_.Background, settings_.Colour)) {
+    Background->SetItemIndex(static_cast<int>(settings_.Background));
+    return;
   }
-  settings_.Background = static_cast<TBackground>(index);
   View->SetBackground(settings_.Background, settings_.Colour);
   SaveSettings();
 }
