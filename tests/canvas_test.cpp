@@ -308,6 +308,15 @@ TEST_F(CanvasTest, EscAndAnEditElsewhereCancelTheStroke) {
   EXPECT_TRUE(Painted().empty());
   EXPECT_FALSE(w->Cursor().CanUndo());
   EXPECT_EQ(c->View->Picture().Pixels[2 * 32 + 5], 0xFF000000u);
+  // An undo meanwhile (here of an earlier stroke on the same frame).
+  Stroke({At(0, 0)});
+  Press(At(2, 2));
+  Move(At(9, 2));
+  w->Cursor().Undo();
+  EXPECT_FALSE(c->Drawing());
+  Release(At(9, 2));
+  EXPECT_TRUE(Painted().empty());
+  EXPECT_FALSE(w->Cursor().CanUndo());
   // The frame drawn on is deleted meanwhile.
   Press(At(2, 2));
   Move(At(9, 2));
