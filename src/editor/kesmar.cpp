@@ -5,6 +5,7 @@
 #include "editor/external_edit.h"
 #include "platform/settings.h"
 #include "editor/glyphs.h"
+#include "editor/canvas.h"
 #include "editor/preview.h"
 #include "toolkit/messages.h"
 
@@ -153,6 +154,8 @@ void TKesmar::CreateMenu() {
   mnuExportRange = MainMenu->AddItem(mnuToolz, "mnuExportRange", "Экспортировать выбранные кадры");
   mnuPreview = MainMenu->AddItem(mnuToolz, "mnuPreview", "Просмотр анимации");
   mnuPreview->SetShortCut(Qt::Key_F7);
+  mnuCanvas = MainMenu->AddItem(mnuToolz, "mnuCanvas", "Холст");
+  mnuCanvas->SetShortCut(Qt::Key_F8);
   mnuAbout = MainMenu->AddItem(nullptr, "mnuAbout", "О программе");
   SetMenu(MainMenu);
 }
@@ -227,6 +230,7 @@ void TKesmar::BindEvents() {
   mnuTest->OnClick = [this](TComponent* s) { mnuTestClick(s); };
   mnuExportAll->OnClick = [this](TComponent* s) { mnuExportAllClick(s); };
   mnuPreview->OnClick = [this](TComponent* s) { mnuPreviewClick(s); };
+  mnuCanvas->OnClick = [this](TComponent* s) { mnuCanvasClick(s); };
   mnuAbout->OnClick = [this](TComponent* s) { mnuAboutClick(s); };
   mnuUndo->OnClick = [this](TComponent* s) { mnuUndoClick(s); };
   mnuRedo->OnClick = [this](TComponent* s) { mnuRedoClick(s); };
@@ -305,8 +309,9 @@ void TKesmar::FormCreate(TComponent*) {
 }
 
 void TKesmar::FormDestroy(TComponent*) {
-  Preview.reset();  // it listens to the cursor and writes its settings
-  edits_.reset();   // removes the files handed out
+  Canvas.reset();  // both listen to the cursor and write their settings
+  Preview.reset();
+  edits_.reset();  // removes the files handed out
   settings_->SetPlace(setting::kMainWindowPlace, {Left(), Top(), 0, 0});
   cursor_.Unlisten(listenKey_);
 }
@@ -340,6 +345,11 @@ int TKesmar::AnimationSpeed() const {
   // Before the preview is opened this session, the speed it keeps in the settings.
   return Preview ? Preview->Player().Speed()
                  : settings_->Int(setting::kPreviewFramesPerSecond, kDefaultSpeed, kMinSpeed, kMaxSpeed);
+}
+
+void TKesmar::mnuCanvasClick(TComponent*) {
+  if (!Canvas) Canvas = std::make_unique<TCanvas>(*this);
+  Canvas->Toggle();
 }
 
 void TKesmar::mnuPreviewClick(TComponent*) {

@@ -24,6 +24,7 @@ namespace kesmar {
 
 class ExternalEdits;
 class Settings;
+class TCanvas;
 class TPreview;
 
 // The filter of the texture dialogs: the game's format, DirectDraw Surface, bitmap.
@@ -98,6 +99,7 @@ class TKesmar : public TForm {
   TMenuItem* mnuAddEmpty;
   TMenuItem* mnuExportRange;
   TMenuItem* mnuPreview;
+  TMenuItem* mnuCanvas;
   // Files in and out: sheets, recent textures, the band's drag.
   TMenuItem* mnuImportSheet;
   TMenuItem* mnuExportSheet;
@@ -119,6 +121,8 @@ class TKesmar : public TForm {
   Settings& UserSettings() { return *settings_; }
   // The animation preview, made when first asked for.
   std::unique_ptr<TPreview> Preview;
+  // The drawing window, made when first asked for.
+  std::unique_ptr<TCanvas> Canvas;
   // Opens the texture at `path` as the Open command does once its dialog is answered; false
   // when nothing was opened.
   bool OpenTexture(const std::string& path);
@@ -191,6 +195,8 @@ class TKesmar : public TForm {
   void CurNameChange(TComponent* Sender);
   // Shows or hides the animation preview.
   void mnuPreviewClick(TComponent* Sender);
+  // Shows or hides the drawing window.
+  void mnuCanvasClick(TComponent* Sender);
 
   // The frame band (band.cpp).
   void MainImageMouseDown(TComponent* Sender, Qt::MouseButton Button, Qt::MouseButtons Buttons,

@@ -21,6 +21,7 @@ constexpr std::chrono::milliseconds kStatusPeriod{250};
 const char* const kOrders[] = {"По кругу", "Туда и обратно"};
 const char* const kBackgrounds[] = {"Шахматка", "Чёрный", "Белый", "Свой цвет…"};
 constexpr int kChosenColour = 3;  // the item of kBackgrounds that asks for a colour
+static_assert(std::size(kBackgrounds) == kBackgroundCount);
 
 }  // namespace
 
@@ -108,7 +109,7 @@ TPreview::TPreview(TKesmar& main, const PlaybackClock& clock)
   lblBackground = Form->Add<TLabel>("lblBackground");
   lblBackground->SetCaption("Фон:");
   Background = Form->Add<TComboBox>("Background");
-  Background->SetItems({std::begin(kBackgrounds), std::end(kBackgrounds)});
+  FillBackgrounds(*Background);
   chkGrid = Form->Add<TCheckBox>("chkGrid");
   chkGrid->SetCaption("Сетка");
   chkOnion = Form->Add<TCheckBox>("chkOnion");
@@ -337,17 +338,24 @@ void TPreview::UseClock(const PlaybackClock& clock) {
   FramesChanged();
 }
 
-void TPreview::BackgroundChange() {
-  const int index = Background->ItemIndex();
+void FillBackgrounds(TComboBox& list) { list.SetItems({std::begin(kBackgrounds), std::end(kBackgrounds)}); }
+
+bool ChooseBackground(const TComboBox& list, TColorDialog& dialog, TBackground& background, QColor& colour) {
+  const int index = list.ItemIndex();
   if (index == kChosenColour) {
-    ColourDialog->Color = settings_.Colour;
-    if (!ColourDialog->Execute()) {
-      Background->SetItemIndex(static_cast<int>(settings_.Background));
-      return;
-    }
-    settings_.Colour = ColourDialog->Color;
+    dialog.Color = colour;
+    if (!dialog.Execute()) return false;
+    colour = dialog.Color;
   }
-  settings_.Background = static_cast<TBackground>(index);
+  background = static_cast<TBackground>(index);
+  return true;
+}
+
+void TPreview::BackgroundChange() {
+  if (!ChooseBackground(*Background, *ColourDialog, settings_.Background, settings_.Colour)) {
+    Background->SetItemIndex(static_cast<int>(settings_.Background));
+    return;
+  }
   View->SetBackground(settings_.Background, settings_.Colour);
   SaveSettings();
 }

@@ -37,6 +37,13 @@ const PlaybackClock& SystemPlaybackClock();
 // The frame's pixels for the toolkit, rows from the top.
 TPicture PictureOf(const CBitMap& frame);
 
+// The backgrounds the preview and the canvas offer, in TBackground's order.
+inline constexpr int kBackgroundCount = 4;
+void FillBackgrounds(TComboBox& list);
+// Takes the background chosen in `list`, asking `dialog` for the colour of «Свой цвет…»
+// (starting from `colour`); false, and nothing changed, when the dialog is cancelled.
+bool ChooseBackground(const TComboBox& list, TColorDialog& dialog, TBackground& background, QColor& colour);
+
 class TPreview {
  public:
   TPreview(TKesmar& main, const PlaybackClock& clock);

@@ -86,6 +86,8 @@ void TControl::SetFont(const QFont& font) {
   Resized();
 }
 
+void TControl::SetFocus() { widget_->setFocus(Qt::OtherFocusReason); }
+
 // --- TButton
 
 TButton::TButton(QWidget* parent, std::string name)

@@ -81,6 +81,8 @@ class TControl : public TComponent {
   int TabOrder() const { return tabOrder_; }
 
   void SetFont(const QFont& font);
+  // Gives the control the keyboard focus within its window.
+  void SetFocus();
 
  protected:
   TControl(std::string name, QWidget* widget) : TComponent(std::move(name)), widget_(widget) {}

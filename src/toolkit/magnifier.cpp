@@ -97,12 +97,13 @@ class TMagnifier::View : public QWidget {
     update();
   }
   // Only the picture changed, not its size: the screen is updated over it alone.
-  void InvalidatePicture() {
+  void InvalidatePicture() { InvalidatePicture(PictureRect()); }
+  void InvalidatePicture(const QRect& area) {
     pictureStale_ = true;
     // Painted at once: playback changes the picture on every tick, and a posted update
     // would cost one more turn of the event loop for each. A hidden view paints nothing
     // either way, and is painted whole when shown.
-    repaint(PictureRect());
+    repaint(area);
   }
   // The rendering, made again into the same buffer when something changed.
   const QImage& Cached() {
@@ -155,17 +156,32 @@ class TMagnifier::View : public QWidget {
     e->accept();
   }
   void mousePressEvent(QMouseEvent* e) override {
+    if (owner_->drawing_) return Pointer(owner_->OnPointerDown, e, e->button());
     if (e->button() != Qt::LeftButton || !(e->modifiers() & Qt::ShiftModifier)) return QWidget::mousePressEvent(e);
-    const double ratio = devicePixelRatioF();
-    const int cell = owner_->Cell();
-    const int x = int(std::floor((e->position().x() * ratio - owner_->PictureLeft()) / cell));
-    const int y = int(std::floor((e->position().y() * ratio - owner_->PictureTop()) / cell));
-    const TPicture& p = owner_->picture_;
-    if (x >= 0 && y >= 0 && x < p.Width && y < p.Height) Dispatch(owner_->OnHotSpotClick, owner_, x, y);
+    const TPixelAt at = owner_->PixelAt(e->position().x(), e->position().y());
+    if (at.Inside) Dispatch(owner_->OnHotSpotClick, owner_, at.X, at.Y);
     e->accept();
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (!owner_->drawing_) return QWidget::mouseMoveEvent(e);
+    Pointer(owner_->OnPointerMove, e, Qt::NoButton);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (!owner_->drawing_) return QWidget::mouseReleaseEvent(e);
+    Pointer(owner_->OnPointerUp, e, e->button());
+  }
+  void leaveEvent(QEvent* e) override {
+    if (owner_->drawing_) Dispatch(owner_->OnPointerLeave, owner_);
+    QWidget::leaveEvent(e);
   }
 
  private:
+  void Pointer(const TPointerEvent& handler, QMouseEvent* e, Qt::MouseButton button) {
+    const TPixelAt at = owner_->PixelAt(e->position().x(), e->position().y());
+    Dispatch(handler, owner_, button, e->modifiers(), at.X, at.Y);
+    e->accept();
+  }
+
   TMagnifier* owner_;
   QImage cached_;
   bool stale_ = true;          // all of cached_ is out of date
@@ -187,6 +203,22 @@ void TMagnifier::SetPicture(TPicture picture) {
   if (pointerTest_) UpdatePointer();
 }
 
+void TMagnifier::SetPicture(TPicture picture, int left, int top, int right, int bottom) {
+  const bool sameSize = picture.Width == picture_.Width && picture.Height == picture_.Height;
+  if (!sameSize || pointerTest_) return SetPicture(std::move(picture));
+  picture_ = std::move(picture);
+  left = std::max(left, 0), top = std::max(top, 0);
+  right = std::min(right, picture_.Width - 1), bottom = std::min(bottom, picture_.Height - 1);
+  if (left > right || top > bottom) return;
+  const double ratio = view_->devicePixelRatioF();
+  const int cell = Cell();
+  // Whole widget pixels around the cells, within the picture's area.
+  const QRect cells = QRectF((PictureLeft() + left * cell) / ratio, (PictureTop() + top * cell) / ratio,
+                             (right - left + 1) * cell / ratio, (bottom - top + 1) * cell / ratio)
+                          .toAlignedRect();
+  view_->InvalidatePicture(cells.intersected(view_->PictureRect()));
+}
+
 void TMagnifier::SetUnderlay(TPicture underlay) {
   if (underlay.Pixels.empty() && underlay_.Pixels.empty()) return;
   underlay_ = std::move(underlay);
@@ -194,7 +226,7 @@ void TMagnifier::SetUnderlay(TPicture underlay) {
 }
 
 void TMagnifier::SetZoom(int zoom) {
-  zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
+  zoom = std::clamp(zoom, kMinZoom, zoomLimit_);
   if (zoom == zoom_) return;
   zoom_ = zoom;
   Changed();
@@ -205,7 +237,32 @@ int TMagnifier::FittingZoom(int width, int height) const {
   const QSize device = view_->DeviceSize();
   const int scale = WholeScale(view_->devicePixelRatioF());
   const int fit = std::min(device.width() / (width * scale), device.height() / (height * scale));
-  return std::clamp(fit, kMinZoom, kMaxZoom);
+  return std::clamp(fit, kMinZoom, zoomLimit_);
+}
+
+void TMagnifier::SetZoomLimit(int limit) {
+  zoomLimit_ = std::clamp(limit, kMaxZoom, kMaxCanvasZoom);
+  SetZoom(zoom_);
+}
+
+TPixelAt TMagnifier::PixelAt(double x, double y) const {
+  const double ratio = view_->devicePixelRatioF();
+  const int cell = Cell();
+  TPixelAt at;
+  at.X = int(std::floor((x * ratio - PictureLeft()) / cell));
+  at.Y = int(std::floor((y * ratio - PictureTop()) / cell));
+  at.Inside = at.X >= 0 && at.Y >= 0 && at.X < picture_.Width && at.Y < picture_.Height;
+  return at;
+}
+
+void TMagnifier::SetDrawing(bool on) {
+  drawing_ = on;
+  view_->setMouseTracking(on);
+  if (on) {
+    view_->setCursor(Qt::CrossCursor);
+  } else {
+    view_->unsetCursor();
+  }
 }
 
 void TMagnifier::SetGrid(bool grid) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <QtCore/qnamespace.h>
+
 #include "toolkit/controls.h"
 
 class QImage;
@@ -28,6 +30,8 @@ enum class TBackground { Checkerboard, Black, White, Colour };
 
 inline constexpr int kMinZoom = 1;
 inline constexpr int kMaxZoom = 16;
+// The largest zoom a drawing view may allow (SetZoomLimit).
+inline constexpr int kMaxCanvasZoom = 32;
 // How strongly the underlay shows through the picture, out of 256.
 inline constexpr int kUnderlayWeight = 80;
 
@@ -35,6 +39,17 @@ inline constexpr int kUnderlayWeight = 80;
 using TZoomEvent = std::function<void(TComponent* sender, int notches)>;
 // A picture pixel chosen by a click with Shift.
 using TPixelEvent = std::function<void(TComponent* sender, int x, int y)>;
+// A press, move or release of the pointer: the picture pixel under it (which may lie outside
+// the picture), the button that changed (Qt::NoButton for a move) and the keys held.
+using TPointerEvent =
+    std::function<void(TComponent* sender, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y)>;
+
+// A picture pixel's place; Inside tells whether it lies within the picture.
+struct TPixelAt {
+  int X = 0;
+  int Y = 0;
+  bool Inside = false;
+};
 
 class TMagnifier : public TControl {
  public:
@@ -42,6 +57,9 @@ class TMagnifier : public TControl {
 
   // Shows `picture`; an empty one shows the background only.
   void SetPicture(TPicture picture);
+  // Shows `picture`, which differs from the one shown only in columns left..right and rows
+  // top..bottom (picture pixels, inclusive): only those are painted again.
+  void SetPicture(TPicture picture, int left, int top, int right, int bottom);
   const TPicture& Picture() const { return picture_; }
   // Shown faintly through the picture (kUnderlayWeight); empty for none.
   void SetUnderlay(TPicture underlay);
@@ -49,6 +67,9 @@ class TMagnifier : public TControl {
   // each of them is the device pixel ratio's whole part in device pixels.
   void SetZoom(int zoom);
   int Zoom() const { return zoom_; }
+  // The largest zoom SetZoom and FittingZoom give, kMaxZoom..kMaxCanvasZoom (kMaxZoom unless set).
+  void SetZoomLimit(int limit);
+  int ZoomLimit() const { return zoomLimit_; }
   // The largest zoom at which a picture of width x height fits the control, at least 1.
   int FittingZoom(int width, int height) const;
   void SetGrid(bool grid);
@@ -64,9 +85,19 @@ class TMagnifier : public TControl {
   // The picture's top-left corner on the control, in device pixels.
   int PictureLeft() const;
   int PictureTop() const;
+  // The picture pixel under the point (x, y) of the control in its own pixels: the one
+  // conversion of the device pixel ratio, the zoom and the picture's place for every handler.
+  TPixelAt PixelAt(double x, double y) const;
+  // While on, presses, moves (also with no button held) and releases go to the pointer events
+  // below instead of the hot spot click, and the pointer is a cross.
+  void SetDrawing(bool on);
 
   TZoomEvent OnZoom;
   TPixelEvent OnHotSpotClick;
+  TPointerEvent OnPointerDown;
+  TPointerEvent OnPointerMove;
+  TPointerEvent OnPointerUp;
+  TNotifyEvent OnPointerLeave;
   TNotifyEvent OnResize;
 
  private:
@@ -93,6 +124,8 @@ class TMagnifier : public TControl {
   QColor colour_ = Qt::white;
   int hotX_ = 0, hotY_ = 0;
   bool pointerTest_ = false;
+  int zoomLimit_ = kMaxZoom;
+  bool drawing_ = false;
 };
 
 }  // namespace kesmar

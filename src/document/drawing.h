@@ -1,0 +1,25 @@
+// The drawing tools as the history names their steps.
+#pragma once
+
+#include <string>
+
+#include "image/pixel_tools.h"
+
+namespace kesmar {
+
+enum class DrawingTool {
+  Pencil,
+  Line,
+  Rectangle,
+  Ellipse,
+  Fill,
+  Picker,   // takes a colour; changes nothing
+  Replace,  // one colour by another
+};
+
+// What undoing a step of `tool` takes back, for the menu («Отменить карандаш»).
+std::string DrawingLabel(DrawingTool tool);
+// What undoing transform `t` takes back, of the current frame or of all frames.
+std::string TransformLabel(FrameTransform t, bool allFrames);
+
+}  // namespace kesmar
