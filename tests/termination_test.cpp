@@ -310,6 +310,33 @@ TEST_F(AttackTest, ScratchFoldersOfGoneOwnersGoAtTheNextStart) {
   EXPECT_EQ(Listing(tmp_), expected);
 }
 
+// A run killed outright leaves its scratch folder or the mark of its running converters;
+// either makes the next start end what still carries that run's converter mark.
+TEST_F(AttackTest, ConvertersOfAKilledRunEndAtTheNextStartWhenItLeftASign) {
+  Spawned gone = Spawn({"/bin/true"}, user_, tmp_);
+  ASSERT_TRUE(gone.Wait());
+  const std::string killedRun = std::to_string(gone.pid) + "-1";
+  const struct {
+    const char* name;
+    std::string folder;
+  } signs[] = {
+      {"its scratch folder", "kesmar-" + killedRun + "-Left01"},
+      {"the mark of its running converters", "kesmar-" + killedRun + "-converters"},
+  };
+  for (const auto& sign : signs) {
+    SCOPED_TRACE(sign.name);
+    fs::create_directories(PathFromUtf8(tmp_ + "/" + sign.folder));
+    setenv(kConverterMarkVariable, (killedRun + ".1").c_str(), 1);
+    Spawned orphan = Spawn({"/bin/sleep", "30"}, user_, tmp_);
+    unsetenv(kConverterMarkVariable);
+    StartAgain();
+    EXPECT_TRUE(orphan.Wait(5s)) << "the orphaned converter still runs";
+    EXPECT_TRUE(orphan.KilledBy(SIGKILL)) << "status " << orphan.status;
+    if (!orphan.ended) kill(orphan.pid, SIGKILL), orphan.Wait();
+    EXPECT_TRUE(Listing(tmp_).empty());
+  }
+}
+
 // --- Limits ---------------------------------------------------------------------------------
 
 TEST_F(AttackTest, FileSizeLimitIsAnErrorWithAMessage) {

@@ -67,6 +67,8 @@ HANDLE NewKillOnCloseJob() {
 std::atomic<int> convertersRunning{0};
 
 void ConverterStarted() {
+  // Should we be killed outright, it tells a later run to look for what we leave.
+  MarkConvertersStarted();
   if (convertersRunning++ == 0) prctl(PR_SET_CHILD_SUBREAPER, 1);
 }
 void ConverterGone() {

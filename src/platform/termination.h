@@ -18,7 +18,8 @@ namespace kesmar {
 void InstallTerminationCleanup();
 
 // Removes the user's own scratch folders under `root` (the system's temporary folder when
-// empty) whose owner is gone, and ends converters whose caller is gone.
+// empty) whose owner is gone; when one of them was left there, or the mark of
+// `MarkConvertersStarted` in the system's temporary folder, also ends converters whose caller is gone.
 void CleanUpAfterEarlierRuns(const std::string& root = {});
 
 // Held while a registered thing is being made, so that a stop request waits until it is
@@ -50,6 +51,12 @@ class EndedOnTermination {
  private:
   std::uint64_t id_;
 };
+
+// Called as a converter of ours starts: leaves a folder in the system's temporary folder whose
+// name says who we are, until we end (a stop request removes it too), so that a later run looks
+// for converters whose caller is gone (walks every process) only when one of us was killed
+// outright. Made once: a folder made and removed per converter costs about 1 ms on ext4.
+void MarkConvertersStarted();
 
 // The environment variable that marks a converter and everything it starts with its caller.
 inline constexpr char kConverterMarkVariable[] = "KESMAR_CONVERTER_OF";
