@@ -143,7 +143,9 @@ class StripToolTest : public testing::Test {
     file.write(bytes);
   }
 
-  std::unique_ptr<CBitMap> Load(const std::string& name) { return LoadTexture(Path(name), context_.Converters).Image; }
+  std::unique_ptr<CBitMap> Load(const std::string& name) {
+    return LoadFrames(Path(name), context_.Converters, LoadDepth::Strip).Image;
+  }
 
   // In-process run; paths in `args` are taken relative to the temporary folder by the caller.
   int Run(const std::vector<std::string>& args) { return RunCommandLine(args, context_); }

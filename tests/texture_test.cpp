@@ -238,7 +238,7 @@ class TextureTest : public ::testing::Test {
 
   // Loads as a front end does: the reader's message is shown, the image kept.
   std::unique_ptr<CBitMap> Load(const std::string& path) {
-    LoadOutcome outcome = LoadTexture(path, setup_);
+    FramesOutcome outcome = LoadFrames(path, setup_, LoadDepth::Strip);
     if (!outcome.Reason.empty()) messages_.push_back(outcome.Reason);
     return std::move(outcome.Image);
   }
@@ -446,7 +446,7 @@ TEST_F(TextureTest, LoadTellsTheRowsBelowTheLastWholeFrame) {
     SCOPED_TRACE(height);
     const std::string source = user_ + "h" + std::to_string(height) + ".bmp";
     ASSERT_TRUE(SaveBmpFile(source, CBitMap(32, height, PixelColor{})));
-    const LoadOutcome loaded = LoadTexture(source, setup_);
+    const FramesOutcome loaded = LoadFrames(source, setup_, LoadDepth::Strip);
     ASSERT_NE(loaded.Image, nullptr);
     EXPECT_EQ(loaded.LeftoverRows, height % 32);
     EXPECT_FALSE(loaded.Transparent);
@@ -651,11 +651,11 @@ TEST_F(TextureTest, LoadTellsTransparencyAndWhyAConverterGaveNothing) {
   dds::Image image{32, 64, std::vector<std::uint8_t>(32 * 64 * 4, 255)};
   image.bgra[4 * 100 + 3] = 128;
   const Bytes surface = dds::EncodeArgbSurface(image);
-  const LoadOutcome transparent =
-      LoadTexture(MakeSource("alpha.dds", std::string(surface.begin(), surface.end())), setup_);
+  const FramesOutcome transparent =
+      LoadFrames(MakeSource("alpha.dds", std::string(surface.begin(), surface.end())), setup_, LoadDepth::Strip);
   ASSERT_NE(transparent.Image, nullptr);
   EXPECT_TRUE(transparent.Transparent);
-  const LoadOutcome opaque = LoadTexture(MakeSource("opaque.dds", ddsContent_), setup_);
+  const FramesOutcome opaque = LoadFrames(MakeSource("opaque.dds", ddsContent_), setup_, LoadDepth::Strip);
   ASSERT_NE(opaque.Image, nullptr);
   EXPECT_FALSE(opaque.Transparent);
   EXPECT_EQ(opaque.ConverterFailure, "");
@@ -669,7 +669,7 @@ TEST_F(TextureTest, LoadTellsTransparencyAndWhyAConverterGaveNothing) {
   for (const auto& [fake, failure] : cases) {
     SCOPED_TRACE(FakeName(fake));
     AddWorkingTools(fake);
-    const LoadOutcome loaded = LoadTexture(MakeSource("c.dds", ddsContent_), setup_);
+    const FramesOutcome loaded = LoadFrames(MakeSource("c.dds", ddsContent_), setup_, LoadDepth::Strip);
     EXPECT_EQ(loaded.Image, nullptr);
     EXPECT_EQ(loaded.ConverterFailure, failure);
   }
@@ -680,7 +680,7 @@ TEST_F(TextureTest, AHugeConverterOutputIsNotReadPastWhatItsSourceCanGive) {
   AddFake("texconv.exe", Fake::Huge);
   AddDll();
   setup_.Timeout = 30s;
-  const LoadOutcome loaded = LoadTexture(MakeSource("c.dds", ddsContent_), setup_);
+  const FramesOutcome loaded = LoadFrames(MakeSource("c.dds", ddsContent_), setup_, LoadDepth::Strip);
   EXPECT_EQ(loaded.Image, nullptr);
   EXPECT_EQ(loaded.ConverterFailure, "Конвертер texconv.exe записал негодный файл: после данных лишние байты.");
 }
@@ -718,7 +718,7 @@ TEST_F(TextureTest, FramesCutWhileReadingAreTheFramesOfTheWholeStrip) {
     SCOPED_TRACE(c.what);
     const std::string source = MakeSource(c.name, c.content);
     const FramesOutcome cut = LoadFrames(source, setup_);
-    const LoadOutcome whole = LoadTexture(source, setup_);
+    const FramesOutcome whole = LoadFrames(source, setup_, LoadDepth::Strip);
     EXPECT_EQ(cut.Read, c.read);
     EXPECT_EQ(cut.Reason, whole.Reason);
     ASSERT_EQ(cut.Frames.size(), std::size_t(c.frames));
@@ -1073,7 +1073,7 @@ TEST_F(RealConvertersTest, AConverterThatRefusesIsQuotedByItsLastLine) {
   // A surface whose header is whole and whose pixels are cut short: texconv.exe refuses it.
   const std::string cut = ddsContent_.substr(0, ddsContent_.size() - 100);
   const std::string source = MakeSource("cut.dds", cut);
-  const LoadOutcome loaded = LoadTexture(source, setup_);
+  const FramesOutcome loaded = LoadFrames(source, setup_, LoadDepth::Strip);
   EXPECT_EQ(loaded.Image, nullptr);
   // It names the user's file, not the copy it was given in a scratch folder that is gone by now.
   EXPECT_EQ(
@@ -1085,7 +1085,7 @@ TEST_F(RealConvertersTest, AConverterThatRefusesIsQuotedByItsLastLine) {
 
   // The same for MMPS.exe, on a game-format file under a name of its own, cut short.
   const std::string game = MakeSource("cursor.tex", mmpContent_.substr(0, mmpContent_.size() - 100));
-  const LoadOutcome refused = LoadTexture(game, setup_);
+  const FramesOutcome refused = LoadFrames(game, setup_, LoadDepth::Strip);
   EXPECT_EQ(refused.Image, nullptr);
   EXPECT_NE(refused.ConverterFailure.find("Его последнее сообщение: MMPS.exe: " + game + ": "), std::string::npos)
       << refused.ConverterFailure;

@@ -109,21 +109,24 @@ ConverterSetup SetupWith(const Context& context, ConversionObserver& observer) {
   return setup;
 }
 
-// A texture as Open takes it, or null after telling why; the reader has spoken first.
-std::unique_ptr<CBitMap> LoadStrip(const std::string& path, Context& context) {
+// A texture's frames as Open takes them, or nothing after telling why; the reader has spoken first.
+std::optional<std::vector<std::unique_ptr<CBitMap>>> LoadStripFrames(const std::string& path, Context& context) {
   if (DetectTextureKind(path) == TextureKind::Missing) {
     ShowMessage(kMsgMissing + path);
-    return nullptr;
+    return std::nullopt;
   }
   ConversionProgress progress(path, context.ShowProgress, context.Start);
-  LoadOutcome loaded = LoadTexture(path, SetupWith(context, progress));
+  FramesOutcome loaded = LoadFrames(path, SetupWith(context, progress));
   if (!loaded.Reason.empty()) ShowMessage(loaded.Reason);
-  std::unique_ptr<CBitMap> image = std::move(loaded.Image);
-  if (!image || !image->HasPixels()) {
+  if (!loaded.Read) {
     ShowMessage(path + ": " + kMsgLoadFailed + Why(loaded.ConverterFailure, loaded.Detail));
-    return nullptr;
+    return std::nullopt;
   }
-  return image;
+  if (loaded.Width != kFrameSize) {
+    ShowMessage(path + ": " + kMsgWrongWidth);
+    return std::nullopt;
+  }
+  return std::move(loaded.Frames);
 }
 
 // Value of an option that takes one: "--name X", "--name=X"; nullopt when `arg` is not it.
@@ -232,7 +235,7 @@ int RunInfo(const std::vector<std::string>& textures, Context& context) {
       ShowMessage(kMsgMissing + path);
     } else {
       ConversionProgress progress(path, context.ShowProgress, context.Start);
-      header = LoadFrames(path, SetupWith(context, progress), false);
+      header = LoadFrames(path, SetupWith(context, progress), LoadDepth::Header);
       if (!header.Reason.empty()) ShowMessage(header.Reason);
       read = header.Read;
       if (!read) ShowMessage(path + ": " + kMsgLoadFailed + Why(header.ConverterFailure, header.Detail));
@@ -254,25 +257,9 @@ int RunInfo(const std::vector<std::string>& textures, Context& context) {
 
 int RunSplit(const SplitOptions& options, Context& context) {
   // The frames are cut while the texture is read; the strip is never held whole.
-  std::vector<std::unique_ptr<CBitMap>> frames;
-  {
-    if (DetectTextureKind(options.Texture) == TextureKind::Missing) {
-      ShowMessage(kMsgMissing + options.Texture);
-      return kExitFailed;
-    }
-    ConversionProgress progress(options.Texture, context.ShowProgress, context.Start);
-    FramesOutcome loaded = LoadFrames(options.Texture, SetupWith(context, progress));
-    if (!loaded.Reason.empty()) ShowMessage(loaded.Reason);
-    if (!loaded.Read) {
-      ShowMessage(options.Texture + ": " + kMsgLoadFailed + Why(loaded.ConverterFailure, loaded.Detail));
-      return kExitFailed;
-    }
-    if (loaded.Width != kFrameSize) {
-      ShowMessage(options.Texture + ": " + kMsgWrongWidth);
-      return kExitFailed;
-    }
-    frames = std::move(loaded.Frames);
-  }
+  auto loaded = LoadStripFrames(options.Texture, context);
+  if (!loaded) return kExitFailed;
+  std::vector<std::unique_ptr<CBitMap>> frames = std::move(*loaded);
   if (frames.empty()) {
     ShowMessage(options.Texture + ": " + kMsgNoFrames);
     return kExitFailed;
@@ -395,20 +382,14 @@ int RunSheet(const SheetOptions& options, Context& context) {
     ShowMessage(kMsgOutputExists + options.Output);
     return kExitFailed;
   }
-  const std::unique_ptr<CBitMap> image = LoadStrip(options.Texture, context);
-  if (!image) return kExitFailed;
-  if (image->Width() != kFrameSize) {
-    ShowMessage(options.Texture + ": " + kMsgWrongWidth);
-    return kExitFailed;
-  }
-  CFrames frames;
-  SliceStrip(frames, *image);
-  if (frames.Count() == 0) {
+  auto loaded = LoadStripFrames(options.Texture, context);
+  if (!loaded) return kExitFailed;
+  if (loaded->empty()) {
     ShowMessage(options.Texture + ": " + kMsgNoFrames);
     return kExitFailed;
   }
   std::vector<const CBitMap*> all;
-  for (std::int32_t p = 1; p <= frames.Count(); ++p) all.push_back(frames.Find(p));
+  for (const auto& frame : *loaded) all.push_back(frame.get());
   // Without --force a file that appeared since the check is kept.
   const Overwrite mode = options.Force ? Overwrite::Replace : Overwrite::Never;
   const WriteOutcome written = kind == PictureKind::Gif
