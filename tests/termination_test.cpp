@@ -717,6 +717,42 @@ TEST_F(KillTest, KillAtEveryFileChangingSystemCallOfASave) {
   }
 }
 
+// What lands in the user's folder is flushed, the file and its folder; what the programs write
+// in the scratch folder (read back and removed at once) is not, nor anything by a load.
+TEST_F(KillTest, FlushesReachTheUserFolderAndNeverTheScratchFolder) {
+  const auto flushedPaths = [&](std::vector<std::string> args) {
+    const std::string log = state_ + "flushes";
+    args.insert(args.begin(), {strace_, "-f", "-y", "-o", log, "-e", "trace=fsync,fdatasync,syncfs", strip_});
+    Spawned traced = Spawn(args, user_, tmp_);
+    EXPECT_TRUE(traced.Wait() && traced.ExitedWith(0));
+    std::vector<std::string> paths;
+    std::istringstream in(ReadAll(log));
+    for (std::string line; std::getline(in, line);) {
+      const auto open = line.find("sync(");
+      const auto from = line.find('<', open);
+      const auto to = line.find('>', from);
+      if (open == std::string::npos || from == std::string::npos || to == std::string::npos) continue;
+      paths.push_back(line.substr(from + 1, to - from - 1));
+    }
+    return paths;
+  };
+  std::error_code ec;
+  const std::string user = fs::canonical(PathFromUtf8(user_), ec).string();
+  const std::string tmp = fs::canonical(PathFromUtf8(tmp_), ec).string();
+  for (const std::string target : {"t.bmp", "t.dds", "t.mmp"}) {
+    SCOPED_TRACE(target);
+    const auto saved = flushedPaths({"join", target, "b.bmp", "a.bmp", "--force"});
+    const std::set<std::string> flushed(saved.begin(), saved.end());
+    EXPECT_TRUE(std::any_of(saved.begin(), saved.end(), [&](const std::string& p) {
+      return p.rfind(user + "/.kesmar-", 0) == 0;
+    })) << "the file was not flushed before it was put in place";
+    EXPECT_TRUE(flushed.count(user)) << "the user's folder was not flushed after the rename";
+    for (const std::string& path : saved)
+      EXPECT_NE(path.rfind(tmp, 0), 0u) << "flushed in the scratch folder: " << path;
+    EXPECT_TRUE(flushedPaths({"info", target}).empty());
+  }
+}
+
 TEST_F(KillTest, KillAtRandomMomentsOfASave) {
   std::mt19937 random(12345);
   for (const std::string target : {"t.bmp", "t.dds", "t.mmp"}) {
