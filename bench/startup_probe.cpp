@@ -1,5 +1,7 @@
 // Start-up to the first paint, as a whole process, for hyperfine (bench/startup_figures.sh):
 //   startup_probe bare           a plain Qt main window of the editor's size and title
+//   startup_probe bare-text      the same with a menu bar and a line of text: what any window
+//                                with text pays (the fonts, the menu bar's style icons)
 //   startup_probe editor         the editor's window, started as the program starts it
 //   startup_probe editor-sweep   the same with the start-up sweep before the window (the old order)
 // Each ends at once after its window's first paint, without the work queued after it.
@@ -8,7 +10,10 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -58,9 +63,13 @@ int MedianOpen(int& argc, char** argv, const std::string& file, int times) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "bare") {
+  if (mode == "bare" || mode == "bare-text") {
     QApplication app(argc, argv);
     QMainWindow window;
+    if (mode == "bare-text") {
+      window.menuBar()->addMenu(QStringLiteral("Файл"))->addAction(QStringLiteral("Открыть"));
+      window.setCentralWidget(new QLabel(QStringLiteral("Текущий кадр: не выбран")));
+    }
     EndAfterPaint end;
     window.installEventFilter(&end);
     window.setWindowTitle(QStringLiteral("Kesmar"));
