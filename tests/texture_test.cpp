@@ -233,6 +233,7 @@ class TextureTest : public ::testing::Test {
     orders.Real = std::string(KESMAR_BIN_DIR) + "/";
     orders.Log = state_ + "log";
     orders.Pids = state_ + "pids";
+    orders.Sizes = state_ + "sizes";
     test::InstallFake(dir + name, orders);
   }
 
@@ -450,6 +451,47 @@ TEST_F(TextureTest, LoadTellsTheRowsBelowTheLastWholeFrame) {
     ASSERT_NE(loaded.Image, nullptr);
     EXPECT_EQ(loaded.LeftoverRows, height % 32);
     EXPECT_FALSE(loaded.Transparent);
+  }
+}
+
+// A texture far longer than its header says (4 GiB, sparse): the converters get only what the
+// header declares, never a copy of the rest; the game format, which refuses trailing data, is
+// refused before anything is copied.
+TEST_F(TextureTest, ATextureLongerThanItsHeaderSaysIsNeverCopiedWhole) {
+  constexpr std::uintmax_t kLong = std::uintmax_t{4} << 30;
+  struct Case {
+    std::string name;
+    std::string content;
+    bool read;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {"long.dds", ddsContent_, true, {}},
+      {"long.mmp", mmpContent_, false,
+       "Файл повреждён: после данных уровней лишние " + std::to_string(kLong - mmpContent_.size()) + " байт."},
+  };
+  AddWorkingTools();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = MakeSource(c.name, c.content);
+    fs::resize_file(PathFromUtf8(source), kLong);
+    fs::remove(PathFromUtf8(state_ + "sizes"));
+    fs::remove(PathFromUtf8(state_ + "log"));
+    const FramesOutcome loaded = LoadFrames(source, setup_);
+    EXPECT_EQ(loaded.Read, c.read);
+    EXPECT_EQ(loaded.ConverterFailure, c.failure);
+    if (c.read) {
+      EXPECT_EQ(loaded.Frames.size(), 2u);
+      // Each converter's input in the scratch folder: at most the declared texture.
+      std::ifstream sizes(PathFromUtf8(state_ + "sizes"));
+      int inputs = 0;
+      for (std::uint64_t size = 0; sizes >> size; ++inputs) EXPECT_LE(size, c.content.size());
+      EXPECT_EQ(inputs, 1);
+    } else {
+      EXPECT_TRUE(Ran().empty());
+    }
+    EXPECT_EQ(fs::file_size(PathFromUtf8(source)), kLong);
+    fs::remove(PathFromUtf8(source));
   }
 }
 

@@ -2,6 +2,7 @@
 // scratch folder, and the bitmap read and cut into frames on the way.
 #include <algorithm>
 #include <optional>
+#include <span>
 
 #include "common/bytes.h"
 #include "common/paths.h"
@@ -9,6 +10,7 @@
 #include "frames/strip.h"
 #include "image/bmp_codec.h"
 #include "mmp_container.h"
+#include "platform/file_io.h"
 #include "platform/files.h"
 #include "surface_codec.h"
 #include "texture/texture.h"
@@ -59,19 +61,65 @@ bool SurfaceIsTransparent(const std::string& path) {
   return false;
 }
 
-}  // namespace
-
-TextureKind DetectTextureKind(const std::string& path) {
-  const auto bytes = ReadFileBytes(path, 3);
-  if (!bytes) return TextureKind::Missing;
+// The kind a file's first three bytes say.
+TextureKind KindOf(std::span<const std::uint8_t> bytes) {
   // Bytes the file does not supply keep these letters, which complete no signature.
   std::string sig = "SUX";
-  std::copy(bytes->begin(), bytes->end(), sig.begin());
+  std::copy_n(bytes.begin(), std::min<std::size_t>(bytes.size(), 3), sig.begin());
   sig = LowerCp1251(sig);
   if (sig == "mmp") return TextureKind::Mmp;
   if (sig == "dds") return TextureKind::Dds;
   if (sig.compare(0, 2, "bm") == 0) return TextureKind::Bmp;
   return TextureKind::Unknown;
+}
+
+// What one read of a texture's first bytes tells: its kind, and how many of its bytes the
+// converters get. Only what the header declares is copied into the scratch folder, so that a
+// file far longer than its header says (a sparse one of gigabytes) costs no more than its
+// declared size; a header the codecs refuse is copied alone, which is all they look at then.
+struct SourceHead {
+  TextureKind Kind = TextureKind::Missing;
+  std::uint64_t Used = 0;  // bytes from the start to copy
+  std::string Refusal;     // why the converters never see it; "" when they may
+};
+
+SourceHead ReadSourceHead(const std::string& path) {
+  SourceHead source;
+  FileReader file(path);
+  if (!file.IsOpen()) return source;
+  std::uint8_t head[dds::kHeaderBytes + dds::kDx10HeaderBytes];
+  const std::span<const std::uint8_t> bytes(head, file.Read(head, sizeof head));
+  source.Kind = KindOf(bytes);
+  const std::uint64_t size = file.Size();
+  source.Used = size;
+  std::string reason;
+  if (source.Kind == TextureKind::Dds) {
+    // Data past the full chain of levels is never read by a converter.
+    dds::SurfaceInfo info;
+    const bool sound = dds::ReadSurfaceHeader(bytes, info, reason);
+    source.Used = std::min<std::uint64_t>(
+        size, sound
+                  ? info.dataOffset + std::uint64_t{dds::ChainBytes(info.format, info.width, info.height, info.levels)}
+                  : sizeof head);
+  } else if (source.Kind == TextureKind::Mmp) {
+    // The game format itself refuses data past its levels.
+    mmp::Texture texture;
+    std::size_t data = 0;
+    const bool sound = mmp::ReadHeader(bytes, texture, data, reason);
+    const std::uint64_t declared = sound ? mmp::kHeaderBytes + std::uint64_t{data} : mmp::kHeaderBytes;
+    if (sound && size > declared)
+      source.Refusal = "Файл повреждён: после данных уровней лишние " + std::to_string(size - declared) + " байт.";
+    source.Used = std::min(size, declared);
+  }
+  return source;
+}
+
+}  // namespace
+
+TextureKind DetectTextureKind(const std::string& path) {
+  const auto bytes = ReadFileBytes(path, 3);
+  if (!bytes) return TextureKind::Missing;
+  return KindOf(*bytes);
 }
 
 namespace {
@@ -98,7 +146,8 @@ BitmapSource Failure(std::string reason) {
 // A bitmap is read where it lies; the others are converted in `scratch`, made here. Nothing
 // (Ok false, no failure) for a file of no known kind.
 BitmapSource BitmapOf(const std::string& path, std::optional<ScratchFolder>& scratch, const ConverterSetup& setup) {
-  const TextureKind kind = DetectTextureKind(path);
+  const SourceHead head = ReadSourceHead(path);
+  const TextureKind kind = head.Kind;
   if (kind == TextureKind::Unknown || kind == TextureKind::Missing) return {};
   if (kind == TextureKind::Bmp) {
     BitmapSource source;
@@ -106,11 +155,12 @@ BitmapSource BitmapOf(const std::string& path, std::optional<ScratchFolder>& scr
     source.Path = source.Name = path;
     return source;
   }
+  if (!head.Refusal.empty()) return Failure(head.Refusal);
   scratch.emplace(setup.ScratchRoot);
   if (!scratch->IsValid()) return Failure(kNoScratch);
   const std::string dir = scratch->Path();
   std::string current = dir + (kind == TextureKind::Mmp ? kWorkMmp : kWorkDds);
-  if (!CopyNewFile(path, current))
+  if (!CopyNewFile(path, current, head.Used))
     return Failure(
         "Не удаётся скопировать файл в папку для временных файлов (она недоступна для записи или заполнена).");
   // A converter's words name the scratch folder's files: the one it converts is told as the

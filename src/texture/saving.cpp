@@ -18,8 +18,7 @@ using namespace texture_parts;
 
 namespace {
 
-constexpr std::int64_t kMaxSurfaceRows = 16384;  // the surface format's limit
-constexpr std::int64_t kMaxSurfaceFrames = kMaxSurfaceRows / kFrameRows;
+constexpr std::int64_t kMaxSurfaceFrames = dds::kMaxSide / kFrameRows;
 constexpr char kKnownExtensions[] = "Сохранить можно в файлы .mmp, .dds и .bmp.";
 constexpr char kSaveFailed[] = "Не удалось сохранить файл:\r\n";
 
@@ -114,7 +113,7 @@ std::string SaveRefusal(const std::string& path, std::int64_t frameCount, const 
   const char* ext = target == TextureKind::Dds ? ".dds" : ".mmp";
   if (frameCount > kMaxSurfaceFrames) {
     return head + "В файл " + ext + " можно сохранить не больше " + std::to_string(kMaxSurfaceFrames) +
-           " кадров (высота не больше " + std::to_string(kMaxSurfaceRows) + " пикселей), а кадров " +
+           " кадров (высота не больше " + std::to_string(dds::kMaxSide) + " пикселей), а кадров " +
            std::to_string(frameCount) + ". В файл .bmp можно сохранить сколько угодно кадров.";
   }
   std::vector<const char*> needed = {kTexconv, kD3dRef};

@@ -78,7 +78,7 @@ class TForm::View : public QMainWindow {
     if (!owner_.OnDropFiles || files.empty()) return;
     e->acceptProposedAction();
     const QPoint at = owner_.ClientArea()->mapFrom(this, e->position().toPoint());
-    Dispatch(owner_.OnDropFiles, &owner_, files, at.x(), at.y());
+    Dispatch(owner_.OnDropFiles, &owner_, files, at);
   }
 
   void keyPressEvent(QKeyEvent* e) override {
@@ -124,7 +124,7 @@ bool TForm::PositionIsOnScreen(int left, int top) const {
   }
   return false;
 }
-void TForm::SetFont(const TFont& font) { window_->setFont(QtFontOf(font)); }
+void TForm::SetFont(const QFont& font) { window_->setFont(font); }
 void TForm::SetMenu(TMainMenu* menu) { window_->setMenuBar(menu->Bar()); }
 void TForm::SetIcon(const std::vector<QImage>& sizes) {
   QIcon icon;

@@ -42,7 +42,7 @@ class TForm : public TComponent {
   // the screens to be grabbed there.
   bool PositionIsOnScreen(int left, int top) const;
   // The font of the form, taken by every control that sets none of its own.
-  void SetFont(const TFont& font);
+  void SetFont(const QFont& font);
   void SetMenu(TMainMenu* menu);
   // The window's icon, drawn in each of the sizes given (the first is the one Qt reports first).
   void SetIcon(const std::vector<QImage>& sizes);
