@@ -67,6 +67,45 @@ class FileIo : public testing::Test {
 const Bytes kNew = {1, 2, 3, 4, 5};
 const Bytes kOld = {9, 9, 9};
 
+// The writer skips its flushes in exactly the private scratch folders: those a program added
+// (however the path is spelt) and its caller's, named in the environment; never a folder
+// inside or beside one, nor one removed again.
+TEST_F(FileIo, ScratchFoldersAreTheAddedOnesAndTheCallersOnly) {
+  const std::string sep(1, fs::path::preferred_separator);
+  const std::string scratch = Path("kesmar-1-2-Abc123");
+  const std::string callers = Path("kesmar-3-4-Def456");
+  AddScratchFolder(scratch + sep);
+#ifdef _WIN32
+  _putenv_s(kScratchFolderVariable, callers.c_str());
+#else
+  setenv(kScratchFolderVariable, callers.c_str(), 1);
+#endif
+  const struct {
+    std::string folder;
+    bool scratch;
+  } cases[] = {
+      {scratch, true},
+      {scratch + sep, true},
+      {scratch + sep + "." + sep, true},
+      {Path("other") + sep + ".." + sep + "kesmar-1-2-Abc123", true},
+      {callers, true},
+      {callers + sep, true},
+      {scratch + sep + "inner", false},
+      {Path("kesmar-1-2-Abc12"), false},
+      {dir_.string(), false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsScratchFolder(c.folder), c.scratch) << c.folder;
+  RemoveScratchFolder(scratch);
+  EXPECT_FALSE(IsScratchFolder(scratch));
+#ifdef _WIN32
+  _putenv_s(kScratchFolderVariable, "");
+#else
+  unsetenv(kScratchFolderVariable);
+#endif
+  EXPECT_FALSE(IsScratchFolder(callers));
+}
+
 TEST_F(FileIo, ReadsWholeFilesAndUpToABound) {
   Bytes big(300'000);
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = std::uint8_t(i * 7);

@@ -310,6 +310,33 @@ TEST_F(AttackTest, ScratchFoldersOfGoneOwnersGoAtTheNextStart) {
   EXPECT_EQ(Listing(tmp_), expected);
 }
 
+// A run killed outright leaves its scratch folder or the mark of its running converters;
+// either makes the next start end what still carries that run's converter mark.
+TEST_F(AttackTest, ConvertersOfAKilledRunEndAtTheNextStartWhenItLeftASign) {
+  Spawned gone = Spawn({"/bin/true"}, user_, tmp_);
+  ASSERT_TRUE(gone.Wait());
+  const std::string killedRun = std::to_string(gone.pid) + "-1";
+  const struct {
+    const char* name;
+    std::string folder;
+  } signs[] = {
+      {"its scratch folder", "kesmar-" + killedRun + "-Left01"},
+      {"the mark of its running converters", "kesmar-" + killedRun + "-converters"},
+  };
+  for (const auto& sign : signs) {
+    SCOPED_TRACE(sign.name);
+    fs::create_directories(PathFromUtf8(tmp_ + "/" + sign.folder));
+    setenv(kConverterMarkVariable, (killedRun + ".1").c_str(), 1);
+    Spawned orphan = Spawn({"/bin/sleep", "30"}, user_, tmp_);
+    unsetenv(kConverterMarkVariable);
+    StartAgain();
+    EXPECT_TRUE(orphan.Wait(5s)) << "the orphaned converter still runs";
+    EXPECT_TRUE(orphan.KilledBy(SIGKILL)) << "status " << orphan.status;
+    if (!orphan.ended) kill(orphan.pid, SIGKILL), orphan.Wait();
+    EXPECT_TRUE(Listing(tmp_).empty());
+  }
+}
+
 // --- Limits ---------------------------------------------------------------------------------
 
 TEST_F(AttackTest, FileSizeLimitIsAnErrorWithAMessage) {
@@ -728,6 +755,42 @@ TEST_F(KillTest, KillAtEveryFileChangingSystemCallOfASave) {
       ++held;
     }
     std::cout << target << ": killed at " << calls.size() << " file-changing calls, " << held << " checked\n";
+  }
+}
+
+// What lands in the user's folder is flushed, the file and its folder; what the programs write
+// in the scratch folder (read back and removed at once) is not, nor anything by a load.
+TEST_F(KillTest, FlushesReachTheUserFolderAndNeverTheScratchFolder) {
+  const auto flushedPaths = [&](std::vector<std::string> args) {
+    const std::string log = state_ + "flushes";
+    args.insert(args.begin(), {strace_, "-f", "-y", "-o", log, "-e", "trace=fsync,fdatasync,syncfs", strip_});
+    Spawned traced = Spawn(args, user_, tmp_);
+    EXPECT_TRUE(traced.Wait() && traced.ExitedWith(0));
+    std::vector<std::string> paths;
+    std::istringstream in(ReadAll(log));
+    for (std::string line; std::getline(in, line);) {
+      const auto open = line.find("sync(");
+      const auto from = line.find('<', open);
+      const auto to = line.find('>', from);
+      if (open == std::string::npos || from == std::string::npos || to == std::string::npos) continue;
+      paths.push_back(line.substr(from + 1, to - from - 1));
+    }
+    return paths;
+  };
+  std::error_code ec;
+  const std::string user = fs::canonical(PathFromUtf8(user_), ec).string();
+  const std::string tmp = fs::canonical(PathFromUtf8(tmp_), ec).string();
+  for (const std::string target : {"t.bmp", "t.dds", "t.mmp"}) {
+    SCOPED_TRACE(target);
+    const auto saved = flushedPaths({"join", target, "b.bmp", "a.bmp", "--force"});
+    const std::set<std::string> flushed(saved.begin(), saved.end());
+    EXPECT_TRUE(std::any_of(saved.begin(), saved.end(), [&](const std::string& p) {
+      return p.rfind(user + "/.kesmar-", 0) == 0;
+    })) << "the file was not flushed before it was put in place";
+    EXPECT_TRUE(flushed.count(user)) << "the user's folder was not flushed after the rename";
+    for (const std::string& path : saved)
+      EXPECT_NE(path.rfind(tmp, 0), 0u) << "flushed in the scratch folder: " << path;
+    EXPECT_TRUE(flushedPaths({"info", target}).empty());
   }
 }
 

@@ -11,6 +11,7 @@
 #include <QSlider>
 #include <QTest>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "gui_support.h"
@@ -244,6 +245,28 @@ struct Probe : TForm {
 struct DerivedProbe : Probe {
   DerivedProbe() { ready = true; }
 };
+
+// Work put off until the window is on screen runs once, from the loop, after a paint: never
+// before the window shows, in the order given, and in the next turn when it has already painted.
+TEST(FormPaint, AfterFirstPaintRunsOnceFromTheLoopAfterThePaint) {
+  FormPtr<Sample> form = CreateForm<Sample>();
+  std::vector<std::string> order;
+  form->AfterFirstPaint([&] { order.push_back("first"); });
+  form->AfterFirstPaint([&] { order.push_back("second"); });
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(order.empty()) << "ran before the window showed";
+  form->Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Window()));
+  QTRY_COMPARE(order.size(), 2u);
+  EXPECT_EQ(order, (std::vector<std::string>{"first", "second"}));
+  form->Window()->repaint();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(order.size(), 2u) << "ran again at a later paint";
+  form->AfterFirstPaint([&] { order.push_back("late"); });
+  EXPECT_EQ(order.size(), 2u);
+  QTRY_COMPARE(order.size(), 3u);
+  EXPECT_EQ(order.back(), "late");
+}
 
 TEST(ToolkitEvents, CreateRunsAfterConstructionAndDestroyBeforeDestruction) {
   g_log.clear();

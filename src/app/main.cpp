@@ -1,6 +1,5 @@
 // Program start: the command line, the application object, the main window, the message loop.
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QStringList>
 
 #include <exception>
@@ -9,10 +8,7 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "editor/kesmar.h"
-#include "platform/termination.h"
-#include "toolkit/application.h"
-#include "toolkit/messages.h"
+#include "app/start.h"
 
 namespace {
 
@@ -42,18 +38,11 @@ int main(int argc, char** argv) {
   }
 
   TApplication app(argc, argv);
-  app.SetTitle(kTitle);
-  QGuiApplication::setDesktopFileName("org.kesmar.Kesmar");  // the menu entry's icon and name
-  InstallMessageBoxSink();
-  // A stop request ends the converters and removes our scratch folders; a too-large write
-  // fails with a message instead of killing the editor with its frames.
-  InstallTerminationCleanup();
-  CleanUpAfterEarlierRuns();
   const std::string file = ParseCommandLine(QtArguments()).File;
   // A failure while the window is made, or in the loop itself, is shown; the program
   // ends with 0 as it does after a normal close.
   try {
-    FormPtr<TKesmar> form = CreateForm<TKesmar>();
+    FormPtr<TKesmar> form = StartEditor(app);
     if (!file.empty()) {
       form->Show();  // the open's progress and messages appear over the window
       form->OpenTexture(file);

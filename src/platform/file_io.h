@@ -134,6 +134,16 @@ struct TemporaryTracking {
 // Sets it once, before any write; without it temporaries are not tracked.
 void TrackTemporaries(TemporaryTracking tracking);
 
+// Private scratch folders. What is written straight into one is read back by its owner and
+// removed with the folder, never left to the user, so the writer skips its flushes there (the
+// file still lands whole or not at all); everything else is flushed as always. A program adds
+// its own; a converter started in its caller's learns it from `kScratchFolderVariable`.
+void AddScratchFolder(const std::string& folder);
+void RemoveScratchFolder(const std::string& folder);
+// True when `folder` is one added here or the one `kScratchFolderVariable` names.
+bool IsScratchFolder(const std::string& folder);
+inline constexpr char kScratchFolderVariable[] = "KESMAR_SCRATCH_FOLDER";
+
 // The file a write to `path` replaces: `path` with its symbolic links followed.
 std::string FileWrittenAt(const std::string& path);
 

@@ -1,9 +1,13 @@
 // What both writers share, and the writes that hand their bytes to WriteFileAtomicallyFrom.
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "common/paths.h"
 #include "platform/file_io.h"
@@ -54,6 +58,51 @@ Producer PiecesOf(std::span<const std::span<const std::uint8_t>> pieces) {
 }  // namespace file_writer
 
 using file_writer::PiecesOf;
+
+namespace {
+
+// A folder's path spelt one way: no "." or "..", no separator at its end.
+fs::path FolderKey(const std::string& folder) {
+  fs::path key = PathFromUtf8(folder).lexically_normal();
+  if (!key.has_filename() && key.has_parent_path() && key != key.root_path()) key = key.parent_path();
+  return key;
+}
+
+struct ScratchFolders {
+  std::mutex mutex;
+  std::vector<fs::path> folders;
+};
+
+ScratchFolders& OurScratchFolders() {
+  static ScratchFolders folders;
+  return folders;
+}
+
+}  // namespace
+
+void AddScratchFolder(const std::string& folder) {
+  ScratchFolders& s = OurScratchFolders();
+  std::lock_guard lock(s.mutex);
+  s.folders.push_back(FolderKey(folder));
+}
+
+void RemoveScratchFolder(const std::string& folder) {
+  ScratchFolders& s = OurScratchFolders();
+  std::lock_guard lock(s.mutex);
+  const auto it = std::find(s.folders.begin(), s.folders.end(), FolderKey(folder));
+  if (it != s.folders.end()) s.folders.erase(it);
+}
+
+bool IsScratchFolder(const std::string& folder) {
+  if (folder.empty()) return false;
+  const fs::path key = FolderKey(folder);
+  if (const char* callers = std::getenv(kScratchFolderVariable); callers != nullptr && *callers != '\0') {
+    if (FolderKey(callers) == key) return true;
+  }
+  ScratchFolders& s = OurScratchFolders();
+  std::lock_guard lock(s.mutex);
+  return std::find(s.folders.begin(), s.folders.end(), key) != s.folders.end();
+}
 
 std::string FileWrittenAt(const std::string& path) {
   return Utf8FromPath(file_writer::FollowLinks(PathFromUtf8(path)));

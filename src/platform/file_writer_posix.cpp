@@ -59,11 +59,12 @@ struct Pending {
   fs::path Target;
   fs::path Temp;
   fs::path Folder;
-  Tracked Known;  // last: dropped once the temporary is gone
+  bool Scratch = false;  // in a private scratch folder: nothing to flush
+  Tracked Known;         // last: dropped once the temporary is gone
 };
 
 // Checks the target and writes the temporary (mode and owner of the file it replaces, data
-// written, closed); `flush` flushes the data first.
+// written, closed); `flush` flushes the data first, outside a scratch folder.
 WriteOutcome Prepare(const std::string& path, const Producer& produce, Overwrite mode, bool flush, Pending& pending,
                      std::vector<fs::path>& swept) {
   std::string refusal;
@@ -72,6 +73,8 @@ WriteOutcome Prepare(const std::string& path, const Producer& produce, Overwrite
   pending.Target = *target;
   pending.Folder = pending.Target.parent_path();
   if (pending.Folder.empty()) pending.Folder = ".";
+  pending.Scratch = IsScratchFolder(Utf8FromPath(pending.Folder));
+  flush = flush && !pending.Scratch;
   if (std::find(swept.begin(), swept.end(), pending.Folder) == swept.end()) {
     RemoveStaleTemporaries(Utf8FromPath(pending.Folder));
     swept.push_back(pending.Folder);
@@ -176,7 +179,7 @@ WriteOutcome WriteFileAtomicallyFrom(const std::string& path, const Producer& pr
   std::vector<fs::path> swept;
   if (WriteOutcome prepared = Prepare(path, produce, mode, true, pending, swept); !prepared) return prepared;
   if (WriteOutcome placed = Place(pending, mode); !placed) return placed;
-  FlushFolder(pending.Folder);
+  if (!pending.Scratch) FlushFolder(pending.Folder);
   return {true, false, {}};
 }
 
@@ -201,7 +204,7 @@ BatchOutcome WriteFilesAtomically(std::span<const FileToWrite> files, Overwrite 
 #ifdef __linux__
   std::vector<fs::path> folders;
   for (const Pending& p : pending)
-    if (std::find(folders.begin(), folders.end(), p.Folder) == folders.end()) folders.push_back(p.Folder);
+    if (!p.Scratch && std::find(folders.begin(), folders.end(), p.Folder) == folders.end()) folders.push_back(p.Folder);
   for (const fs::path& folder : folders) {
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0 || ::syncfs(dir) != 0) flushed = false;
@@ -211,6 +214,7 @@ BatchOutcome WriteFilesAtomically(std::span<const FileToWrite> files, Overwrite 
   flushed = false;
 #endif
   for (std::size_t i = 0; !flushed && i < pending.size(); ++i) {
+    if (pending[i].Scratch) continue;
     // Without a file-system flush each temporary is flushed by itself.
     const int fd = ::open(pending[i].Temp.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0 || ::fsync(fd) != 0) {
@@ -228,7 +232,8 @@ BatchOutcome WriteFilesAtomically(std::span<const FileToWrite> files, Overwrite 
       abandon(i + 1, pending.size());
       outcome.FailedAt = i;
       outcome.Failure = std::move(placed);
-      for (std::size_t j = 0; j < i; ++j) FlushFolder(pending[j].Folder);
+      for (std::size_t j = 0; j < i; ++j)
+        if (!pending[j].Scratch) FlushFolder(pending[j].Folder);
       return outcome;
     }
     ++outcome.Written;
@@ -236,7 +241,8 @@ BatchOutcome WriteFilesAtomically(std::span<const FileToWrite> files, Overwrite 
 #ifdef __linux__
   for (const fs::path& folder : folders) FlushFolder(folder);
 #else
-  for (const Pending& p : pending) FlushFolder(p.Folder);
+  for (const Pending& p : pending)
+    if (!p.Scratch) FlushFolder(p.Folder);
 #endif
   outcome.Failure = {true, false, {}};
   return outcome;

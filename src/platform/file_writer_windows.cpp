@@ -218,8 +218,10 @@ bool FlushVolumes(const std::vector<std::wstring>& volumes) {
 WriteOutcome WriteFileAtomicallyFrom(const std::string& path, const Producer& produce, Overwrite mode) {
   Pending pending;
   std::vector<fs::path> swept;
-  if (WriteOutcome prepared = Prepare(path, produce, mode, true, pending, swept); !prepared) return prepared;
-  return Place(pending, mode, true);
+  // In a private scratch folder nothing needs to reach the disk.
+  const bool durable = !IsScratchFolder(Utf8FromPath(FollowLinks(PathFromUtf8(path)).parent_path()));
+  if (WriteOutcome prepared = Prepare(path, produce, mode, durable, pending, swept); !prepared) return prepared;
+  return Place(pending, mode, durable);
 }
 
 BatchOutcome WriteFilesAtomically(std::span<const FileToWrite> files, Overwrite mode) {

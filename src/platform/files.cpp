@@ -103,11 +103,15 @@ ScratchFolder::ScratchFolder(const std::string& root) {
   state_ = std::make_unique<State>(QDir(parent).filePath(
       QStringLiteral("kesmar-") + QString::fromStdString(OwnerTag()) + QStringLiteral("-XXXXXX")));
   state_->dir.setAutoRemove(false);
-  if (state_->dir.isValid()) state_->onStop = std::make_unique<RemovedOnTermination>(U(state_->dir.path()));
+  if (state_->dir.isValid()) {
+    state_->onStop = std::make_unique<RemovedOnTermination>(U(state_->dir.path()));
+    AddScratchFolder(U(state_->dir.path()));
+  }
 }
 
 ScratchFolder::~ScratchFolder() {
   if (!IsValid()) return;
+  RemoveScratchFolder(U(state_->dir.path()));
   // std's removal is several times quicker than Qt's walk; Qt's handles what std refuses
   // (read-only files on Windows).
   std::error_code ec;

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <filesystem>
 
+#include "platform/file_io.h"
 #include "platform/native_names.h"
 #include "platform/termination.h"
 
@@ -67,6 +68,8 @@ HANDLE NewKillOnCloseJob() {
 std::atomic<int> convertersRunning{0};
 
 void ConverterStarted() {
+  // Should we be killed outright, it tells a later run to look for what we leave.
+  MarkConvertersStarted();
   if (convertersRunning++ == 0) prctl(PR_SET_CHILD_SUBREAPER, 1);
 }
 void ConverterGone() {
@@ -112,6 +115,13 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   state_->mark = OwnerTag() + "." + std::to_string(++converterSerial);
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QString::fromLatin1(kConverterMarkVariable), QString::fromStdString(state_->mark));
+  // Started in one of our scratch folders, its output there needs no flush: we read it back
+  // and remove it, and flush whatever we then place in the user's folder.
+  if (!workingDir.empty() && IsScratchFolder(workingDir)) {
+    environment.insert(QString::fromLatin1(kScratchFolderVariable), Q(workingDir));
+  } else {
+    environment.remove(QString::fromLatin1(kScratchFolderVariable));
+  }
   p.setProcessEnvironment(environment);
 #ifdef _WIN32
   SetShowWindow(p, SW_HIDE, true, &state_->started);

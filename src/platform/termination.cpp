@@ -26,6 +26,8 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <csignal>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,6 +40,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kScratchPrefix[] = "kesmar-";
+// The name's end of the mark of running converters, after the scratch prefix and the owner's tag.
+constexpr char kRunningSuffix[] = "-converters";
 
 // What a stop request removes and ends.
 struct Registry {
@@ -96,7 +100,89 @@ std::set<pid_t> MarkedDescendants(const std::string& mark) {
   }
   return found;
 }
+
+// Through syscall: this glibc's <sys/pidfd.h> declares them without C linkage.
+int PidfdOpen(pid_t pid) { return int(::syscall(SYS_pidfd_open, pid, 0)); }
+int PidfdKill(int fd) { return int(::syscall(SYS_pidfd_send_signal, fd, SIGKILL, nullptr, 0)); }
+
+// Kills `pids` and waits until each has ended, reaping those that are our children (we are
+// their subreaper), or until `until`.
+void EndAndReap(const std::set<pid_t>& pids, std::chrono::steady_clock::time_point until) {
+  // A pidfd holds the process itself, so the signal cannot reach another that took its pid,
+  // and it is readable once the process has ended: no polling.
+  std::vector<pollfd> ending;
+  std::vector<pid_t> ended, withoutPidfd;
+  for (pid_t pid : pids) {
+    const int fd = PidfdOpen(pid);
+    if (fd >= 0) {
+      if (PidfdKill(fd) == 0 || errno != ESRCH) {
+        ending.push_back({fd, POLLIN, 0});
+        ended.push_back(pid);
+      } else {
+        ::close(fd);
+      }
+    } else if (errno != ESRCH && ::kill(pid, SIGKILL) == 0) {
+      withoutPidfd.push_back(pid);
+    }
+  }
+  while (!ending.empty()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    const int ready = ::poll(ending.data(), nfds_t(ending.size()), int(left.count()) + 1);
+    if (ready < 0 && errno != EINTR) break;
+    for (auto it = ending.begin(); it != ending.end();) {
+      if (it->revents != 0) {
+        ::close(it->fd);
+        it = ending.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (const pollfd& still : ending) ::close(still.fd);
+  // All have ended, so those whose parent we killed have become ours by now.
+  int status = 0;
+  for (pid_t pid : ended) ::waitpid(pid, &status, WNOHANG);
+  // A system without pidfds: our own children are waited for (killed, they end at once).
+  for (pid_t pid : withoutPidfd) ::waitpid(pid, &status, 0);
+}
+
+// Ends the user's processes that carry a converter mark whose caller is gone.
+void EndOrphanedConverters() {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    const std::string pid = entry.path().filename().string();
+    if (!IsNumber(pid)) continue;
+    struct stat owner {};
+    if (stat(entry.path().c_str(), &owner) != 0 || owner.st_uid != geteuid()) continue;  // the user's own only
+    const std::string mark = MarkOf(pid_t(std::stol(pid)));
+    const auto dot = mark.rfind('.');
+    if (mark.empty() || dot == std::string::npos) continue;
+    if (!OwnerAlive(mark.substr(0, dot))) ::kill(pid_t(std::stol(pid)), SIGKILL);
+  }
+}
 #endif
+
+// The user's own scratch folders (and marks) in `parent` whose owner is gone.
+std::vector<fs::path> StaleScratchFolders(const fs::path& parent) {
+  std::vector<fs::path> stale;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(parent, ec)) {
+    const std::string name = Utf8FromPath(entry.path().filename());
+    if (name.rfind(kScratchPrefix, 0) != 0) continue;
+    const std::string rest = name.substr(sizeof kScratchPrefix - 1);
+    const auto last = rest.rfind('-');
+    if (last == std::string::npos || rest.find('-') == last) continue;  // not one with an owner
+    std::error_code statError;
+    if (!fs::is_directory(fs::symlink_status(entry.path(), statError))) continue;
+#ifndef _WIN32
+    struct stat info {};
+    if (lstat(entry.path().c_str(), &info) != 0 || info.st_uid != geteuid()) continue;
+#endif
+    if (!OwnerAlive(rest.substr(0, last))) stale.push_back(entry.path());
+  }
+  return stale;
+}
 
 void EndConverter(std::int64_t pid, const std::string& mark) {
 #ifdef _WIN32
@@ -192,48 +278,54 @@ void InstallTerminationCleanup() {
   });
 }
 
-namespace {
-// Removes the user's own scratch folders in `parent` whose owner is gone.
-void RemoveStaleScratchFolders(const fs::path& parent) {
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(parent, ec)) {
-    const std::string name = Utf8FromPath(entry.path().filename());
-    if (name.rfind(kScratchPrefix, 0) != 0) continue;
-    const std::string rest = name.substr(sizeof kScratchPrefix - 1);
-    const auto last = rest.rfind('-');
-    if (last == std::string::npos || rest.find('-') == last) continue;  // not one with an owner
-    std::error_code statError;
-    if (!fs::is_directory(fs::symlink_status(entry.path(), statError))) continue;
+void CleanUpAfterEarlierRuns(const std::string& root) {
+  const fs::path temp = NativePathOf(QDir::tempPath());
+  const fs::path parent = root.empty() ? temp : PathFromUtf8(root);
+  std::vector<fs::path> stale = StaleScratchFolders(parent);
+  bool killedRun = !stale.empty();
+  // The private folders of the external edit's files.
+  if (const std::string runtime = PrivateFolderRoot(); root.empty() && !runtime.empty()) {
+    for (const fs::path& left : StaleScratchFolders(PathFromUtf8(runtime))) stale.push_back(left);
+  }
+  if (!killedRun && parent != temp) {
+    for (const fs::path& left : StaleScratchFolders(temp)) {
+      if (Utf8FromPath(left.filename()).ends_with(kRunningSuffix)) {
+        killedRun = true;
+        stale.push_back(left);
+      }
+    }
+  }
 #ifndef _WIN32
-    struct stat info {};
-    if (lstat(entry.path().c_str(), &info) != 0 || info.st_uid != geteuid()) continue;
+  // Converters whose caller was killed outright (and so could not end them); before the
+  // folders go, so that a run killed while it looks leaves the sign for the next.
+  if (killedRun) EndOrphanedConverters();
 #endif
-    if (OwnerAlive(rest.substr(0, last))) continue;
+  for (const fs::path& folder : stale) {
     std::error_code removeError;
-    fs::remove_all(entry.path(), removeError);
+    fs::remove_all(folder, removeError);
   }
 }
-}  // namespace
 
-void CleanUpAfterEarlierRuns(const std::string& root) {
-  RemoveStaleScratchFolders(root.empty() ? NativePathOf(QDir::tempPath()) : PathFromUtf8(root));
-  // The private folders of the external edit's files.
-  const std::string runtime = PrivateFolderRoot();
-  if (root.empty() && !runtime.empty()) RemoveStaleScratchFolders(PathFromUtf8(runtime));
-  std::error_code ec;
-#ifndef _WIN32
-  // Converters whose caller was killed outright (and so could not end them).
-  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-    const std::string pid = entry.path().filename().string();
-    if (!IsNumber(pid)) continue;
-    struct stat owner {};
-    if (stat(entry.path().c_str(), &owner) != 0 || owner.st_uid != geteuid()) continue;  // the user's own only
-    const std::string mark = MarkOf(pid_t(std::stol(pid)));
-    const auto dot = mark.rfind('.');
-    if (mark.empty() || dot == std::string::npos) continue;
-    if (!OwnerAlive(mark.substr(0, dot))) ::kill(pid_t(std::stol(pid)), SIGKILL);
-  }
-#endif
+void MarkConvertersStarted() {
+  struct Mark {
+    Mark() {
+      auto lock = HoldTermination();
+      const fs::path path = NativePathOf(QDir::tempPath()) / (kScratchPrefix + OwnerTag() + kRunningSuffix);
+      std::error_code ec;
+      if (!fs::create_directory(path, ec) && ec) return;
+      made = Utf8FromPath(path);
+      onStop = std::make_unique<RemovedOnTermination>(made);
+    }
+    ~Mark() {
+      if (made.empty()) return;
+      std::error_code ec;
+      fs::remove(PathFromUtf8(made), ec);
+    }
+    std::string made;
+    std::unique_ptr<RemovedOnTermination> onStop;
+  };
+  // Made after the registry, so it goes before it at the end.
+  static Mark mark;
 }
 
 void EndMarkedDescendants(const std::string& mark) {
@@ -241,31 +333,14 @@ void EndMarkedDescendants(const std::string& mark) {
   (void)mark;
 #else
   if (mark.empty()) return;
-  std::set<pid_t> ended;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   // Rounds, because one may start another between our look and our kill, or move from a
-  // dying parent to us while we look; done after two rounds that found nothing.
-  int quiet = 0;
-  for (;;) {
+  // parent that ends by itself to us while we look; done after two rounds in a row that found
+  // nothing, each after the ones ended before it are gone.
+  for (int quiet = 0; quiet < 2 && std::chrono::steady_clock::now() < until;) {
     const std::set<pid_t> found = MarkedDescendants(mark);
-    for (pid_t pid : found) {
-      if (ended.insert(pid).second) ::kill(pid, SIGKILL);
-    }
-    // Those that became our children (we are their subreaper) are ours to reap.
-    for (auto it = ended.begin(); it != ended.end();) {
-      int status = 0;
-      const pid_t r = waitpid(*it, &status, WNOHANG);
-      const bool notOurs = r < 0 && errno == ECHILD;
-      const auto fields = StatFields(std::to_string(*it));
-      if (r == *it || (notOurs && (fields.empty() || fields[0] == "X"))) {
-        it = ended.erase(it);
-      } else {
-        ++it;
-      }
-    }
     quiet = found.empty() ? quiet + 1 : 0;
-    if ((quiet >= 2 && ended.empty()) || std::chrono::steady_clock::now() > until) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EndAndReap(found, until);
   }
 #endif
 }

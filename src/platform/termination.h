@@ -18,7 +18,9 @@ namespace kesmar {
 void InstallTerminationCleanup();
 
 // Removes the user's own scratch folders under `root` (when empty: the system's temporary
-// folder and PrivateFolderRoot()) whose owner is gone, and ends converters whose caller is gone.
+// folder and PrivateFolderRoot()) whose owner is gone; when one was left in `root` or the
+// temporary folder, or the mark of `MarkConvertersStarted` in the system's temporary folder,
+// also ends converters whose caller is gone.
 void CleanUpAfterEarlierRuns(const std::string& root = {});
 
 // Held while a registered thing is being made, so that a stop request waits until it is
@@ -50,6 +52,12 @@ class EndedOnTermination {
  private:
   std::uint64_t id_;
 };
+
+// Called as a converter of ours starts: leaves a folder in the system's temporary folder whose
+// name says who we are, until we end (a stop request removes it too), so that a later run looks
+// for converters whose caller is gone (walks every process) only when one of us was killed
+// outright. Made once: a folder made and removed per converter costs about 1 ms on ext4.
+void MarkConvertersStarted();
 
 // The environment variable that marks a converter and everything it starts with its caller.
 inline constexpr char kConverterMarkVariable[] = "KESMAR_CONVERTER_OF";

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QStatusBar>
+#include <QTimer>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLayout>
@@ -37,7 +38,22 @@ class TForm::View : public QMainWindow {
     setAcceptDrops(true);  // taken only while OnDropFiles is set
   }
 
+  // Queued: the paint is flushed to the screen before the loop turns again.
+  void RunSoon(std::vector<std::function<void()>> jobs) {
+    QTimer::singleShot(0, this, [jobs = std::move(jobs)] {
+      for (const auto& job : jobs) Dispatch(job);
+    });
+  }
+
+  bool painted = false;
+  std::vector<std::function<void()>> afterFirstPaint;
+
  protected:
+  void paintEvent(QPaintEvent* e) override {
+    QMainWindow::paintEvent(e);
+    painted = true;
+    if (!afterFirstPaint.empty()) RunSoon(std::exchange(afterFirstPaint, {}));
+  }
   void closeEvent(QCloseEvent* e) override {
     bool close = true;
     // A handler that fails keeps the window (and the work in it) open.
@@ -127,6 +143,13 @@ std::string TForm::StatusText() const {
 }
 
 void TForm::Show() { window_->show(); }
+void TForm::AfterFirstPaint(std::function<void()> job) {
+  if (window_->painted) {
+    window_->RunSoon({std::move(job)});
+  } else {
+    window_->afterFirstPaint.push_back(std::move(job));
+  }
+}
 void TForm::Close() { window_->close(); }
 bool TForm::Visible() const { return window_->isVisible(); }
 

@@ -48,6 +48,9 @@ class TForm : public TComponent {
   void SetIcon(const std::vector<QImage>& sizes);
 
   void Show();
+  // Runs `job` once from the message loop right after the window's first paint: work the first
+  // look does not need waits until the window is on screen.
+  void AfterFirstPaint(std::function<void()> job);
   // Closes the window, as its close box does.
   void Close();
   bool Visible() const;

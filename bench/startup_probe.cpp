@@ -1,0 +1,88 @@
+// Start-up to the first paint, as a whole process, for hyperfine (bench/startup_figures.sh):
+//   startup_probe bare           a plain Qt main window of the editor's size and title
+//   startup_probe bare-text      the same with a menu bar and a line of text: what any window
+//                                with text pays (the fonts, the menu bar's style icons)
+//   startup_probe editor         the editor's window, started as the program starts it
+//   startup_probe editor-sweep   the same with the start-up sweep before the window (the old order)
+// Each ends at once after its window's first paint, without the work queued after it.
+//   startup_probe open FILE N    opens FILE N times in the editor's window, prints the median
+//                                time of one Open (command to band drawn) and the status line
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/start.h"
+#include "platform/process.h"
+#include "platform/termination.h"
+
+namespace {
+
+// Ends the process in the loop's next turn after the watched window's first paint, before
+// anything the window queued after that paint.
+class EndAfterPaint : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) QTimer::singleShot(0, [] { std::_Exit(0); });
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+int MedianOpen(int& argc, char** argv, const std::string& file, int times) {
+  kesmar::TApplication app(argc, argv);
+  auto form = kesmar::StartEditor(app);
+  form->SetExeDir(kesmar::ExecutableDir());
+  form->Show();
+  QCoreApplication::processEvents();
+  std::vector<double> ms;
+  for (int i = 0; i < times; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    form->OpenTexture(file);
+    QCoreApplication::sendPostedEvents();
+    form->Window()->repaint();
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(ms.begin(), ms.end());
+  std::printf("Open: median %.2f ms, min %.2f ms of %d (%s)\n", ms[ms.size() / 2], ms.front(), times,
+              form->StatusText().c_str());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "bare" || mode == "bare-text") {
+    QApplication app(argc, argv);
+    QMainWindow window;
+    if (mode == "bare-text") {
+      window.menuBar()->addMenu(QStringLiteral("Файл"))->addAction(QStringLiteral("Открыть"));
+      window.setCentralWidget(new QLabel(QStringLiteral("Текущий кадр: не выбран")));
+    }
+    EndAfterPaint end;
+    window.installEventFilter(&end);
+    window.setWindowTitle(QStringLiteral("Kesmar"));
+    window.resize(398, 252);
+    window.show();
+    return app.exec();
+  }
+  if (mode == "open" && argc == 4) return MedianOpen(argc, argv, argv[2], std::atoi(argv[3]));
+  if (mode != "editor" && mode != "editor-sweep") return 2;
+  kesmar::TApplication app(argc, argv);
+  if (mode == "editor-sweep") kesmar::CleanUpAfterEarlierRuns();
+  auto form = kesmar::StartEditor(app);
+  EndAfterPaint end;
+  form->Window()->installEventFilter(&end);
+  return app.Run(*form);
+}
