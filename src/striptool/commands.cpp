@@ -60,7 +60,7 @@ void Print(Context& context, const std::string& text) {
 }
 
 int UsageError(const std::string& problem) {
-  ShowMessage("kesmar-strip: " + problem + "\r\n" + kMsgSeeHelp);
+  ShowMessage("kesmar-strip: " + problem + "\n" + kMsgSeeHelp);
   return kExitUsage;
 }
 
@@ -99,7 +99,7 @@ bool SaveTelling(const std::string& output, const CBitMap& image, const Converte
 // The cause of a failed open on a line of its own, or "".
 std::string Why(const std::string& converterFailure, const std::string& detail) {
   const std::string& why = converterFailure.empty() ? detail : converterFailure;
-  return why.empty() ? "" : "\r\n" + why;
+  return why.empty() ? "" : "\n" + why;
 }
 
 // The converters report to a progress line named after the file they work on.
@@ -285,7 +285,7 @@ int RunSplit(const SplitOptions& options, Context& context) {
   std::string clashes;
   for (std::int32_t i = 1; i <= count; ++i) {
     names.push_back(JoinPath(options.OutDir, FrameFileName(base, i)));
-    if (!options.Force && Exists(names.back())) clashes += "\r\n" + names.back();
+    if (!options.Force && Exists(names.back())) clashes += "\n" + names.back();
   }
   if (!clashes.empty()) {
     ShowMessage(kMsgClashes + clashes);
@@ -317,7 +317,7 @@ int RunSplit(const SplitOptions& options, Context& context) {
         removed += RemoveFile(names[i]) ? 1 : 0;
     }
     BreakProgressLine();
-    ShowMessage(kMsgWriteFailed + names[saved.FailedAt] + "\r\n" + saved.Failure.Reason + "\r\n" + kMsgSplitUndone +
+    ShowMessage(kMsgWriteFailed + names[saved.FailedAt] + "\n" + saved.Failure.Reason + "\n" + kMsgSplitUndone +
                 std::to_string(removed) + (replaced ? kMsgSplitReplaced : ""));
     return kExitFailed;
   }

@@ -29,7 +29,7 @@ constexpr char kKnownExtensions[] = "Сохранить можно в файлы
 constexpr char kTexconv[] = "texconv.exe";
 constexpr char kD3dRef[] = "d3dref9.dll";
 constexpr char kMmps[] = "MMPS.exe";
-constexpr char kSaveFailed[] = "Не удалось сохранить файл:\r\n";
+constexpr char kSaveFailed[] = "Не удалось сохранить файл:\n";
 
 // Working names inside the scratch folder: ours, so no blanks and no leading "-".
 constexpr char kWorkMmp[] = "texture.mmp";
@@ -286,7 +286,7 @@ ConverterResult RunConverter(const std::string& program, const std::vector<std::
   ConverterResult result = WaitForOutput(converter, name, output, setup);
   if (!result && !result.Cancelled && !errors.empty()) {
     const std::string last = LastLine(errors);
-    if (!last.empty()) result.Reason += "\r\nЕго последнее сообщение: " + last;
+    if (!last.empty()) result.Reason += "\nЕго последнее сообщение: " + last;
     RemoveFile(errors);
   }
   return result;
@@ -356,7 +356,7 @@ BitmapSource BitmapOf(const std::string& path, std::optional<ScratchFolder>& scr
   }
   if (!TexconvReady(setup)) {
     return Failure("Не найдена программа-конвертер " +
-                   std::string(IsFile(setup.ToolDir + kTexconv) ? kD3dRef : kTexconv) + " в папке:\r\n" +
+                   std::string(IsFile(setup.ToolDir + kTexconv) ? kD3dRef : kTexconv) + " в папке:\n" +
                    (setup.ToolDir.empty() ? std::string(".") : setup.ToolDir));
   }
   // texconv.exe has its say on a source whose header we cannot read; its output is then not used.
@@ -484,7 +484,7 @@ std::string FileWrittenBySave(const std::string& path) {
 }
 
 std::string SaveRefusal(const std::string& path, std::int64_t frameCount, const ConverterSetup& setup) {
-  const std::string head = kSaveFailed + path + "\r\n";
+  const std::string head = kSaveFailed + path + "\n";
   const TextureKind target = TargetKindOf(path);
   if (target == TextureKind::Unknown) {
     const std::string name = FileNamePart(path);
@@ -505,7 +505,7 @@ std::string SaveRefusal(const std::string& path, std::int64_t frameCount, const 
   if (target == TextureKind::Mmp) needed.push_back(kMmps);
   for (const char* tool : needed) {
     if (!IsFile(setup.ToolDir + tool)) {
-      return head + "Не найдена программа-конвертер " + tool + " в папке:\r\n" +
+      return head + "Не найдена программа-конвертер " + tool + " в папке:\n" +
              (setup.ToolDir.empty() ? std::string(".") : setup.ToolDir);
     }
   }
@@ -521,7 +521,7 @@ SaveOutcome SaveTexture(const std::string& path, const CBitMap& image, const Con
     const WriteOutcome written = SaveBmpFile(path, image, mode);
     outcome.Saved = written.Ok;
     outcome.Existed = written.Existed;
-    if (!outcome.Saved) outcome.Reason = kSaveFailed + path + (written.Reason.empty() ? "" : "\r\n" + written.Reason);
+    if (!outcome.Saved) outcome.Reason = kSaveFailed + path + (written.Reason.empty() ? "" : "\n" + written.Reason);
     return outcome;
   }
   if (!image.HasPixels()) {
@@ -536,7 +536,7 @@ SaveOutcome SaveTexture(const std::string& path, const CBitMap& image, const Con
   outcome.Saved = placed.Ok;
   outcome.Existed = existed;
   if (!placed.Ok && !placed.Cancelled)
-    outcome.Reason = kSaveFailed + outcome.File + (placed.Reason.empty() ? "" : "\r\n" + placed.Reason);
+    outcome.Reason = kSaveFailed + outcome.File + (placed.Reason.empty() ? "" : "\n" + placed.Reason);
   return outcome;
 }
 
