@@ -360,12 +360,25 @@ void TMagnifier::Compose(std::uint32_t* first, qsizetype stride, const QRect& ar
           continue;
         }
         const std::uint32_t* background = backgroundOf(y) - areaLeft;
-        for (int x = fromX; x < toX; ++x) {
-          const int px = (x - left) / cell;
-          std::uint32_t colour = Over(pixels[px], background[x]);
-          if (under != nullptr) colour = Mix(colour, Over(under[px], background[x]), kUnderlayWeight);
-          if ((lineAbove && dy == 0) || (grid && px > 0 && (x - left) % cell == 0)) colour = GridOf(colour);
-          row[x] = colour;
+        const bool lineHere = lineAbove && dy == 0;
+        for (int px = (fromX - left) / cell, last = (toX - 1 - left) / cell; px <= last; ++px) {
+          const int cellLeft = left + px * cell;
+          const int from = std::max(fromX, cellLeft), to = std::min(toX, cellLeft + cell);
+          const bool lineLeft = grid && px > 0 && from == cellLeft;  // a grid line along the cell's first column
+          if ((pixels[px] >> 24) == 0xFF && (under == nullptr || (under[px] >> 24) == 0xFF)) {
+            // An opaque cell is one colour: computed once, not for each device pixel.
+            std::uint32_t colour = under != nullptr ? Mix(pixels[px], under[px], kUnderlayWeight) : pixels[px];
+            if (lineHere) colour = GridOf(colour);
+            std::fill(row + from, row + to, colour);
+            if (lineLeft && !lineHere) row[from] = GridOf(colour);
+            continue;
+          }
+          for (int x = from; x < to; ++x) {
+            std::uint32_t colour = Over(pixels[px], background[x]);
+            if (under != nullptr) colour = Mix(colour, Over(under[px], background[x]), kUnderlayWeight);
+            if (lineHere || (lineLeft && x == from)) colour = GridOf(colour);
+            row[x] = colour;
+          }
         }
       }
     }
