@@ -351,16 +351,20 @@ void TMagnifier::Compose(std::uint32_t* first, qsizetype stride, const QRect& ar
         opaque = opaque && (pixels[px] >> 24) == 0xFF && (under == nullptr || (under[px] >> 24) == 0xFF);
       }
       const bool lineAbove = grid && py > 0;  // a grid line along the cell's first row
+      // The cell row's first row composed off the grid line, which the others copy. Copied from
+      // that row, not the one just above: a streamed row is no longer in the caches.
+      const std::uint32_t* model = nullptr;
       for (int dy = 0; dy < cell; ++dy) {
         const int y = top + py * cell + dy;
         if (y < areaTop || y >= areaBottom) continue;
         std::uint32_t* row = rowOf(y) - areaLeft;  // indexed by the control's columns
-        if (opaque && dy > 0 && y > areaTop && !(lineAbove && dy == 1)) {
-          StreamCopy(row + fromX, rowOf(y - 1) - areaLeft + fromX, toX - fromX);
+        if (opaque && model != nullptr) {
+          StreamCopy(row + fromX, model + fromX, toX - fromX);
           continue;
         }
         const std::uint32_t* background = backgroundOf(y) - areaLeft;
         const bool lineHere = lineAbove && dy == 0;
+        if (!lineHere) model = row;
         for (int px = (fromX - left) / cell, last = (toX - 1 - left) / cell; px <= last; ++px) {
           const int cellLeft = left + px * cell;
           const int from = std::max(fromX, cellLeft), to = std::min(toX, cellLeft + cell);
