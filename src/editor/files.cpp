@@ -23,7 +23,6 @@ constexpr int kDragStart = 4;     // pixels the pointer moves before a press bec
 constexpr int kPagingEdge = 10;   // pixels from the band's end where a drag pages it
 constexpr int kPagingStep = 150;  // milliseconds between two pages
 
-constexpr char kNoFrames[] = "Невозможно сохранить файл: нет ни одного кадра!";
 constexpr char kNoCells[] = "В листе нет ни одной клетки 32x32: ";
 constexpr char kSheetWritten[] = "Лист кадров записан:\n";
 constexpr char kSheetNotWritten[] = "Не удалось записать лист кадров:\n";
@@ -66,20 +65,15 @@ void TKesmar::DropFiles(const std::vector<std::string>& files, std::optional<std
     const TextureKind kind = DetectTextureKind(file);
     if (kind == TextureKind::Mmp || kind == TextureKind::Dds) {
       what = Dropped::Texture;
-    } else if (kind == TextureKind::Bmp) {
-      // A bitmap one frame high is a frame; a taller strip, a texture.
-      ReadOutcome read = ReadBmpFile(file);
-      if (read.Image->Width() == kFrameSize && read.Image->Height() == kFrameSize && read.Image->HasPixels()) {
+    } else if (kind != TextureKind::Missing) {
+      ReadOutcome read = ReadFramePicture(file);
+      const CBitMap& image = *read.Image;
+      if (image.HasPixels() && image.Width() == kFrameSize && image.Height() == kFrameSize) {
         what = Dropped::Frame;
         frame = std::move(read.Image);
-      } else if (read.Image->Width() == kFrameSize && read.Image->Height() > kFrameSize) {
+      } else if (kind == TextureKind::Bmp && image.Width() == kFrameSize && image.Height() > kFrameSize) {
+        // A bitmap one frame high is a frame; a taller strip, a texture.
         what = Dropped::Texture;
-      }
-    } else if (kind == TextureKind::Unknown) {
-      ImageFileRead read = ReadImageFile(file);
-      if (read.Image && read.Image->Width() == kFrameSize && read.Image->Height() == kFrameSize) {
-        what = Dropped::Frame;
-        frame = std::move(read.Image);
       }
     }
     if (what == Dropped::Texture) textures.push_back(file);
@@ -200,7 +194,7 @@ void TKesmar::mnuImportSheetClick(TComponent*) {
 void TKesmar::mnuExportSheetClick(TComponent*) {
   const std::int32_t count = cursor_.Frames().Count();
   if (count <= 0) {
-    MessageBox(kNoFrames);
+    MessageBox(kNothingToSave);
     return;
   }
   SaveSheet->Filter = kSheetSaveFilter;
@@ -271,8 +265,8 @@ void TKesmar::ExternalEditSaved(const std::string& path) {
     ShowStatus(name + " сохранён, но его кадра больше нет: ничего не заменено");
     return;
   }
-  ImageFileRead read = ReadImageFile(path);
-  if (!read.Image) {
+  ReadOutcome read = ReadFramePicture(path);
+  if (!read.Image->HasPixels()) {
     ShowStatus(name + " сохранён, но не читается как рисунок: кадр " + std::to_string(p) + " не заменён");
     return;
   }

@@ -41,6 +41,8 @@ inline constexpr const char* kSheetSaveFilter =
 QFont WindowFont();
 // The title of the window, the application and its message boxes.
 inline constexpr const char* kTitle = "Kesmar";
+// Save and sheet export of a cursor without frames.
+inline constexpr const char* kNothingToSave = "Невозможно сохранить файл: нет ни одного кадра!";
 
 class TKesmar : public TForm {
   // First, so that it outlives the members that may keep something in it when they end.

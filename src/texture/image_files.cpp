@@ -179,14 +179,20 @@ ImageFileRead ReadImageFile(const std::string& path) {
 }
 
 ReadOutcome ReadFramePicture(const std::string& path) {
-  const auto head = ReadFileBytes(path, 3);
-  std::string sig = head ? LowerCp1251(std::string(head->begin(), head->end())) : std::string();
-  const bool ours = sig.starts_with("bm") || sig == "dds" || sig == "mmp";
-  if (head && !ours) {
-    ImageFileRead read = ReadImageFile(path);
-    if (read.Image) return {std::move(read.Image), {}, {}};
+  const TextureKind kind = DetectTextureKind(path);
+  // Textures keep the 24-bit rule: they are never a picture Qt reads.
+  if (kind == TextureKind::Mmp || kind == TextureKind::Dds || kind == TextureKind::Missing) return ReadBmpFile(path);
+  ReadOutcome ours;
+  if (kind == TextureKind::Bmp) {
+    ours = ReadBmpFile(path);
+    if (ours.Image->HasPixels()) return ours;
   }
-  return ReadBmpFile(path);
+  // A bitmap of 32, 16 or 8 bits is a picture like a PNG; our reader's refusal stands only
+  // when Qt cannot read it either.
+  QImageReader reader(Q(path));
+  reader.setDecideFormatFromContent(true);
+  if (const QImage read = reader.read(); !read.isNull()) return {FromQImage(read), {}, {}};
+  return kind == TextureKind::Bmp ? std::move(ours) : ReadBmpFile(path);
 }
 
 PictureKind PictureKindOf(const std::string& path) {

@@ -27,9 +27,11 @@ inline constexpr const char* kMsgNotAPicture = "Не удалось прочит
 // pixel laid on black by its opacity.
 ImageFileRead ReadImageFile(const std::string& path);
 
-// A frame file as insert takes it: a picture Qt reads (neither a bitmap nor a texture by its
-// content) converted as ReadImageFile does; anything else through the bitmap reader, whose
-// outcome (a refused image, the reason) comes back as it is.
+// A frame file, by the one rule every way in takes (insert, drops, the external edit's return,
+// kesmar-strip join): a 24-bit bitmap through our bitmap reader; any other picture Qt reads, a
+// bitmap of 32, 16 or 8 bits included, converted as ReadImageFile does. A texture by content
+// (.dds, .mmp), or a file neither reads, comes back as the bitmap reader gives it: a refused
+// image keeping the header fields read, and the reader's message.
 ReadOutcome ReadFramePicture(const std::string& path);
 
 // Kind of picture file a name asks for, by its extension in any case: .png, .gif, else bitmap.
