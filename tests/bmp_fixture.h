@@ -66,11 +66,11 @@ struct Fixture {
 };
 
 // The reader's three texts, as the user must see them.
-inline const std::string kSignatureFirst = "Файл не является точечным рисунком:\r\n";
+inline const std::string kSignatureFirst = "Файл не является точечным рисунком:\n";
 inline const std::string kSignatureSecond =
-    "\r\nПервые 2 байта должны быть равны \"BM\", а остальное я не проверял и не думаю проверять...";
-inline const std::string k24BitFirst = "Файл не является 24-битным точечным рисунком:\r\n";
-inline const std::string k24BitSecond = "\r\nКласс поддерживает только 24-битные точечные рисунки!";
+    "\nПервые 2 байта должны быть равны \"BM\", а остальное я не проверял и не думаю проверять...";
+inline const std::string k24BitFirst = "Файл не является 24-битным точечным рисунком:\n";
+inline const std::string k24BitSecond = "\nКласс поддерживает только 24-битные точечные рисунки!";
 inline const std::string kCompressed = "Обнаружено сжатие. Сжатие не поддерживается!";
 
 // Reads as a front end does, showing the reader's reason: the image and what the user saw.

@@ -233,7 +233,7 @@ TEST_P(CursorRefusals, NameTheFileAndTheFault) {
   const Refusal& c = GetParam();
   const CursorReadOutcome read = DecodeDesktopCursor(c.file, "bad.cur");
   EXPECT_FALSE(read.Cursor);
-  EXPECT_TRUE(read.Reason.starts_with(std::string(kMsgBadCursor) + "bad.cur\r\n")) << read.Reason;
+  EXPECT_TRUE(read.Reason.starts_with(std::string(kMsgBadCursor) + "bad.cur\n")) << read.Reason;
   EXPECT_NE(read.Reason.find(c.says), std::string::npos) << read.Reason;
 }
 

@@ -144,7 +144,7 @@ TEST_F(CursorCommandsTest, ExportWritesEveryKindAndLeavesTheCursorAlone) {
     choices_.Choose(c.choice);
     w->mnuExportCursor->Click();
     ASSERT_FALSE(messages_.Messages().empty());
-    EXPECT_EQ(messages_.Messages().back(), "Курсор записан:\r\n" + Path(c.name));
+    EXPECT_EQ(messages_.Messages().back(), "Курсор записан:\n" + Path(c.name));
     const CursorReadOutcome read = ReadDesktopCursor(Path(c.name));
     ASSERT_TRUE(read.Cursor) << read.Reason;
     EXPECT_EQ(read.Cursor->Steps.size(), c.frames) << c.name;

@@ -220,8 +220,8 @@ TEST_F(FilesTest, DroppedFilesOpenOrGoInWhereTheyAreDropped) {
        {50, 51, 52, 7, 8},
        5,
        "walk",
-       {skipped + "\r\n" + shown(junk) + "\r\n" + shown(wide) +
-        "\r\nОткрыть можно одну текстуру за раз; не открыты:\r\n" + shown(run)}},
+       {skipped + "\n" + shown(junk) + "\n" + shown(wide) + "\nОткрыть можно одну текстуру за раз; не открыты:\n" +
+        shown(run)}},
       {"only misfits",
        true,
        1,
@@ -229,7 +229,7 @@ TEST_F(FilesTest, DroppedFilesOpenOrGoInWhereTheyAreDropped) {
        {1, 2, 3, 4},
        2,
        "cursor_attack",
-       {skipped + "\r\n" + shown(junk) + "\r\n" + shown(wide)}},
+       {skipped + "\n" + shown(junk) + "\n" + shown(wide)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -390,7 +390,7 @@ TEST_F(FilesTest, SheetsAndAnimationsExportAsImageMagickReadsThem) {
     choices_.Choose(c.choice);
     messages_.Clear();
     w->mnuExportSheet->Click();
-    EXPECT_EQ(messages_.Messages(), std::vector<std::string>{"Лист кадров записан:\r\n" + Path(c.name)});
+    EXPECT_EQ(messages_.Messages(), std::vector<std::string>{"Лист кадров записан:\n" + Path(c.name)});
     for (int k = 0; k < 3; ++k) {
       const QString crop = c.vertical ? QString("32x32+0+%1").arg(32 * k) : QString("32x32+%1+0").arg(32 * k);
       const auto rgb = test::RunProgram(
@@ -474,7 +474,7 @@ TEST_F(WatchedEditTest, ASavedFileReplacesItsFrameWhereverItIs) {
   w->mnuEdit->Click();
   ASSERT_TRUE(StatusBecomes("Кадр 2 заменён рисунком из Temp.bmp"));
   EXPECT_EQ(FrameNumbers(), (std::vector<int>{1, 70, 3, 4}));
-  EXPECT_EQ(messages_.Messages().back().substr(messages_.Messages().back().rfind("\r\n") + 2),
+  EXPECT_EQ(messages_.Messages().back().substr(messages_.Messages().back().rfind("\n") + 1),
             "Кадр заменится сам, когда файл будет сохранён.");
 
   // Saved again after the frame has moved: it is found at its new place. The save is a new
@@ -496,7 +496,7 @@ TEST_F(WatchedEditTest, ASavedFileReplacesItsFrameWhereverItIs) {
   w->mnuEdit->Click();
   EXPECT_EQ(questions_.Questions(), std::vector<std::string>{"Кадр в файле «" + Temp(1) +
                                                              "» изменён после передачи в редактор и ещё не "
-                                                             "вставлен обратно.\r\nЗаменить его текущим кадром?"});
+                                                             "вставлен обратно.\nЗаменить его текущим кадром?"});
   EXPECT_EQ(Bytes(Temp(1)), wide);
   PaintProgramThat("garbage");
   questions_.Answer(TAnswer::Yes);

@@ -35,7 +35,7 @@ QColor ColourOf(PixelColor c) { return QColor(c.R, c.G, c.B); }
 }
 
 std::string StatusFor(int p, int n) {
-  return "Текущий кадр: " + std::to_string(p) + "\r\nВсего кадров: " + std::to_string(n);
+  return "Текущий кадр: " + std::to_string(p) + "\nВсего кадров: " + std::to_string(n);
 }
 
 struct BandCase {

@@ -157,7 +157,7 @@ TEST_F(EditingTest, MovingRightAfterStart) {
   Click(w->btnRight);
   EXPECT_EQ(w->Track->Position(), 1);
   EXPECT_EQ(changes_, 1);
-  EXPECT_EQ(w->CurCadr->Caption(), "Текущий кадр: 1\r\nВсего кадров: 0");
+  EXPECT_EQ(w->CurCadr->Caption(), "Текущий кадр: 1\nВсего кадров: 0");
   EXPECT_EQ(w->Cursor().Frames().Count(), 0);
 }
 
@@ -169,7 +169,7 @@ TEST_F(EditingTest, FilesGoInAfterTheCurrentFrameInTheDialogsOrder) {
   EXPECT_EQ(FrameNumbers(), (std::vector<int>{1, 2, 10, 11, 3}));
   EXPECT_EQ(w->Track->Position(), 4);
   EXPECT_EQ(w->Track->Max(), 5);
-  EXPECT_EQ(w->CurCadr->Caption(), "Текущий кадр: 4\r\nВсего кадров: 5");
+  EXPECT_EQ(w->CurCadr->Caption(), "Текущий кадр: 4\nВсего кадров: 5");
   ASSERT_EQ(dialogs_.Requests().size(), 1u);
   EXPECT_EQ(dialogs_.Requests()[0].DialogName, "OpenFrame");
   EXPECT_EQ(dialogs_.Requests()[0].Filter, kFrameFilter);
@@ -214,7 +214,7 @@ TEST_F(EditingTest, InsertingIntoAnEmptyList) {
     EXPECT_EQ(w->Track->Max(), 1);
     EXPECT_EQ(w->Track->Position(), 1);
     EXPECT_EQ(changes_, c.changes);
-    EXPECT_EQ(w->CurCadr->Caption(), "Текущий кадр: 1\r\nВсего кадров: 1");
+    EXPECT_EQ(w->CurCadr->Caption(), "Текущий кадр: 1\nВсего кадров: 1");
   }
 }
 
@@ -249,8 +249,7 @@ TEST_F(EditingTest, FilesOfOtherSizesAndContentsAreSkipped) {
     // Between two good files, so that the others are seen to go on.
     dialogs_.ChooseMany({FrameFile(20), path, FrameFile(21)});
     Click(w->btnAdd);
-    EXPECT_EQ(messages_.Messages(),
-              std::vector<std::string>{std::string(kNotInserted) + "\r\n" + path + ": " + c.cause});
+    EXPECT_EQ(messages_.Messages(), std::vector<std::string>{std::string(kNotInserted) + "\n" + path + ": " + c.cause});
     EXPECT_EQ(FrameNumbers(), (std::vector<int>{1, 20, 21, 2}));
     EXPECT_EQ(w->Track->Position(), 3);
     EXPECT_EQ(w->Cursor().UndoCount(), 1u);  // both good files in one step
@@ -271,7 +270,7 @@ TEST_F(EditingTest, ARefusedFileAloneInsertsNothing) {
   const std::string wide = MagickBitmap("wide.bmp", 64, 32);
   dialogs_.Choose(wide);
   Click(w->btnAdd);
-  EXPECT_EQ(messages_.Messages(), std::vector<std::string>{std::string(kNotInserted) + "\r\n" + wide + ": 64x32"});
+  EXPECT_EQ(messages_.Messages(), std::vector<std::string>{std::string(kNotInserted) + "\n" + wide + ": 64x32"});
   EXPECT_EQ(FrameNumbers(), (std::vector<int>{1, 2}));
 }
 
@@ -317,7 +316,7 @@ TEST_F(EditingTest, DeleteTable) {
     EXPECT_EQ(w->Track->Position(), c.position);
     EXPECT_EQ(changes_, c.changes);
     EXPECT_EQ(w->CurCadr->Caption(),
-              "Текущий кадр: " + std::to_string(c.position) + "\r\nВсего кадров: " + std::to_string(c.after.size()));
+              "Текущий кадр: " + std::to_string(c.position) + "\nВсего кадров: " + std::to_string(c.after.size()));
     EXPECT_TRUE(messages_.Messages().empty());
   }
 }

@@ -1,5 +1,5 @@
 // Frames stay square and sharp on a high-density screen: run with QT_SCALE_FACTOR set
-// (ctest runs it at 1.25 and at 2). Every frame pixel covers the same whole number of
+// (ctest runs it at 1, 1.25 and 2). Every frame pixel covers the same whole number of
 // device pixels in the band, its outline and the preview, and the pointer finds the pixel
 // drawn under it.
 #define KESMAR_WITH_EDITOR
@@ -127,6 +127,45 @@ TEST_F(HighDensityTest, DragsAndDropsLandOnTheSlotUnderThePointer) {
     want.insert(want.begin() + d.after, 99);
     EXPECT_EQ(FrameNumbers(), want);
     EXPECT_EQ(w->Track->Position(), d.after + 1);
+  }
+}
+
+// One compositor decides the preview's pixels: a new frame that it writes straight into the
+// window's buffer shows what a whole rendering shows, at every zoom, with and without the
+// grid, the underlay and the pointer test.
+TEST_F(HighDensityTest, FramesWrittenIntoTheWindowAreTheCompositorsPixels) {
+  Load(2, 1);
+  w->mnuPreview->Click();
+  TPreview& p = *w->Preview;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(p.Form->Window()));
+  TMagnifier& view = *p.View;
+  auto pattern = [](int k) {
+    TPicture picture{32, 32, {}};
+    for (int y = 0; y < 32; ++y) {
+      for (int x = 0; x < 32; ++x) picture.Pixels.push_back(qRgb(x * 8 + k, y * 8, ((x ^ y) * 8 + 40 * k) & 0xFF));
+    }
+    return picture;
+  };
+  const bool whole = ratio == scale;  // where the window's buffer lies on whole device pixels
+  for (int zoom = kMinZoom; zoom <= kMaxZoom; ++zoom) {
+    for (int look = 0; look < 8; ++look) {
+      const bool grid = look & 1, underlay = look & 2, pointer = look & 4;
+      SCOPED_TRACE(testing::Message() << "zoom " << zoom << (grid ? ", grid" : "") << (underlay ? ", underlay" : "")
+                                      << (pointer ? ", pointer test" : ""));
+      view.SetZoom(zoom);
+      view.SetGrid(grid);
+      view.SetUnderlay(underlay ? pattern(7) : TPicture{});
+      view.SetPointerTest(pointer);
+      view.SetHotSpot(5, 9);
+      view.SetPicture(pattern(1));
+      QCoreApplication::processEvents();  // painted whole, through the cache
+      const int direct = view.DirectPaints();
+      view.SetPicture(pattern(2));  // a new frame of the same size: its area alone is painted at once
+      if (pointer) QCoreApplication::processEvents();  // the pointer test paints all again, later
+      if (whole && !pointer) EXPECT_EQ(view.DirectPaints(), direct + 1);
+      const QImage shown = test::OnScreen(view.Widget());
+      ASSERT_EQ(shown, view.Rendering());
+    }
   }
 }
 

@@ -34,7 +34,7 @@ using test::WindowTest;
 
 int CountLines(const std::string& text) {
   int lines = 1;
-  for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++lines;
+  for (std::size_t at = text.find("\n"); at != std::string::npos; at = text.find("\n", at + 1)) ++lines;
   return lines;
 }
 
@@ -258,7 +258,7 @@ TEST_F(WindowTest, DialogsHaveTheirFiltersOptionsAndTitles) {
 
 TEST_F(WindowTest, StartState) {
   EXPECT_EQ(w->CurName->Text(), "cursor_attack");
-  EXPECT_EQ(Status(w), "Текущий кадр: 0\r\nВсего кадров: 0");
+  EXPECT_EQ(Status(w), "Текущий кадр: 0\nВсего кадров: 0");
   EXPECT_EQ(w->Track->Min(), 0);
   EXPECT_EQ(w->Track->Max(), 1);
   EXPECT_EQ(w->Track->Position(), 0);
@@ -277,7 +277,7 @@ TEST_F(WindowTest, NewRightAfterStartOutlinesTheFirstSlot) {
   EXPECT_EQ(w->Track->Min(), 1);
   EXPECT_EQ(w->Track->Max(), 1);
   EXPECT_EQ(w->Track->Position(), 1);
-  EXPECT_EQ(Status(w), "Текущий кадр: 1\r\nВсего кадров: 0");
+  EXPECT_EQ(Status(w), "Текущий кадр: 1\nВсего кадров: 0");
   EXPECT_EQ(w->SelectedSlot(), 0);
   EXPECT_TRUE(OutlineOnlyAt(w, 0));
   EXPECT_EQ(w->MainImage->Pixel(16, 16), QColor(Qt::white));
@@ -297,7 +297,7 @@ TEST_F(WindowTest, NewWithTwentyFramesEmptiesAndPutsTheNameBack) {
   EXPECT_EQ(w->Track->Max(), 1);
   EXPECT_EQ(w->Track->Position(), 1);
   EXPECT_EQ(w->CurName->Text(), "cursor_attack");
-  EXPECT_EQ(Status(w), "Текущий кадр: 1\r\nВсего кадров: 0");
+  EXPECT_EQ(Status(w), "Текущий кадр: 1\nВсего кадров: 0");
   EXPECT_TRUE(OutlineOnlyAt(w, 0));
   EXPECT_EQ(w->MainImage->Pixel(48, 16), QColor(Qt::white));
 }
@@ -316,7 +316,7 @@ TEST_F(WindowTest, AboutAndTestShowTheirTextsAndChangeNothing) {
     EXPECT_EQ(w->Cursor().Frames().Count(), 3);
     EXPECT_EQ(w->Track->Position(), 2);
     EXPECT_EQ(w->CurName->Text(), "cursor_attack");
-    EXPECT_EQ(Status(w), "Текущий кадр: 2\r\nВсего кадров: 3");
+    EXPECT_EQ(Status(w), "Текущий кадр: 2\nВсего кадров: 3");
     EXPECT_TRUE(OutlineOnlyAt(w, 1));
   }
   MessageRecorder recorder;
@@ -370,7 +370,7 @@ TEST_F(WindowTest, CaptionsFitTheirControls) {
   // The labels size themselves: their text fits, and they stay inside the window, clear of
   // the band and the edit; the status label with the longest numbers it can show.
   Load(2, 1);
-  w->CurCadr->SetCaption("Текущий кадр: 2147483647\r\nВсего кадров: 2147483647");
+  w->CurCadr->SetCaption("Текущий кадр: 2147483647\nВсего кадров: 2147483647");
   for (TLabel* l : {w->CurCadr, &w->CurName->EditLabel()}) {
     QWidget* q = l->Widget();
     const QFontMetrics fm(q->font());

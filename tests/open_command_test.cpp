@@ -88,7 +88,7 @@ TEST_F(OpenTest, StripsOfEveryKindReplaceTheFrames) {
     EXPECT_EQ(w->Track->Max(), n);
     EXPECT_EQ(w->Track->Position(), 1);
     EXPECT_EQ(w->CurName->Text(), c.cursorName);
-    EXPECT_EQ(Status(), "Текущий кадр: 1\r\nВсего кадров: " + std::to_string(n));
+    EXPECT_EQ(Status(), "Текущий кадр: 1\nВсего кадров: " + std::to_string(n));
     EXPECT_EQ(w->SelectedSlot(), 0);
     EXPECT_EQ(w->MainImage->Pixel(0, 0), QColor(Qt::red));
     // Rows below the last whole frame are not dropped in silence.
@@ -108,7 +108,7 @@ TEST_F(OpenTest, NewFramesShowWhenPositionStaysOne) {
   const std::string path = MagickBitmap("three.bmp", 32, 96);
   OpenThroughShortcut(path);
   ASSERT_EQ(w->Cursor().Frames().Count(), 3);
-  EXPECT_EQ(Status(), "Текущий кадр: 1\r\nВсего кадров: 3");
+  EXPECT_EQ(Status(), "Текущий кадр: 1\nВсего кадров: 3");
   // Slot 1 shows frame 2: its pixel (5, 5) from the top is stored row 26.
   const PixelColor c = w->Cursor().Frames().Find(2)->GetPixel(5, 26);
   EXPECT_EQ(w->MainImage->Pixel(32 + 5, 5), QColor(c.R, c.G, c.B));
@@ -166,7 +166,7 @@ TEST_F(OpenTest, RefusedFilesLeaveTheEditorAsItWas) {
     } else {
       ASSERT_EQ(messages_.Messages().size(), 1u);
       const std::string& told = messages_.Messages()[0];
-      const std::string first = c.messages[0] + "\r\nКонвертер " + c.converter + " завершился";
+      const std::string first = c.messages[0] + "\nКонвертер " + c.converter + " завершился";
       EXPECT_EQ(told.substr(0, first.size()), first);
       EXPECT_GT(told.size(), first.size() + 10) << "how it failed follows";
     }
@@ -182,7 +182,7 @@ TEST_F(OpenTest, StripShorterThanOneFrameEmptiesTheEditor) {
   EXPECT_EQ(w->Track->Max(), 5);  // 0 is below Min: ignored
   EXPECT_EQ(w->Track->Position(), 1);
   EXPECT_EQ(w->CurName->Text(), "short");
-  EXPECT_EQ(Status(), "Текущий кадр: 1\r\nВсего кадров: 0");
+  EXPECT_EQ(Status(), "Текущий кадр: 1\nВсего кадров: 0");
   // White everywhere but on the outline of slot 0.
   for (int x = 2; x < 352; ++x) {
     if (x < 30 || x >= 32) {

@@ -28,11 +28,11 @@ using test::Picture;
 
 const std::string kNothingToSave = "Невозможно сохранить файл: нет ни одного кадра!";
 const std::string kFrameExported = "Кадр экспортирован!";
-const std::string kFrameNotExported = "Не удалось экспортировать кадр в файл:\r\n";
+const std::string kFrameNotExported = "Не удалось экспортировать кадр в файл:\n";
 const std::string kEditHint =
     "После редактирования в пэйнте, сохраните кадр (Ctrl+S) и удалите старый, внеся после него новый!"
-    "\r\n\r\nНу лень мне писать встроенный редактор %)"
-    "\r\nКадр заменится сам, когда файл будет сохранён.";
+    "\n\nНу лень мне писать встроенный редактор %)"
+    "\nКадр заменится сам, когда файл будет сохранён.";
 
 class OutputTest : public CommandTest {
  protected:
@@ -111,8 +111,8 @@ TEST_F(OutputTest, SavedCursorsReopenWithTheSameFrames) {
     if (c.produced[0] == '\0') {
       EXPECT_EQ(messages_.Messages(),
                 std::vector<std::string>{
-                    "Не удалось сохранить файл:\r\n" + Path(c.name) +
-                    "\r\nРасширение «.png» не поддерживается. Сохранить можно в файлы .mmp, .dds и .bmp."});
+                    "Не удалось сохранить файл:\n" + Path(c.name) +
+                    "\nРасширение «.png» не поддерживается. Сохранить можно в файлы .mmp, .dds и .bmp."});
       EXPECT_FALSE(Exists(Path(c.name)));
       continue;
     }
@@ -299,7 +299,7 @@ TEST_F(OutputTest, ExportAllNumbersTheFilesAfterTheConfirmedName) {
     WriteBytes(folder + c.stem + "002.bmp", "older");
     WriteBytes(folder + c.stem + "003.bmp", "old");
     const std::string question =
-        "Уже есть файлов с этими именами: 2, первый из них:\r\n" + folder + c.stem + "002.bmp\r\nЗаменить их?";
+        "Уже есть файлов с этими именами: 2, первый из них:\n" + folder + c.stem + "002.bmp\nЗаменить их?";
     questions_.Clear();
     questions_.Answer(TAnswer::No);
     dialogs_.Choose(folder + c.confirmed);
@@ -334,7 +334,7 @@ TEST_F(OutputTest, ExportAllCountsOnlyTheFilesWritten) {
   dialogs_.Choose(Path("walk.bmp"));
   w->mnuExportAll->Click();
   EXPECT_EQ(messages_.Messages(),
-            std::vector<std::string>{"Экспортировано 2 кадров %)\r\nНе удалось записать кадров: 1, первый из них:\r\n" +
+            std::vector<std::string>{"Экспортировано 2 кадров %)\nНе удалось записать кадров: 1, первый из них:\n" +
                                      Path("walk002.bmp")});
   EXPECT_EQ(Files(), (QStringList{"palette.bmp", "walk001.bmp", "walk003.bmp"}));
 }
@@ -504,8 +504,8 @@ TEST_F(EditTest, WithoutAPaintProgramTheMessageSaysWhereTheFrameIs) {
   w->mnuEdit->Click();
   const std::string temp = w->Edits().Folder() + "Temp.bmp";
   EXPECT_EQ(messages_.Messages(),
-            std::vector<std::string>{"Не удалось запустить программу рисования: xdg-open\r\nКадр записан в файл:\r\n" +
-                                     temp + "\r\nОткройте его сами: кадр заменится, когда файл будет сохранён."});
+            std::vector<std::string>{"Не удалось запустить программу рисования: xdg-open\nКадр записан в файл:\n" +
+                                     temp + "\nОткройте его сами: кадр заменится, когда файл будет сохранён."});
   EXPECT_EQ(test::DecodedByMagick(temp, 32, 32), frames[1]);
 }
 
@@ -616,7 +616,7 @@ TEST_F(EditTest, AFileNotHandedOutIsAskedAboutAndAFailedWriteStartsNoPaintProgra
     ::setrlimit(RLIMIT_FSIZE, &unlimited);
 #endif
     EXPECT_EQ(questions_.Questions(),
-              c.answer ? std::vector<std::string>{"Файл «" + temp + "» уже существует.\r\nЗаменить его?"}
+              c.answer ? std::vector<std::string>{"Файл «" + temp + "» уже существует.\nЗаменить его?"}
                        : std::vector<std::string>{});
     const bool started = c.reason.empty() && c.answer != TAnswer::No;
     if (started) {
@@ -626,8 +626,8 @@ TEST_F(EditTest, AFileNotHandedOutIsAskedAboutAndAFailedWriteStartsNoPaintProgra
     } else {
       EXPECT_EQ(messages_.Messages(),
                 c.reason.empty() ? std::vector<std::string>{}
-                                 : std::vector<std::string>{"Не удалось записать кадр для редактирования в файл:\r\n" +
-                                                            temp + "\r\n" + c.reason});
+                                 : std::vector<std::string>{"Не удалось записать кадр для редактирования в файл:\n" +
+                                                            temp + "\n" + c.reason});
       QTest::qWait(200);
       EXPECT_FALSE(QFile::exists(log)) << "a paint program was started";
       EXPECT_TRUE(w->Edits().Files().empty());

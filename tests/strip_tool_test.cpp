@@ -608,7 +608,7 @@ TEST_F(StripToolTest, JoinWithoutConvertersFailsAloud) {
     SCOPED_TRACE(target);
     messages_.clear();
     EXPECT_EQ(Run({"join", Path(target), Path("f.bmp")}), kExitFailed);
-    EXPECT_NE(messages_.find("Не удалось сохранить файл:\r\n" + Path(target)), std::string::npos) << messages_;
+    EXPECT_NE(messages_.find("Не удалось сохранить файл:\n" + Path(target)), std::string::npos) << messages_;
     EXPECT_NE(messages_.find("Не найдена программа-конвертер texconv.exe"), std::string::npos) << messages_;
     EXPECT_FALSE(QFile::exists(QString::fromStdString(Path(target))));
   }

@@ -380,8 +380,7 @@ TEST_F(AttackTest, FileSizeLimitFailsASaveOfTheEditorLayerWhichGoesOn) {
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
     EXPECT_FALSE(limited.Saved);
     // The file, then the cause.
-    EXPECT_EQ(limited.Text().rfind("Не удалось сохранить файл:\r\n" + user_ + target + "\r\n", 0), 0u)
-        << limited.Text();
+    EXPECT_EQ(limited.Text().rfind("Не удалось сохранить файл:\n" + user_ + target + "\n", 0), 0u) << limited.Text();
     EXPECT_NE(limited.Text().find("Превышен предел размера файла."), std::string::npos) << limited.Text();
     EXPECT_EQ(ReadAll(user_ + target), "old content");
     EXPECT_TRUE(Listing(tmp_).empty());

@@ -40,7 +40,7 @@ using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 using Snapshot = std::map<std::string, Bytes>;
 
-constexpr char kSaveFailed[] = "Не удалось сохранить файл:\r\n";
+constexpr char kSaveFailed[] = "Не удалось сохранить файл:\n";
 
 Bytes ReadBytes(const std::string& path) { return ReadFileBytes(path).value_or(Bytes{}); }
 
@@ -408,19 +408,19 @@ TEST_F(TextureTest, SaveRefusalNamesTheFileAndTheCauseBeforeAnyConverterRuns) {
       {"c.mmp", 512, "all", ""},
       {"c.DDS", 512, "all", ""},
       {"c.bmp", 100000, "none", ""},
-      {"c", 1, "all", "\r\nУ имени файла нет расширения." + known},
-      {"c.", 1, "all", "\r\nУ имени файла нет расширения." + known},
-      {"c.png", 1, "all", "\r\nРасширение «.png» не поддерживается." + known},
+      {"c", 1, "all", "\nУ имени файла нет расширения." + known},
+      {"c.", 1, "all", "\nУ имени файла нет расширения." + known},
+      {"c.png", 1, "all", "\nРасширение «.png» не поддерживается." + known},
       {"c.dds", 513, "all",
-       "\r\nВ файл .dds можно сохранить не больше 512 кадров (высота не больше 16384 "
+       "\nВ файл .dds можно сохранить не больше 512 кадров (высота не больше 16384 "
        "пикселей), а кадров 513. В файл .bmp можно сохранить сколько угодно кадров."},
       {"c.mmp", 600, "all",
-       "\r\nВ файл .mmp можно сохранить не больше 512 кадров (высота не больше 16384 "
+       "\nВ файл .mmp можно сохранить не больше 512 кадров (высота не больше 16384 "
        "пикселей), а кадров 600. В файл .bmp можно сохранить сколько угодно кадров."},
-      {"c.dds", 1, "no texconv", "\r\nНе найдена программа-конвертер texconv.exe в папке:\r\n" + tools_},
-      {"c.dds", 1, "no dll", "\r\nНе найдена программа-конвертер d3dref9.dll в папке:\r\n" + tools_},
+      {"c.dds", 1, "no texconv", "\nНе найдена программа-конвертер texconv.exe в папке:\n" + tools_},
+      {"c.dds", 1, "no dll", "\nНе найдена программа-конвертер d3dref9.dll в папке:\n" + tools_},
       {"c.dds", 1, "no MMPS", ""},
-      {"c.mmp", 1, "no MMPS", "\r\nНе найдена программа-конвертер MMPS.exe в папке:\r\n" + tools_},
+      {"c.mmp", 1, "no MMPS", "\nНе найдена программа-конвертер MMPS.exe в папке:\n" + tools_},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed + " " + c.tools);
@@ -598,7 +598,7 @@ TEST_F(TextureTest, ReaderMessagesPassThroughAndTheImageWithoutPixelsIsReturned)
   ASSERT_NE(converted, nullptr);
   EXPECT_FALSE(converted->HasPixels());
   ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_NE(messages_[0].find("Файл не является точечным рисунком:\r\n" + user_ + "c.bmp\r\n"), std::string::npos)
+  EXPECT_NE(messages_[0].find("Файл не является точечным рисунком:\n" + user_ + "c.bmp\n"), std::string::npos)
       << messages_[0];
 }
 
@@ -847,7 +847,7 @@ TEST_F(TextureTest, SaveFailuresOfConvertersSayWhatHappenedAndLeaveNothing) {
   };
   const Tools all = {"texconv.exe", "d3dref9.dll", "MMPS.exe"};
   const std::string missing = "Не найдена программа-конвертер ";
-  const std::string in = " в папке:\r\n" + tools_;
+  const std::string in = " в папке:\n" + tools_;
   // The fixture's time limit as the reason gives it (longer under wine).
   const std::string stopped = " не закончил работу за " + SecondsText(setup_.Timeout) + " с и был остановлен.";
   const Case cases[] = {
@@ -896,7 +896,7 @@ TEST_F(TextureTest, SaveFailuresOfConvertersSayWhatHappenedAndLeaveNothing) {
     EXPECT_FALSE(Save(user_ + c.target, *strip));
 
     EXPECT_EQ(Differences(before, TakeSnapshot(user_)), "");
-    EXPECT_EQ(messages_, std::vector<std::string>{kSaveFailed + user_ + c.target + "\r\n" + c.cause});
+    EXPECT_EQ(messages_, std::vector<std::string>{kSaveFailed + user_ + c.target + "\n" + c.cause});
     if (c.what.find("no ") == 0) {
       // Every program and file of the chain is looked for before the first one runs.
       EXPECT_EQ(Calls().size(), callsBefore) << "ran a converter before finding one missing";
@@ -1028,8 +1028,8 @@ TEST_F(TextureTest, TargetThatCannotBeWrittenIsNamedInTheMessage) {
   WriteText(user_ + "plain file", "not a folder");
   fs::create_directories(PathFromUtf8(user_ + "folder.dds"));
   fs::create_directories(PathFromUtf8(user_ + "folder.bmp"));
-  const std::string noFolder = "\r\nПапка не найдена.";
-  const std::string notAFile = "\r\nЭто не обычный файл (папка, канал, устройство или сокет), он не заменяется.";
+  const std::string noFolder = "\nПапка не найдена.";
+  const std::string notAFile = "\nЭто не обычный файл (папка, канал, устройство или сокет), он не заменяется.";
   struct Case {
     std::string typed, named, cause;  // the message names the file and says why
   };
@@ -1080,7 +1080,7 @@ TEST_F(TextureTest, ReadOnlyTargetFolderKeepsItsFiles) {
   for (const std::string name : {"c.bmp", "c.dds", "c.mmp"}) {
     EXPECT_FALSE(Save(locked + name, *MakeStrip(1)));
     // The file, then the cause: no rights, or a read-only file system.
-    EXPECT_EQ(messages_.back().rfind(kSaveFailed + locked + name + "\r\n", 0), 0u) << messages_.back();
+    EXPECT_EQ(messages_.back().rfind(kSaveFailed + locked + name + "\n", 0), 0u) << messages_.back();
   }
   EXPECT_EQ(Differences(before, TakeSnapshot(user_)), "");
   mount.reset();
@@ -1120,7 +1120,7 @@ TEST_F(RealConvertersTest, AConverterThatRefusesIsQuotedByItsLastLine) {
   // It names the user's file, not the copy it was given in a scratch folder that is gone by now.
   EXPECT_EQ(
       loaded.ConverterFailure.rfind(
-          "Конвертер texconv.exe завершился с кодом 1.\r\nЕго последнее сообщение: texconv.exe: " + source + ": ", 0),
+          "Конвертер texconv.exe завершился с кодом 1.\nЕго последнее сообщение: texconv.exe: " + source + ": ", 0),
       0u)
       << loaded.ConverterFailure;
   EXPECT_EQ(loaded.ConverterFailure.find("texture.dds"), std::string::npos) << loaded.ConverterFailure;

@@ -201,15 +201,15 @@ TEST_F(ToolkitTest, ImageMouseDownGivesButtonShiftAndPosition) {
   }
 }
 
-TEST_F(ToolkitTest, LabelBreaksAtCrLfAndFitsItsText) {
+TEST_F(ToolkitTest, LabelBreaksLinesAndFitsItsText) {
   TLabel& label = *sample_->Label;
-  label.SetCaption("Текущий кадр: 10000\r\nВсего кадров: 10000");
+  label.SetCaption("Текущий кадр: 10000\nВсего кадров: 10000");
   auto* q = static_cast<QLabel*>(label.Widget());
   EXPECT_EQ(q->text(), QString::fromUtf8("Текущий кадр: 10000\nВсего кадров: 10000"));
   const QFontMetrics fm(q->font());
   EXPECT_GE(label.Width(), fm.horizontalAdvance(QString::fromUtf8("Текущий кадр: 10000")));
   EXPECT_GE(label.Height(), 2 * fm.height());
-  EXPECT_EQ(label.Caption(), "Текущий кадр: 10000\r\nВсего кадров: 10000");
+  EXPECT_EQ(label.Caption(), "Текущий кадр: 10000\nВсего кадров: 10000");
 }
 
 // An exception out of a handler is shown and the loop goes on.

@@ -297,7 +297,7 @@ TEST_F(UnsavedWorkTest, OpenAndNewStartANewHistory) {
 
 // Saves that cannot be done say why, before any converter runs, and write nothing.
 TEST_F(UnsavedWorkTest, FailedSavesSaySoAndWriteNothing) {
-  const std::string head = "Не удалось сохранить файл:\r\n";
+  const std::string head = "Не удалось сохранить файл:\n";
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path("no tools"))));
   struct Case {
     const char* name;
@@ -330,10 +330,10 @@ TEST_F(UnsavedWorkTest, FailedSavesSaySoAndWriteNothing) {
     ASSERT_EQ(messages_.Messages().size(), 1u);
     const std::string& told = messages_.Messages()[0];
     if (c.reason.empty()) {
-      EXPECT_EQ(told, head + Path(c.file) + "\r\nНе найдена программа-конвертер texconv.exe в папке:\r\n" +
+      EXPECT_EQ(told, head + Path(c.file) + "\nНе найдена программа-конвертер texconv.exe в папке:\n" +
                           Path("no tools") + "/");
     } else {
-      EXPECT_EQ(told, head + Path(c.file) + "\r\n" + c.reason);
+      EXPECT_EQ(told, head + Path(c.file) + "\n" + c.reason);
     }
     EXPECT_FALSE(Exists(Path(c.file)));
     EXPECT_TRUE(w->Cursor().Modified());
@@ -359,7 +359,7 @@ TEST_F(UnsavedWorkTest, OverwriteQuestionNamesTheFileReallyReplaced) {
     messages_.Clear();
     dialogs_.Choose(Path("cur.DDS"));
     QTest::keyClick(w->Window(), Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(questions_.Questions(), std::vector<std::string>{"Файл «" + real + "» уже существует.\r\nЗаменить его?"});
+    EXPECT_EQ(questions_.Questions(), std::vector<std::string>{"Файл «" + real + "» уже существует.\nЗаменить его?"});
     // By its listed name: Windows' file names ignore case, so "cur.DDS" would find "cur.dds".
     const QFileInfo typed(QString::fromStdString(Path("cur.DDS")));
     EXPECT_FALSE(typed.dir().entryList(QDir::Files).contains(typed.fileName(), Qt::CaseSensitive));
@@ -398,7 +398,7 @@ TEST_F(UnsavedWorkTest, EditAsksBeforeReplacingAChangedTempFrame) {
   questions_.Answer(TAnswer::No);
   w->mnuEdit->Click();
   const std::string question = "Кадр в файле «" + temp +
-                               "» изменён после передачи в редактор и ещё не вставлен обратно.\r\n"
+                               "» изменён после передачи в редактор и ещё не вставлен обратно.\n"
                                "Заменить его текущим кадром?";
   EXPECT_EQ(questions_.Questions(), std::vector<std::string>{question});
   EXPECT_EQ(Bytes(temp), painted);
@@ -433,8 +433,8 @@ TEST_F(UnsavedWorkTest, FileSizeLimitGivesAnErrorAndKeepsTheFrames) {
   dialogs_.Choose(Path("big.bmp"));
   QTest::keyClick(w->Window(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
   setrlimit(RLIMIT_FSIZE, &old);
-  EXPECT_EQ(messages_.Messages(), std::vector<std::string>{"Не удалось сохранить файл:\r\n" + Path("big.bmp") +
-                                                           "\r\nПревышен предел размера файла."});
+  EXPECT_EQ(messages_.Messages(), std::vector<std::string>{"Не удалось сохранить файл:\n" + Path("big.bmp") +
+                                                           "\nПревышен предел размера файла."});
   EXPECT_FALSE(Exists(Path("big.bmp")));
   EXPECT_EQ(FrameNumbers(), frames);
   EXPECT_TRUE(w->Cursor().Modified());

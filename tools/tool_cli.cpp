@@ -62,7 +62,7 @@ bool CheckOutputFolder(const std::string& folder, std::string& reason) {
 }
 
 void PrintError(const std::string& program, const std::string& file, const std::string& reason) {
-  // The image layer's messages break lines with "\r\n"; here each break becomes one blank.
+  // The image layer's messages break lines; here each break becomes one blank.
   std::string line;
   for (const char c : program + ": " + file + ": " + reason) {
     if (c == '\n' && !line.empty() && line.back() == ' ') continue;

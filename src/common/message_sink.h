@@ -12,7 +12,7 @@ using MessageSink = std::function<void(const std::string& text)>;
 // Installs `sink` and returns the one it replaces; an empty sink drops messages.
 MessageSink SetMessageSink(MessageSink sink);
 
-// Passes `text` (UTF-8, "\r\n" for a line break) to the installed sink; returns when it does.
+// Passes `text` (UTF-8, "\n" for a line break) to the installed sink; returns when it does.
 void ShowMessage(const std::string& text);
 
 }  // namespace kesmar

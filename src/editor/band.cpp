@@ -19,7 +19,7 @@ void TKesmar::RefreshBand() {
   const CFrames& frames = cursor_.Frames();
   const std::int32_t p = cursor_.Position();
   const std::int32_t n = frames.Count();
-  CurCadr->SetCaption("Текущий кадр: " + std::to_string(p) + "\r\nВсего кадров: " + std::to_string(n));
+  CurCadr->SetCaption("Текущий кадр: " + std::to_string(p) + "\nВсего кадров: " + std::to_string(n));
   ClearBand();
 
   std::int32_t outline;

@@ -23,19 +23,19 @@ namespace kesmar {
 
 namespace {
 constexpr char kFrameExported[] = "Кадр экспортирован!";
-constexpr char kFrameNotExported[] = "Не удалось экспортировать кадр в файл:\r\n";
+constexpr char kFrameNotExported[] = "Не удалось экспортировать кадр в файл:\n";
 constexpr char kSomeNotExported[] = "Не удалось записать кадров: ";
-constexpr char kFirstNotExported[] = ", первый из них:\r\n";
+constexpr char kFirstNotExported[] = ", первый из них:\n";
 constexpr char kEditHint[] =
     "После редактирования в пэйнте, сохраните кадр (Ctrl+S) и удалите старый, внеся после него "
-    "новый!\r\n\r\nНу лень мне писать встроенный редактор %)\r\n"
+    "новый!\n\nНу лень мне писать встроенный редактор %)\n"
     "Кадр заменится сам, когда файл будет сохранён.";
 // Said instead of the hint when no paint program could be started.
 constexpr char kNoPaintProgram[] = "Не удалось запустить программу рисования: ";
-constexpr char kFrameWrittenTo[] = "\r\nКадр записан в файл:\r\n";
-constexpr char kOpenItYourself[] = "\r\nОткройте его сами: кадр заменится, когда файл будет сохранён.";
+constexpr char kFrameWrittenTo[] = "\nКадр записан в файл:\n";
+constexpr char kOpenItYourself[] = "\nОткройте его сами: кадр заменится, когда файл будет сохранён.";
 // Said when the frame could not be written for the paint program, which is then not started.
-constexpr char kFrameNotHandedOut[] = "Не удалось записать кадр для редактирования в файл:\r\n";
+constexpr char kFrameNotHandedOut[] = "Не удалось записать кадр для редактирования в файл:\n";
 constexpr char kNoPrivateFolder[] = "Не удалось создать личную папку для файлов редактирования.";
 }  // namespace
 
@@ -43,7 +43,7 @@ namespace {
 constexpr char kNotInserted[] = "Не вставлены файлы (кадр - это рисунок размером 32x32: битмап 24 бита, PNG и другие):";
 constexpr char kUnreadable[] = "не читается как рисунок";
 
-std::string ReplaceQuestion(const std::string& file) { return "Файл «" + file + "» уже существует.\r\nЗаменить его?"; }
+std::string ReplaceQuestion(const std::string& file) { return "Файл «" + file + "» уже существует.\nЗаменить его?"; }
 }  // namespace
 
 void TKesmar::mnuOpenClick(TComponent*) {
@@ -65,7 +65,7 @@ bool TKesmar::OpenTexture(const std::string& path) {
   if (!loaded.Decoded) {
     // Which converter failed, and how, on a line of its own.
     MessageBox(loaded.ConverterFailure.empty() ? std::string(kMsgLoadFailed)
-                                               : kMsgLoadFailed + ("\r\n" + loaded.ConverterFailure));
+                                               : kMsgLoadFailed + ("\n" + loaded.ConverterFailure));
     return false;
   }
   if (loaded.Width != kFrameSize) {
@@ -124,9 +124,9 @@ void TKesmar::btnAddClick(TComponent*) {
         MessageBox(read.Reason);
         return;
       }
-      skipped += "\r\n" + file + ": " + kUnreadable;
+      skipped += "\n" + file + ": " + kUnreadable;
     } else if (image->Width() != kFrameSize || image->Height() != kFrameSize) {
-      skipped += "\r\n" + file + ": " + std::to_string(image->Width()) + "x" + std::to_string(image->Height());
+      skipped += "\n" + file + ": " + std::to_string(image->Width()) + "x" + std::to_string(image->Height());
     } else {
       edits_->BroughtBack(file);  // a handed-out file inserted by hand
       images.push_back(std::move(image));
@@ -227,7 +227,7 @@ void TKesmar::mnuAddEmptyClick(TComponent*) {
 bool TKesmar::MayReplaceTempFrame(const std::string& path) {
   if (!edits_->ChangedUnseen(path)) return true;
   return AskQuestion("Кадр в файле «" + path +
-                         "» изменён после передачи в редактор и ещё не вставлен обратно.\r\n"
+                         "» изменён после передачи в редактор и ещё не вставлен обратно.\n"
                          "Заменить его текущим кадром?",
                      false) == TAnswer::Yes;
 }
@@ -254,7 +254,7 @@ void TKesmar::mnuEditClick(TComponent*) {
       written = edits_->HandOut(temp, id, bytes, true);
     }
     if (!written) {
-      MessageBox(kFrameNotHandedOut + temp + "\r\n" + written.Reason);
+      MessageBox(kFrameNotHandedOut + temp + "\n" + written.Reason);
       return;
     }
   }
@@ -295,7 +295,7 @@ void TKesmar::ExportFrames(std::int32_t first, std::int32_t last) {
     if (IsFile(name) && existing++ == 0) firstExisting = name;
   }
   if (existing > 0 && AskQuestion("Уже есть файлов с этими именами: " + std::to_string(existing) +
-                                      ", первый из них:\r\n" + firstExisting + "\r\nЗаменить их?",
+                                      ", первый из них:\n" + firstExisting + "\nЗаменить их?",
                                   false) != TAnswer::Yes) {
     return;
   }
@@ -337,7 +337,7 @@ void TKesmar::ExportFrames(std::int32_t first, std::int32_t last) {
     }
   }
   std::string text = "Экспортировано " + std::to_string(written) + " кадров %)";
-  if (failed > 0) text += "\r\n" + (kSomeNotExported + std::to_string(failed)) + kFirstNotExported + firstFailed;
+  if (failed > 0) text += "\n" + (kSomeNotExported + std::to_string(failed)) + kFirstNotExported + firstFailed;
   MessageBox(text);
 }
 

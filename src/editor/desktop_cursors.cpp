@@ -18,8 +18,8 @@
 namespace kesmar {
 
 namespace {
-constexpr char kCursorWritten[] = "Курсор записан:\r\n";
-constexpr char kCursorNotWritten[] = "Не удалось записать курсор:\r\n";
+constexpr char kCursorWritten[] = "Курсор записан:\n";
+constexpr char kCursorNotWritten[] = "Не удалось записать курсор:\n";
 constexpr char kCursorName[] = "Имя курсора должно кончаться на .ani или .cur; у X cursor расширения нет: ";
 
 std::string Joined(const std::vector<std::int32_t>& sizes) {
@@ -55,7 +55,7 @@ std::optional<std::vector<std::unique_ptr<CBitMap>>> TKesmar::ImportCursorFrames
     CursorDialog->Title = "Импорт курсора";
     CursorDialog->Text = "Курсор " + FileNamePart(path) + ": размеры " + Joined(sizes) + ", шагов анимации " +
                          std::to_string(cursor.Steps.size()) + "." +
-                         (scaled ? "\r\nРазмер " + std::to_string(size) + " будет сжат до 32x32." : std::string());
+                         (scaled ? "\nРазмер " + std::to_string(size) + " будет сжат до 32x32." : std::string());
     const std::string nearest = "ближайший пиксель", smooth = "среднее по площади";
     const std::string each = "кадр на шаг",
                       keep = "шаги с их длительностью при " + std::to_string(AnimationSpeed()) + " кадрах в секунду";
@@ -148,7 +148,7 @@ void TKesmar::mnuExportCursorClick(TComponent*) {
   // The cursor stays as it is: no file, mark or history step changes.
   const WriteOutcome written = WriteDesktopCursor(path, kind, frames, options, withDouble);
   MessageBox((written ? kCursorWritten : kCursorNotWritten) + path +
-             (written || written.Reason.empty() ? "" : "\r\n" + written.Reason));
+             (written || written.Reason.empty() ? "" : "\n" + written.Reason));
 }
 
 }  // namespace kesmar

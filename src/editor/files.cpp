@@ -26,8 +26,8 @@ constexpr int kPagingEdge = 10;   // pixels from the band's end where a drag pag
 constexpr int kPagingStep = 150;  // milliseconds between two pages
 
 constexpr char kNoCells[] = "В листе нет ни одной клетки 32x32: ";
-constexpr char kSheetWritten[] = "Лист кадров записан:\r\n";
-constexpr char kSheetNotWritten[] = "Не удалось записать лист кадров:\r\n";
+constexpr char kSheetWritten[] = "Лист кадров записан:\n";
+constexpr char kSheetNotWritten[] = "Не удалось записать лист кадров:\n";
 constexpr char kSkipped[] = "Пропущены файлы - не кадры 32x32 и не текстура:";
 constexpr char kMoreTextures[] = "Открыть можно одну текстуру за раз; не открыты:";
 
@@ -101,12 +101,12 @@ void TKesmar::DropFiles(const std::vector<std::string>& files, std::optional<std
   std::string text;
   if (!skipped.empty()) {
     text = kSkipped;
-    for (const std::string& file : skipped) text += "\r\n" + file;
+    for (const std::string& file : skipped) text += "\n" + file;
   }
   if (textures.size() > 1) {
-    if (!text.empty()) text += "\r\n";
+    if (!text.empty()) text += "\n";
     text += kMoreTextures;
-    for (std::size_t i = 1; i < textures.size(); ++i) text += "\r\n" + textures[i];
+    for (std::size_t i = 1; i < textures.size(); ++i) text += "\n" + textures[i];
   }
   if (!text.empty()) MessageBox(text);
 }
@@ -201,7 +201,7 @@ void TKesmar::mnuImportSheetClick(TComponent*) {
     return;
   }
   SheetDialog->Title = "Импорт листа кадров";
-  SheetDialog->Text = "Лист " + FileNamePart(path) + ", " + Size(sheet) + " пикселей.\r\nКак в нём лежат кадры 32x32?";
+  SheetDialog->Text = "Лист " + FileNamePart(path) + ", " + Size(sheet) + " пикселей.\nКак в нём лежат кадры 32x32?";
   SheetDialog->Choices = {
       WithCount("Вертикальная полоса, сверху вниз", SheetFrameCount(w, h, SheetLayout::Vertical)),
       WithCount("Горизонтальная полоса, слева направо", SheetFrameCount(w, h, SheetLayout::Horizontal)),

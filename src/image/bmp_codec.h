@@ -33,11 +33,11 @@ inline constexpr std::uint32_t kBmpPixelsPerMetre = 2834;
 
 // The reader's texts; the two joined messages put the file name between first and second.
 inline constexpr const char* kMsgCompressed = "Обнаружено сжатие. Сжатие не поддерживается!";
-inline constexpr const char* kMsgNot24First = "Файл не является 24-битным точечным рисунком:\r\n";
-inline constexpr const char* kMsgNot24Second = "\r\nКласс поддерживает только 24-битные точечные рисунки!";
-inline constexpr const char* kMsgNotBmpFirst = "Файл не является точечным рисунком:\r\n";
+inline constexpr const char* kMsgNot24First = "Файл не является 24-битным точечным рисунком:\n";
+inline constexpr const char* kMsgNot24Second = "\nКласс поддерживает только 24-битные точечные рисунки!";
+inline constexpr const char* kMsgNotBmpFirst = "Файл не является точечным рисунком:\n";
 inline constexpr const char* kMsgNotBmpSecond =
-    "\r\nПервые 2 байта должны быть равны \"BM\", а остальное я не проверял и не думаю проверять...";
+    "\nПервые 2 байта должны быть равны \"BM\", а остальное я не проверял и не думаю проверять...";
 
 // What reading a bitmap gave. A refused image keeps the header fields read before the refusal.
 struct ReadOutcome {

@@ -33,7 +33,7 @@ std::int64_t Overlap(std::int32_t s, std::int32_t d, std::int32_t n) {
 }  // namespace
 
 std::string CursorRefusal(const std::string& fileName, const std::string& what) {
-  return kMsgBadCursor + fileName + "\r\n" + what;
+  return kMsgBadCursor + fileName + "\n" + what;
 }
 
 CursorKind SniffCursorKind(std::span<const std::uint8_t> b) {

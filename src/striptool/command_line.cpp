@@ -147,7 +147,7 @@ void Print(Context& context, const std::string& text) {
 }
 
 int UsageError(const std::string& problem) {
-  ShowMessage("kesmar-strip: " + problem + "\r\n" + kMsgSeeHelp);
+  ShowMessage("kesmar-strip: " + problem + "\n" + kMsgSeeHelp);
   return kExitUsage;
 }
 

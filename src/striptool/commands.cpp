@@ -57,7 +57,7 @@ bool SaveTelling(const std::string& output, const CBitMap& image, const Converte
 // The cause of a failed open on a line of its own, or "".
 std::string Why(const std::string& converterFailure, const std::string& detail) {
   const std::string& why = converterFailure.empty() ? detail : converterFailure;
-  return why.empty() ? "" : "\r\n" + why;
+  return why.empty() ? "" : "\n" + why;
 }
 
 // The converters report to a progress line named after the file they work on.
@@ -142,7 +142,7 @@ int RunSplit(const SplitOptions& options, Context& context) {
   std::string clashes;
   for (std::int32_t i = 1; i <= count; ++i) {
     names.push_back(JoinPath(options.OutDir, FrameFileName(base, i)));
-    if (!options.Force && Exists(names.back())) clashes += "\r\n" + names.back();
+    if (!options.Force && Exists(names.back())) clashes += "\n" + names.back();
   }
   if (!clashes.empty()) {
     ShowMessage(kMsgClashes + clashes);
@@ -174,7 +174,7 @@ int RunSplit(const SplitOptions& options, Context& context) {
         removed += RemoveFile(names[i]) ? 1 : 0;
     }
     BreakProgressLine();
-    ShowMessage(kMsgWriteFailed + names[saved.FailedAt] + "\r\n" + saved.Failure.Reason + "\r\n" + kMsgSplitUndone +
+    ShowMessage(kMsgWriteFailed + names[saved.FailedAt] + "\n" + saved.Failure.Reason + "\n" + kMsgSplitUndone +
                 std::to_string(removed) + (replaced ? kMsgSplitReplaced : ""));
     return kExitFailed;
   }

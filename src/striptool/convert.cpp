@@ -57,7 +57,7 @@ Loaded LoadTextureFrames(const std::string& path, Context& context) {
   if (!loaded.Reason.empty()) ShowMessage(loaded.Reason);
   if (!loaded.Read) {
     const std::string& why = loaded.ConverterFailure.empty() ? loaded.Detail : loaded.ConverterFailure;
-    ShowMessage(path + ": " + kMsgLoadFailed + (why.empty() ? "" : "\r\n" + why));
+    ShowMessage(path + ": " + kMsgLoadFailed + (why.empty() ? "" : "\n" + why));
     return out;
   }
   if (loaded.Width != kFrameSize) {
@@ -237,7 +237,7 @@ int RunConvert(const ConvertOptions& options, Context& context) {
     return kExitFailed;
   }
   if (!written) {
-    ShowMessage(kMsgWriteFailed + options.Output + (written.Reason.empty() ? "" : "\r\n" + written.Reason));
+    ShowMessage(kMsgWriteFailed + options.Output + (written.Reason.empty() ? "" : "\n" + written.Reason));
     return kExitFailed;
   }
   ShowMessage(kMsgConverted + options.Output + " (кадров: " + std::to_string(frames.size()) + ")");

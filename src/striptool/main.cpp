@@ -17,16 +17,10 @@
 
 namespace {
 
-// A message as one block of lines on standard error; "\r\n" is the sink's line break.
+// A message as one block of lines on standard error.
 void PrintToStandardError(const std::string& text) {
-  std::string out;
-  out.reserve(text.size() + 1);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    out += text[i];
-  }
   kesmar::strip::BreakProgressLine();
-  std::cerr << out << '\n' << std::flush;
+  std::cerr << text << '\n' << std::flush;
 }
 
 int Run(int argc, char* argv[], std::chrono::steady_clock::time_point start) {

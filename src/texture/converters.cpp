@@ -110,7 +110,7 @@ ConverterResult RunConverter(const std::string& program, const std::vector<std::
   ConverterResult result = WaitForOutput(converter, name, output, setup);
   if (!result && !result.Cancelled && !errors.empty()) {
     const std::string last = LastLine(errors);
-    if (!last.empty()) result.Reason += "\r\nЕго последнее сообщение: " + last;
+    if (!last.empty()) result.Reason += "\nЕго последнее сообщение: " + last;
     RemoveFile(errors);
   }
   return result;

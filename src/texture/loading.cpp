@@ -186,7 +186,7 @@ BitmapSource BitmapOf(const std::string& path, std::optional<ScratchFolder>& scr
   }
   if (!TexconvReady(setup)) {
     return Failure("Не найдена программа-конвертер " +
-                   std::string(IsFile(setup.ToolDir + kTexconv) ? kD3dRef : kTexconv) + " в папке:\r\n" +
+                   std::string(IsFile(setup.ToolDir + kTexconv) ? kD3dRef : kTexconv) + " в папке:\n" +
                    (setup.ToolDir.empty() ? std::string(".") : setup.ToolDir));
   }
   // texconv.exe has its say on a source whose header we cannot read; its output is then not used.

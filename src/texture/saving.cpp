@@ -20,7 +20,7 @@ namespace {
 
 constexpr std::int64_t kMaxSurfaceFrames = dds::kMaxSide / kFrameRows;
 constexpr char kKnownExtensions[] = "Сохранить можно в файлы .mmp, .dds и .bmp.";
-constexpr char kSaveFailed[] = "Не удалось сохранить файл:\r\n";
+constexpr char kSaveFailed[] = "Не удалось сохранить файл:\n";
 
 // Checks the A8R8G8B8 surface texconv.exe made of a `width` x `height` bitmap.
 ConverterResult CheckSurface(const std::string& path, std::uint32_t width, std::uint32_t height) {
@@ -99,7 +99,7 @@ std::string FileWrittenBySave(const std::string& path) {
 }
 
 std::string SaveRefusal(const std::string& path, std::int64_t frameCount, const ConverterSetup& setup) {
-  const std::string head = kSaveFailed + path + "\r\n";
+  const std::string head = kSaveFailed + path + "\n";
   const TextureKind target = TargetKindOf(path);
   if (target == TextureKind::Unknown) {
     const std::string name = FileNamePart(path);
@@ -120,7 +120,7 @@ std::string SaveRefusal(const std::string& path, std::int64_t frameCount, const 
   if (target == TextureKind::Mmp) needed.push_back(kMmps);
   for (const char* tool : needed) {
     if (!IsFile(setup.ToolDir + tool)) {
-      return head + "Не найдена программа-конвертер " + tool + " в папке:\r\n" +
+      return head + "Не найдена программа-конвертер " + tool + " в папке:\n" +
              (setup.ToolDir.empty() ? std::string(".") : setup.ToolDir);
     }
   }
@@ -136,7 +136,7 @@ SaveOutcome SaveTexture(const std::string& path, const CBitMap& image, const Con
     const WriteOutcome written = SaveBmpFile(path, image, mode);
     outcome.Saved = written.Ok;
     outcome.Existed = written.Existed;
-    if (!outcome.Saved) outcome.Reason = kSaveFailed + path + (written.Reason.empty() ? "" : "\r\n" + written.Reason);
+    if (!outcome.Saved) outcome.Reason = kSaveFailed + path + (written.Reason.empty() ? "" : "\n" + written.Reason);
     return outcome;
   }
   if (!image.HasPixels()) {
@@ -151,7 +151,7 @@ SaveOutcome SaveTexture(const std::string& path, const CBitMap& image, const Con
   outcome.Saved = placed.Ok;
   outcome.Existed = existed;
   if (!placed.Ok && !placed.Cancelled)
-    outcome.Reason = kSaveFailed + outcome.File + (placed.Reason.empty() ? "" : "\r\n" + placed.Reason);
+    outcome.Reason = kSaveFailed + outcome.File + (placed.Reason.empty() ? "" : "\n" + placed.Reason);
   return outcome;
 }
 

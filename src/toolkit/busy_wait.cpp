@@ -82,7 +82,7 @@ class TBusyWait::State : public QObject {
  private:
   void ShowDialog() {
     ownerWasActive_ = owner_.Window()->isActiveWindow();
-    dialog_ = new QProgressDialog(LinesToQt(kBusyText), ToQt(kBusyCancel), 0, 0, owner_.Window());
+    dialog_ = new QProgressDialog(ToQt(kBusyText), ToQt(kBusyCancel), 0, 0, owner_.Window());
     dialog_->setWindowTitle(QApplication::applicationDisplayName());
     dialog_->setWindowModality(Qt::ApplicationModal);
     dialog_->setAutoClose(false);

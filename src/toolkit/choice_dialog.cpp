@@ -39,7 +39,7 @@ bool TChoiceDialog::Execute() {
   dialog.setWindowTitle(ToQt(Title));
   auto* layout = new QVBoxLayout(&dialog);
   if (!Text.empty()) {
-    auto* text = new QLabel(LinesToQt(Text));
+    auto* text = new QLabel(ToQt(Text));
     text->setTextFormat(Qt::PlainText);
     layout->addWidget(text);
   }

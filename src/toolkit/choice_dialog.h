@@ -19,7 +19,7 @@ class TChoiceDialog : public TComponent {
   TChoiceDialog(QWidget* parent, std::string name);
 
   std::string Title;
-  std::string Text;                  // above the choices; "\r\n" breaks lines
+  std::string Text;                  // above the choices; "\n" breaks lines
   std::vector<std::string> Choices;  // captions of the radio buttons
   int Choice = 0;                    // the one chosen: the default before Execute, the answer after
   std::string NumberCaption;         // empty: no number is asked for

@@ -129,10 +129,10 @@ TLabel::TLabel(QWidget* parent, std::string name)
 }
 
 void TLabel::SetCaption(const std::string& caption) {
-  caption_ = caption;
-  label_->setText(LinesToQt(caption));
+  label_->setText(ToQt(caption));
   label_->resize(label_->sizeHint());
 }
+std::string TLabel::Caption() const { return FromQt(label_->text()); }
 
 // --- TLabeledEdit
 

@@ -113,17 +113,15 @@ class TButton : public TControl {
   QPushButton* button_;
 };
 
-// Static text; "\r\n" in the caption is a line break; the label fits its text.
+// Static text; "\n" in the caption is a line break; the label fits its text.
 class TLabel : public TControl {
  public:
   TLabel(QWidget* parent, std::string name);
   void SetCaption(const std::string& caption);
-  // The caption as it was set, line breaks as "\r\n".
-  const std::string& Caption() const { return caption_; }
+  std::string Caption() const;
 
  private:
   QLabel* label_;
-  std::string caption_;
 };
 
 // A one-line edit with its own label standing 3 pixels above it.

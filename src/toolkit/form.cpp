@@ -135,7 +135,7 @@ void TForm::SetIcon(const std::vector<QImage>& sizes) {
 void TForm::ShowStatus(const std::string& text) {
   QStatusBar* bar = window_->statusBar();
   bar->setSizeGripEnabled(false);  // the window keeps its size
-  bar->showMessage(LinesToQt(text));
+  bar->showMessage(ToQt(text));
 }
 std::string TForm::StatusText() const {
   const QStatusBar* bar = window_->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly);

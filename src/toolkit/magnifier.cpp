@@ -133,12 +133,10 @@ class TMagnifier::View : public QWidget {
  protected:
   void paintEvent(QPaintEvent* e) override {
     QPainter painter(this);
-    // A new frame alone: Qt repeats its pixels straight onto the screen, one pass instead
-    // of rendering and copying. It gives the same pixels where the ratio and the zoom are
-    // whole and nothing is drawn over the frame.
+    // A new frame alone: the compositor writes its area straight into the window's buffer,
+    // one pass instead of composing into the cache and copying. The cache stays stale.
     if (pictureStale_ && !stale_ && cached_.size() == DeviceSize() && PictureRect().contains(e->rect()) &&
-        owner_->PlainPicture()) {
-      if (!owner_->ScaleOnto(painter, e->rect())) painter.drawImage(PictureRect(), owner_->Composed());
+        owner_->ComposeOnto(painter, e->rect())) {
       return;
     }
     painter.drawImage(0, 0, Cached());
@@ -306,35 +304,9 @@ void TMagnifier::UpdatePointer() {
   view_->setCursor(QCursor(QPixmap::fromImage(ImageOf(picture_)), x, y));
 }
 
-bool TMagnifier::PlainPicture() const {
-  const double ratio = view_->devicePixelRatioF();
-  if (Empty(picture_) || pointerTest_ || (grid_ && Cell() >= kFinestGrid) || ratio != WholeScale(ratio)) return false;
-  const bool underlay = !Empty(underlay_);
-  if (underlay && (underlay_.Width != picture_.Width || underlay_.Height != picture_.Height)) return false;
-  for (std::size_t i = 0; i < picture_.Pixels.size(); ++i) {
-    if ((picture_.Pixels[i] >> 24) != 0xFF || (underlay && (underlay_.Pixels[i] >> 24) != 0xFF)) return false;
-  }
-  return true;
-}
-
-QImage TMagnifier::Composed() const {
-  QImage out(picture_.Width, picture_.Height, QImage::Format_RGB32);
-  const bool underlay = !Empty(underlay_);
-  for (int y = 0; y < picture_.Height; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
-    const std::size_t at = std::size_t(y) * picture_.Width;
-    for (int x = 0; x < picture_.Width; ++x) {
-      row[x] =
-          underlay ? Mix(picture_.Pixels[at + x], underlay_.Pixels[at + x], kUnderlayWeight) : picture_.Pixels[at + x];
-    }
-  }
-  return out;
-}
-
-// Where the painter draws straight into a 32-bit image at a whole scale (the window's own
-// buffer), the picture's rows are written there, each cell's first row once and copied down:
-// one pass over the pixels instead of Qt's per-pixel scaling.
-bool TMagnifier::ScaleOnto(QPainter& painter, const QRect& area) const {
+// Where the painter draws straight into a 32-bit image (the window's own buffer) with the
+// control's device pixels on whole pixels of it, the compositor writes `area` there.
+bool TMagnifier::ComposeOnto(QPainter& painter, const QRect& area) const {
   // The engine's device, not the painter's: a widget paints into its window's buffer.
   QPaintDevice* device = painter.paintEngine() != nullptr ? painter.paintEngine()->paintDevice() : nullptr;
   if (device == nullptr || device->devType() != QInternal::Image) return false;
@@ -347,37 +319,21 @@ bool TMagnifier::ScaleOnto(QPainter& painter, const QRect& area) const {
       t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy())) {
     return false;
   }
-  const int cell = Cell();
-  const int originX = int(t.dx()) + PictureLeft(), originY = int(t.dy()) + PictureTop();
-  // The area to write, in the image's pixels: the paint's area within the picture and the image.
-  const QRect picture(originX, originY, picture_.Width * cell, picture_.Height * cell);
-  const QRect target = t.mapRect(QRectF(area)).toAlignedRect().intersected(picture).intersected(image.rect());
-  if (target.isEmpty()) return true;
-  const bool underlay = !Empty(underlay_);
-  std::uint32_t* previous = nullptr;
-  int previousRow = -1;
-  for (int y = target.top(); y <= target.bottom(); ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y)) + target.left();
-    const int py = (y - originY) / cell;
-    if (py == previousRow) {
-      StreamCopy(row, previous, target.width());
-      continue;
-    }
-    const std::size_t at = std::size_t(py) * picture_.Width;
-    for (int x = target.left(); x <= target.right();) {
-      const int px = (x - originX) / cell;
-      const int end = std::min(target.right() + 1, originX + (px + 1) * cell);
-      const std::uint32_t c = underlay ? Mix(picture_.Pixels[at + px], underlay_.Pixels[at + px], kUnderlayWeight)
-                                       : picture_.Pixels[at + px];
-      std::fill(row + (x - target.left()), row + (end - target.left()), c);
-      x = end;
-    }
-    previous = row;
-    previousRow = py;
-  }
-#if defined(__SSE2__)
-  _mm_sfence();  // the streamed rows are in memory before Qt hands the buffer on
-#endif
+  const QPoint offset(int(t.dx()), int(t.dy()));
+  QRectF logical(area);
+  if (painter.hasClipping()) logical = logical.intersected(painter.clipBoundingRect());
+  // The area in the control's device pixels, as a rendering covers it.
+  const QRect control =
+      QRectF(logical.x() * ratio, logical.y() * ratio, logical.width() * ratio, logical.height() * ratio)
+          .toAlignedRect()
+          .intersected(QRect(QPoint(), view_->DeviceSize()))
+          .intersected(image.rect().translated(-offset));
+  if (control.isEmpty()) return true;
+  const auto stride = image.bytesPerLine() / 4;
+  auto* first =
+      reinterpret_cast<std::uint32_t*>(image.scanLine(control.top() + offset.y())) + control.left() + offset.x();
+  Compose(first, stride, control);
+  ++directPaints_;
   return true;
 }
 
@@ -393,50 +349,58 @@ QImage TMagnifier::Rendering() const {
 }
 
 void TMagnifier::RenderInto(QImage& out) const {
-  const double ratio = view_->devicePixelRatioF();
   out.setDevicePixelRatio(1);  // painted in device pixels
-  const QSize size = out.size();
-  const int width = size.width();
+  Compose(reinterpret_cast<std::uint32_t*>(out.bits()), out.bytesPerLine() / 4, out.rect());
+  out.setDevicePixelRatio(view_->devicePixelRatioF());
+}
+
+void TMagnifier::Compose(std::uint32_t* first, qsizetype stride, const QRect& area) const {
+  const int scale = WholeScale(view_->devicePixelRatioF());
   const int cell = Cell(), left = PictureLeft(), top = PictureTop();
-  auto rowOf = [&](int y) { return reinterpret_cast<std::uint32_t*>(out.scanLine(y)); };
+  const int areaLeft = area.left(), areaRight = area.left() + area.width();
+  const int areaTop = area.top(), areaBottom = area.top() + area.height();
+  const std::size_t width = std::size_t(area.width());
+  auto rowOf = [&](int y) { return first + qsizetype(y - areaTop) * stride; };  // at column areaLeft
 
   // The background; the checkerboard's squares are lined up with the picture's corner.
-  const int square = kCheckSize * WholeScale(ratio);
+  const int square = kCheckSize * scale;
   auto floorDiv = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+  std::uint32_t plain = kOpaque;
+  if (background_ == TBackground::White) plain = 0xFFFFFFFFu;
+  if (background_ == TBackground::Colour) plain = kOpaque | colour_.rgb();
   std::vector<std::uint32_t> rows[2];
   for (int parity = 0; parity < 2; ++parity) {
-    rows[parity].resize(std::size_t(width));
-    for (int x = 0; x < width; ++x) {
-      std::uint32_t v = kOpaque;
-      if (background_ == TBackground::White) v = 0xFFFFFFFFu;
-      if (background_ == TBackground::Colour) {
-        v = kOpaque | colour_.rgb();
-      }
+    rows[parity].resize(width);
+    for (int x = areaLeft; x < areaRight; ++x) {
+      std::uint32_t v = plain;
       if (background_ == TBackground::Checkerboard) {
         v = ((floorDiv(x - left, square) + parity) & 1) == 0 ? kCheckLight : kCheckDark;
       }
-      rows[parity][std::size_t(x)] = v;
+      rows[parity][std::size_t(x - areaLeft)] = v;
     }
   }
+  auto backgroundOf = [&](int y) { return rows[floorDiv(y - top, square) & 1].data(); };
   // The background beside the picture; under it, the picture's rows below compose over it.
   const bool picture = !Empty(picture_);
-  const int fromX = picture ? std::clamp(left, 0, width) : width;
-  const int toX = picture ? std::clamp(left + picture_.Width * cell, fromX, width) : width;
+  const int fromX = picture ? std::clamp(left, areaLeft, areaRight) : areaRight;
+  const int toX = picture ? std::clamp(left + picture_.Width * cell, fromX, areaRight) : areaRight;
   const int fromY = picture ? top : 0, toY = picture ? top + picture_.Height * cell : 0;
-  for (int y = 0; y < size.height(); ++y) {
-    const std::uint32_t* background = rows[floorDiv(y - top, square) & 1].data();
+  for (int y = areaTop; y < areaBottom; ++y) {
+    const std::uint32_t* background = backgroundOf(y);
     if (y < fromY || y >= toY) {
-      std::memcpy(rowOf(y), background, std::size_t(width) * 4);
+      std::memcpy(rowOf(y), background, width * 4);
     } else {
-      std::memcpy(rowOf(y), background, std::size_t(fromX) * 4);
-      std::memcpy(rowOf(y) + toX, background + toX, std::size_t(width - toX) * 4);
+      std::memcpy(rowOf(y), background, std::size_t(fromX - areaLeft) * 4);
+      std::memcpy(rowOf(y) + (toX - areaLeft), background + (toX - areaLeft), std::size_t(areaRight - toX) * 4);
     }
   }
 
-  if (picture) {
+  if (picture && fromX < toX) {
     const bool underlay = !Empty(underlay_) && underlay_.Width == picture_.Width && underlay_.Height == picture_.Height;
     const bool grid = grid_ && cell >= kFinestGrid;
-    for (int py = 0; py < picture_.Height; ++py) {
+    const int firstRow = std::max(0, floorDiv(areaTop - top, cell));
+    const int lastRow = std::min(picture_.Height - 1, floorDiv(areaBottom - 1 - top, cell));
+    for (int py = firstRow; py <= lastRow; ++py) {
       const std::uint32_t* pixels = picture_.Pixels.data() + std::size_t(py) * picture_.Width;
       const std::uint32_t* under = underlay ? underlay_.Pixels.data() + std::size_t(py) * picture_.Width : nullptr;
       bool opaque = true;  // then the background does not show, and a cell's rows are alike
@@ -444,39 +408,60 @@ void TMagnifier::RenderInto(QImage& out) const {
         opaque = opaque && (pixels[px] >> 24) == 0xFF && (under == nullptr || (under[px] >> 24) == 0xFF);
       }
       const bool lineAbove = grid && py > 0;  // a grid line along the cell's first row
+      // The cell row's first row composed off the grid line, which the others copy. Copied from
+      // that row, not the one just above: a streamed row is no longer in the caches.
+      const std::uint32_t* model = nullptr;
       for (int dy = 0; dy < cell; ++dy) {
         const int y = top + py * cell + dy;
-        if (y < 0 || y >= size.height()) continue;
-        std::uint32_t* row = rowOf(y);
-        if (opaque && y > top + py * cell && !(lineAbove && dy == 1) && y - 1 >= 0 && fromX < toX) {
-          std::memcpy(row + fromX, rowOf(y - 1) + fromX, std::size_t(toX - fromX) * 4);
+        if (y < areaTop || y >= areaBottom) continue;
+        std::uint32_t* row = rowOf(y) - areaLeft;  // indexed by the control's columns
+        if (opaque && model != nullptr) {
+          StreamCopy(row + fromX, model + fromX, toX - fromX);
           continue;
         }
-        const std::uint32_t* background = rows[floorDiv(y - top, square) & 1].data();
-        for (int x = fromX; x < toX; ++x) {
-          const int px = (x - left) / cell;
-          std::uint32_t colour = Over(pixels[px], background[x]);
-          if (under != nullptr) colour = Mix(colour, Over(under[px], background[x]), kUnderlayWeight);
-          if ((lineAbove && dy == 0) || (grid && px > 0 && (x - left) % cell == 0)) colour = GridOf(colour);
-          row[x] = colour;
+        const std::uint32_t* background = backgroundOf(y) - areaLeft;
+        const bool lineHere = lineAbove && dy == 0;
+        if (!lineHere) model = row;
+        for (int px = (fromX - left) / cell, last = (toX - 1 - left) / cell; px <= last; ++px) {
+          const int cellLeft = left + px * cell;
+          const int from = std::max(fromX, cellLeft), to = std::min(toX, cellLeft + cell);
+          const bool lineLeft = grid && px > 0 && from == cellLeft;  // a grid line along the cell's first column
+          if ((pixels[px] >> 24) == 0xFF && (under == nullptr || (under[px] >> 24) == 0xFF)) {
+            // An opaque cell is one colour: computed once, not for each device pixel.
+            std::uint32_t colour = under != nullptr ? Mix(pixels[px], under[px], kUnderlayWeight) : pixels[px];
+            if (lineHere) colour = GridOf(colour);
+            std::fill(row + from, row + to, colour);
+            if (lineLeft && !lineHere) row[from] = GridOf(colour);
+            continue;
+          }
+          for (int x = from; x < to; ++x) {
+            std::uint32_t colour = Over(pixels[px], background[x]);
+            if (under != nullptr) colour = Mix(colour, Over(under[px], background[x]), kUnderlayWeight);
+            if (lineHere || (lineLeft && x == from)) colour = GridOf(colour);
+            row[x] = colour;
+          }
         }
       }
     }
   }
 
-  if (pointerTest_ && !Empty(picture_)) {
+  if (pointerTest_ && picture) {
     // The hot spot: a small white cross outlined in black over the middle of its pixel.
-    const int scale = WholeScale(ratio);
     const int hx = std::min(hotX_, picture_.Width - 1), hy = std::min(hotY_, picture_.Height - 1);
     const int cx = left + hx * cell + cell / 2, cy = top + hy * cell + cell / 2;
     const int arm = cell / 2 + 3 * scale;
-    QPainter painter(&out);
-    painter.fillRect(cx - arm - scale, cy - scale, 2 * arm + 3 * scale, 3 * scale, Qt::black);
-    painter.fillRect(cx - scale, cy - arm - scale, 3 * scale, 2 * arm + 3 * scale, Qt::black);
-    painter.fillRect(cx - arm, cy, 2 * arm + scale, scale, Qt::white);
-    painter.fillRect(cx, cy - arm, scale, 2 * arm + scale, Qt::white);
+    auto fill = [&](QRect r, std::uint32_t v) {
+      r = r.intersected(area);
+      for (int y = r.top(); y <= r.bottom(); ++y) std::fill_n(rowOf(y) + (r.left() - areaLeft), r.width(), v);
+    };
+    fill(QRect(cx - arm - scale, cy - scale, 2 * arm + 3 * scale, 3 * scale), kOpaque);
+    fill(QRect(cx - scale, cy - arm - scale, 3 * scale, 2 * arm + 3 * scale), kOpaque);
+    fill(QRect(cx - arm, cy, 2 * arm + scale, scale), 0xFFFFFFFFu);
+    fill(QRect(cx, cy - arm, scale, 2 * arm + scale), 0xFFFFFFFFu);
   }
-  out.setDevicePixelRatio(ratio);
+#if defined(__SSE2__)
+  _mm_sfence();  // the streamed rows are in memory before Qt hands the buffer on
+#endif
 }
 
 }  // namespace kesmar

@@ -91,6 +91,8 @@ class TMagnifier : public TControl {
   // While on, presses, moves (also with no button held) and releases go to the pointer events
   // below instead of the hot spot click, and the pointer is a cross.
   void SetDrawing(bool on);
+  // Paints the compositor wrote straight into the window's buffer (a new frame alone).
+  int DirectPaints() const { return directPaints_; }
 
   TZoomEvent OnZoom;
   TPixelEvent OnHotSpotClick;
@@ -103,17 +105,16 @@ class TMagnifier : public TControl {
  private:
   class View;
   void Changed();
-  // Paints the control into `out`, an RGB32 image of its size in device pixels.
+  // Composes the whole control into `out`, an RGB32 image of its size in device pixels.
   void RenderInto(QImage& out) const;
   void UpdatePointer();
   int Cell() const;  // device pixels per picture pixel
-  // True when Qt's own scaling of the picture gives exactly the rendering's pixels.
-  bool PlainPicture() const;
-  // The picture with its underlay mixed in, one pixel per picture pixel (PlainPicture only).
-  QImage Composed() const;
-  // Writes the plain picture's pixels within `area` (widget pixels) straight into the
-  // painter's image; false where the painter's device or transform does not allow it.
-  bool ScaleOnto(QPainter& painter, const QRect& area) const;
+  // The compositor, the one place that decides the control's pixels: writes the device pixels
+  // of `area` (of the control) from `first` on, `stride` values per row.
+  void Compose(std::uint32_t* first, qsizetype stride, const QRect& area) const;
+  // Composes `area` (widget pixels) straight into the painter's image; false where the
+  // painter's device or transform does not allow it.
+  bool ComposeOnto(QPainter& painter, const QRect& area) const;
 
   View* view_;
   TPicture picture_;
@@ -126,6 +127,7 @@ class TMagnifier : public TControl {
   bool pointerTest_ = false;
   int zoomLimit_ = kMaxZoom;
   bool drawing_ = false;
+  mutable int directPaints_ = 0;
 };
 
 }  // namespace kesmar

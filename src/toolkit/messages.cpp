@@ -10,7 +10,7 @@ namespace kesmar {
 
 namespace {
 void ShowBox(QMessageBox::Icon icon, const std::string& text) {
-  QMessageBox box(icon, QApplication::applicationDisplayName(), LinesToQt(text), QMessageBox::Ok,
+  QMessageBox box(icon, QApplication::applicationDisplayName(), ToQt(text), QMessageBox::Ok,
                   QApplication::activeWindow());
   box.exec();
 }
@@ -35,7 +35,7 @@ TAnswer AskQuestion(const std::string& text, bool withCancel) {
     if (script.next_ < script.answers_.size()) return script.answers_[script.next_++];
     return script.unscripted_;
   }
-  QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), LinesToQt(text), QMessageBox::NoButton,
+  QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), ToQt(text), QMessageBox::NoButton,
                   QApplication::activeWindow());
   QPushButton* yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
   QPushButton* no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);

@@ -9,7 +9,7 @@
 
 namespace kesmar {
 
-// Shows `text` through the message sink (UTF-8, "\r\n" for a line break).
+// Shows `text` through the message sink (UTF-8, "\n" for a line break).
 void MessageBox(const std::string& text);
 
 // Shows `text` in a modal box with a single OK button, titled with the application's title.
