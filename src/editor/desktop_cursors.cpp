@@ -88,7 +88,7 @@ bool TKesmar::OpenDesktopCursor(const std::string& path) {
   if (!frames) return false;
   CFrames list;
   list.Append(std::move(*frames));
-  edits_->ForgetAll();  // the new frames' ids start over
+  edits_->ForgetAll();   // the new frames' ids start over
   currentFile_.clear();  // no game texture: Save asks for one
   cursor_.Load(std::move(list), CurName->Fitted(PathWithoutExtension(FileNamePart(path))));
   RememberTexture(path);
