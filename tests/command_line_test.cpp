@@ -86,7 +86,8 @@ TEST_F(StartWithFile, TheFileIsOpenedAsOpenDoes) {
 TEST_F(StartWithFile, AFileThatCannotBeReadIsToldAndLeavesAnEmptyWindow) {
   w->OpenTexture(Path("missing.mmp"));
   EXPECT_EQ(w->Cursor().Frames().Count(), 0);
-  EXPECT_EQ(messages_.Messages(), std::vector<std::string>{test::kLoadFailed});
+  EXPECT_EQ(messages_.Messages(),
+            std::vector<std::string>{test::kLoadFailed + ("\r\n" + Path("missing.mmp")) + ": файла нет"});
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Files in and out: pictures as frames, sprite sheets, drops on the window and the band, the
 // band's drag of a frame, recent textures and the frame brought back from the paint program.
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,7 +63,7 @@ void TKesmar::DropFiles(const std::vector<std::string>& files, std::optional<std
   std::vector<std::unique_ptr<CBitMap>> frames;
   for (const std::string& file : files) {
     Dropped what = Dropped::Unfit;
-    std::unique_ptr<CBitMap> frame;
+    std::vector<std::unique_ptr<CBitMap>> frame;  // an animation's frames, else one
     const TextureKind kind = DetectTextureKind(file);
     if (kind == TextureKind::Mmp || kind == TextureKind::Dds) {
       what = Dropped::Texture;
@@ -71,19 +72,23 @@ void TKesmar::DropFiles(const std::vector<std::string>& files, std::optional<std
       ReadOutcome read = ReadBmpFile(file);
       if (read.Image->Width() == kFrameSize && read.Image->Height() == kFrameSize && read.Image->HasPixels()) {
         what = Dropped::Frame;
-        frame = std::move(read.Image);
+        frame.push_back(std::move(read.Image));
       } else if (read.Image->Width() == kFrameSize && read.Image->Height() > kFrameSize) {
         what = Dropped::Texture;
       }
     } else if (kind == TextureKind::Unknown) {
-      ImageFileRead read = ReadImageFile(file);
-      if (read.Image && read.Image->Width() == kFrameSize && read.Image->Height() == kFrameSize) {
+      ImageFilePictures read = ReadImagePictures(file);
+      const bool frames =
+          !read.Images.empty() && std::all_of(read.Images.begin(), read.Images.end(), [](const auto& i) {
+            return i->Width() == kFrameSize && i->Height() == kFrameSize;
+          });
+      if (frames) {
         what = Dropped::Frame;
-        frame = std::move(read.Image);
+        frame = std::move(read.Images);
       }
     }
     if (what == Dropped::Texture) textures.push_back(file);
-    if (what == Dropped::Frame) frames.push_back(std::move(frame));
+    if (what == Dropped::Frame) std::move(frame.begin(), frame.end(), std::back_inserter(frames));
     if (what == Dropped::Unfit) skipped.push_back(file);
   }
 
@@ -206,12 +211,16 @@ void TKesmar::mnuExportSheetClick(TComponent*) {
   SaveSheet->InitialDir = textureFolder_;
   if (!SaveSheet->Execute()) return;
   const std::string path = SaveSheet->FileName;
+  if (!IsSheetName(path)) {
+    MessageBox(kMsgSheetKind + path);
+    return;
+  }
   std::vector<const CBitMap*> frames;
   for (std::int32_t i = 1; i <= count; ++i) frames.push_back(cursor_.Frames().Find(i));
 
-  bool written = false;
+  WriteOutcome written;
   if (PictureKindOf(path) == PictureKind::Gif) {
-    written = WriteAnimatedGif(path, frames, AnimationSpeed()).Ok;
+    written = WriteAnimatedGif(path, frames, AnimationSpeed());
   } else {
     SheetDialog->Title = "Экспорт листа кадров";
     SheetDialog->Text = "Как положить " + std::to_string(count) + " кадров в " + FileNamePart(path) + "?";
@@ -222,9 +231,9 @@ void TKesmar::mnuExportSheetClick(TComponent*) {
     SheetDialog->NumberCaption.clear();
     if (!SheetDialog->Execute()) return;
     const SheetLayout layout = SheetDialog->Choice == 1 ? SheetLayout::Horizontal : SheetLayout::Vertical;
-    written = WriteImageFile(path, *BuildSheet(frames, layout)).Ok;
+    written = WriteImageFile(path, *BuildSheet(frames, layout));
   }
-  MessageBox((written ? kSheetWritten : kSheetNotWritten) + path);
+  MessageBox(written ? kSheetWritten + path : kSheetNotWritten + path + WhyNotWritten(written));
 }
 
 // --- Recent textures

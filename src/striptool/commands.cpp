@@ -1,5 +1,6 @@
 #include "striptool/commands.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -75,6 +76,19 @@ const char* KindName(TextureKind kind) {
   return "unknown";
 }
 
+// Tells why `path` cannot be read: missing, or what it is instead of a readable file.
+void TellUnreadable(const std::string& path) {
+  const std::string cause = UnreadableFileCause(path);
+  ShowMessage(cause.empty() || cause == kCauseMissing ? kMsgMissing + path : kMsgUnreadable + path + ": " + cause);
+}
+
+// A speed as the --fps option takes it: the shortest digits that read back as the same number.
+std::string FpsText(double fps) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.8g", fps);
+  return text;
+}
+
 // A name already taken, by a file or a folder.
 bool Exists(const std::string& path) { return IsFile(path) || IsFolder(path); }
 
@@ -112,7 +126,7 @@ ConverterSetup SetupWith(const Context& context, ConversionObserver& observer) {
 // A texture as Open takes it, or null after telling why; the reader has spoken first.
 std::unique_ptr<CBitMap> LoadStrip(const std::string& path, Context& context) {
   if (DetectTextureKind(path) == TextureKind::Missing) {
-    ShowMessage(kMsgMissing + path);
+    TellUnreadable(path);
     return nullptr;
   }
   ConversionProgress progress(path, context.ShowProgress, context.Start);
@@ -149,7 +163,7 @@ struct Parsed {
   std::vector<std::string> Positional;
   std::string OutDir;
   std::string Name;
-  std::string Layout, Fps, Frames;
+  std::optional<std::string> Layout, Fps, Frames;  // nullopt when not given
   bool HasOutDir = false;
   bool HasName = false;
   bool Force = false;
@@ -198,7 +212,7 @@ std::optional<int> Parse(const std::vector<std::string>& args, Parsed& out) {
     }
     if (sheets) {
       bool missing = false;
-      std::string* target = nullptr;
+      std::optional<std::string>* target = nullptr;
       std::optional<std::string> v = OptionValue(args, i, {"--layout"}, missing);
       if (v) target = &out.Layout;
       if (!v && args[0] == "sheet" && (v = OptionValue(args, i, {"--fps"}, missing))) target = &out.Fps;
@@ -229,7 +243,7 @@ int RunInfo(const std::vector<std::string>& textures, Context& context) {
     bool read = false;
     FramesOutcome header;
     if (kind == TextureKind::Missing) {
-      ShowMessage(kMsgMissing + path);
+      TellUnreadable(path);
     } else {
       ConversionProgress progress(path, context.ShowProgress, context.Start);
       header = LoadFrames(path, SetupWith(context, progress), false);
@@ -255,9 +269,12 @@ int RunInfo(const std::vector<std::string>& textures, Context& context) {
 int RunSplit(const SplitOptions& options, Context& context) {
   // The frames are cut while the texture is read; the strip is never held whole.
   std::vector<std::unique_ptr<CBitMap>> frames;
+  struct {
+    std::int32_t Height = 0, Rows = 0;
+  } leftover;
   {
     if (DetectTextureKind(options.Texture) == TextureKind::Missing) {
-      ShowMessage(kMsgMissing + options.Texture);
+      TellUnreadable(options.Texture);
       return kExitFailed;
     }
     ConversionProgress progress(options.Texture, context.ShowProgress, context.Start);
@@ -272,6 +289,7 @@ int RunSplit(const SplitOptions& options, Context& context) {
       return kExitFailed;
     }
     frames = std::move(loaded.Frames);
+    leftover = {loaded.Height, loaded.LeftoverRows};
   }
   if (frames.empty()) {
     ShowMessage(options.Texture + ": " + kMsgNoFrames);
@@ -323,6 +341,7 @@ int RunSplit(const SplitOptions& options, Context& context) {
   }
   BreakProgressLine();
   ShowMessage(kMsgExportedFirst + std::to_string(written) + kMsgExportedSecond);
+  if (leftover.Rows > 0) ShowMessage(options.Texture + ": " + LeftoverRowsText(leftover.Height, leftover.Rows));
   return kExitOk;
 }
 
@@ -337,18 +356,22 @@ int RunJoin(const JoinOptions& options, Context& context) {
     return kExitFailed;
   }
 
+  // An animated GIF gives each of its frames; the count is known before any frame is read.
+  std::int64_t total = 0;
+  for (const std::string& name : options.Frames)
+    total += IsFile(name) && DetectTextureKind(name) != TextureKind::Bmp ? PictureCountOf(name) : 1;
   // Refusals that need no frame (extension, the surface's height limit, missing converters)
   // come before anything is read.
-  if (const std::string refusal =
-          SaveRefusal(options.Output, static_cast<std::int64_t>(options.Frames.size()), context.Converters);
-      !refusal.empty()) {
+  if (const std::string refusal = SaveRefusal(options.Output, total, context.Converters); !refusal.empty()) {
     ShowMessage(refusal);
     return kExitFailed;
   }
+  if (total > std::numeric_limits<std::int32_t>::max() / kFrameSize) return UsageError("слишком много кадров");
 
   // Each frame goes into the strip as it is read, so frames and strip are never held together.
-  StripBuilder builder(static_cast<std::int32_t>(options.Frames.size()));
+  StripBuilder builder(static_cast<std::int32_t>(total));
   bool allFit = true;
+  std::int32_t at = 0;  // the next frame of the strip
   {
     ProgressMeter meter(options.Output, static_cast<std::int64_t>(options.Frames.size()), context.ShowProgress,
                         context.Start);
@@ -356,29 +379,42 @@ int RunJoin(const JoinOptions& options, Context& context) {
     for (const std::string& name : options.Frames) {
       if (!IsFile(name)) {
         BreakProgressLine();
-        ShowMessage(kMsgMissing + name);
+        TellUnreadable(name);
         allFit = false;
       } else {
         // Bitmaps through our reader, as always (a refused one keeps its header's size for the
         // message); other pictures through Qt's.
-        std::unique_ptr<CBitMap> image;
+        std::vector<std::unique_ptr<CBitMap>> images;
+        std::string reason;
         if (DetectTextureKind(name) == TextureKind::Bmp) {
           ReadOutcome read = ReadBmpFile(name);
           if (!read.Reason.empty()) ShowMessage(read.Reason);
-          image = std::move(read.Image);
+          images.push_back(std::move(read.Image));
         } else {
-          image = ReadImageFile(name).Image;
+          ImageFilePictures read = ReadImagePictures(name);
+          images = std::move(read.Images);
+          reason = std::move(read.Reason);
         }
-        if (!image || !image->HasPixels() || image->Width() != kFrameSize || image->Height() != kFrameSize) {
-          BreakProgressLine();
-          ShowMessage(kMsgNotFrame + name + " (" + std::to_string(image ? image->Width() : 0) + "x" +
-                      std::to_string(image ? image->Height() : 0) + ")");
-          allFit = false;
+        if (images.empty()) images.push_back(nullptr);
+        for (const auto& image : images) {
+          if (!image || !image->HasPixels() || image->Width() != kFrameSize || image->Height() != kFrameSize) {
+            BreakProgressLine();
+            if (!reason.empty()) ShowMessage(reason);
+            ShowMessage(kMsgNotFrame + name + " (" + std::to_string(image ? image->Width() : 0) + "x" +
+                        std::to_string(image ? image->Height() : 0) + ")");
+            allFit = false;
+            break;
+          }
+          if (at >= total) allFit = false;  // the file changed since it was counted
+          if (allFit) builder.Put(at++, *image);
         }
-        if (allFit) builder.Put(done, *image);
       }
       meter.Update(++done);
     }
+  }
+  if (allFit && at != total) {
+    ShowMessage(kMsgNotFrame + options.Frames.back() + ": файлы изменились во время чтения");
+    allFit = false;
   }
   if (!allFit) return kExitFailed;
 
@@ -389,8 +425,7 @@ int RunJoin(const JoinOptions& options, Context& context) {
 
 int RunSheet(const SheetOptions& options, Context& context) {
   const PictureKind kind = PictureKindOf(options.Output);
-  const std::string lower = LowerCp1251(FileNamePart(options.Output));
-  if (kind == PictureKind::Bmp && !lower.ends_with(".bmp")) return UsageError(kMsgSheetKind + options.Output);
+  if (!IsSheetName(options.Output)) return UsageError(kMsgSheetKind + options.Output);
   if (!options.Force && Exists(options.Output)) {
     ShowMessage(kMsgOutputExists + options.Output);
     return kExitFailed;
@@ -419,7 +454,7 @@ int RunSheet(const SheetOptions& options, Context& context) {
     return kExitFailed;
   }
   if (!written) {
-    ShowMessage(kMsgWriteFailed + options.Output);
+    ShowMessage(kMsgWriteFailed + options.Output + WhyNotWritten(written));
     return kExitFailed;
   }
   ShowMessage(kMsgSheetWritten + options.Output + " (" + std::to_string(all.size()) + ")");
@@ -436,7 +471,7 @@ int RunUnsheet(const UnsheetOptions& options, Context& context) {
     return kExitFailed;
   }
   if (!IsFile(options.Sheet)) {
-    ShowMessage(kMsgMissing + options.Sheet);
+    TellUnreadable(options.Sheet);
     return kExitFailed;
   }
   const ImageFileRead read = ReadImageFile(options.Sheet);
@@ -498,10 +533,11 @@ int RunCommandLine(const std::vector<std::string>& args, Context& context) {
     if (parsed.Positional.size() != 2)
       return UsageError(command == "sheet" ? "нужны текстура и имя листа" : "нужны лист и имя текстуры");
     std::optional<SheetLayout> layout;
-    if (!parsed.Layout.empty()) {
-      layout = SheetLayoutNamed(parsed.Layout);
+    if (parsed.Layout) {
+      if (parsed.Layout->empty()) return UsageError("пустое расположение --layout");
+      layout = SheetLayoutNamed(*parsed.Layout);
       if (!layout || (command == "sheet" && *layout == SheetLayout::Grid))
-        return UsageError("неизвестное расположение " + parsed.Layout);
+        return UsageError("неизвестное расположение " + *parsed.Layout);
     }
     if (command == "sheet") {
       SheetOptions options;
@@ -509,12 +545,14 @@ int RunCommandLine(const std::vector<std::string>& args, Context& context) {
       options.Output = parsed.Positional[1];
       options.Layout = layout.value_or(SheetLayout::Vertical);
       options.Force = parsed.Force;
-      if (!parsed.Fps.empty()) {
+      if (parsed.Fps) {
+        const std::string& fps = *parsed.Fps;
         char* end = nullptr;
-        options.FramesPerSecond = std::strtod(parsed.Fps.c_str(), &end);
-        if (end == parsed.Fps.c_str() || *end != '\0' || !(options.FramesPerSecond > 0) ||
-            options.FramesPerSecond > 100)
-          return UsageError("скорость --fps должна быть от 0 до 100 кадров в секунду");
+        options.FramesPerSecond = std::strtod(fps.c_str(), &end);
+        if (fps.empty() || end == fps.c_str() || *end != '\0' || !(options.FramesPerSecond >= kMinGifFramesPerSecond) ||
+            options.FramesPerSecond > kMaxGifFramesPerSecond)
+          return UsageError("скорость --fps должна быть от " + FpsText(kMinGifFramesPerSecond) + " до " +
+                            FpsText(kMaxGifFramesPerSecond) + " кадров в секунду");
       }
       return RunSheet(options, context);
     }
@@ -523,10 +561,11 @@ int RunCommandLine(const std::vector<std::string>& args, Context& context) {
     options.Output = parsed.Positional[1];
     options.Layout = layout;
     options.Force = parsed.Force;
-    if (!parsed.Frames.empty()) {
+    if (parsed.Frames) {
+      const std::string& given = *parsed.Frames;
       char* end = nullptr;
-      const long frames = std::strtol(parsed.Frames.c_str(), &end, 10);
-      if (end == parsed.Frames.c_str() || *end != '\0' || frames < 1 ||
+      const long frames = std::strtol(given.c_str(), &end, 10);
+      if (given.empty() || end == given.c_str() || *end != '\0' || frames < 1 ||
           frames > std::numeric_limits<std::int32_t>::max())
         return UsageError("число кадров --frames должно быть целым больше 0");
       options.Frames = static_cast<std::int32_t>(frames);
