@@ -34,7 +34,7 @@ class TForm : public TComponent {
   std::string Caption() const;
   // Size of the client area, below the menu bar; the user cannot change it.
   void SetClientSize(int width, int height);
-  // Screen position of the window's outer top-left corner.
+  // Screen position of the top-left corner of the window's client area (below the title bar).
   void SetPosition(int left, int top);
   int Left() const;
   int Top() const;
