@@ -639,6 +639,32 @@ TEST_F(FilesTest, RecentTexturesAndTheFolderTheDialogsStartIn) {
   EXPECT_EQ(w->MainMenu->ItemsOf(w->mnuRecent)[0]->Caption(), "&1 " + textures[9]);
 }
 
+// Files that are gone leave «Недавние» when the file menu opens, and the next session's too.
+TEST_F(FilesTest, RecentTexturesThatAreGoneLeaveWhenTheMenuOpens) {
+  const std::string kept = Texture("kept.bmp", 1, 1), gone = Texture("gone.bmp", 2, 1),
+                    moved = Texture("moved.bmp", 3, 1);
+  for (const std::string& t : {kept, gone, moved}) OpenThroughShortcut(t);
+  ASSERT_TRUE(QFile::remove(QString::fromStdString(gone)));
+  ASSERT_TRUE(QFile::remove(QString::fromStdString(moved)));
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(moved)));  // a folder now, no texture
+  const auto captions = [&] {
+    std::vector<std::string> shown;
+    for (TMenuItem* item : w->MainMenu->ItemsOf(w->mnuRecent)) shown.push_back(item->Caption());
+    return shown;
+  };
+  ASSERT_EQ(captions().size(), 3u);
+  Q_EMIT w->mnuFile->Submenu()->aboutToShow();
+  EXPECT_EQ(captions(), std::vector<std::string>{"&1 " + kept});
+  EXPECT_TRUE(messages_.Messages().empty());
+  Restart();
+  EXPECT_EQ(w->UserSettings().RecentFiles(), std::vector<std::string>{kept});
+  // All gone: the submenu cannot be opened.
+  ASSERT_TRUE(QFile::remove(QString::fromStdString(kept)));
+  Q_EMIT w->mnuFile->Submenu()->aboutToShow();
+  EXPECT_TRUE(captions().empty());
+  EXPECT_FALSE(w->mnuRecent->Enabled());
+}
+
 TEST_F(FilesTest, TheFrameDialogsStartWhereFramesLastCameFromOrWent) {
   // Frames live apart from textures: their dialogs keep a folder of their own, set by the
   // last insert or export and kept for the next session.

@@ -12,6 +12,7 @@
 #include "editor/kesmar.h"
 #include "frames/strip.h"
 #include "image/bmp_codec.h"
+#include "platform/files.h"
 #include "texture/image_files.h"
 #include "texture/texture.h"
 #include "toolkit/messages.h"
@@ -250,6 +251,16 @@ void TKesmar::RememberFrameFolder(const std::string& path) {
   frameFolder_ = DirectoryPart(path);
   settings_->SetText(setting::kFrameFolder, frameFolder_);
   settings_->Save();
+}
+
+void TKesmar::DropGoneRecentFiles() {
+  const std::vector<std::string> recent = settings_->RecentFiles();
+  std::vector<std::string> kept;
+  std::copy_if(recent.begin(), recent.end(), std::back_inserter(kept), [](const std::string& p) { return IsFile(p); });
+  if (kept.size() == recent.size()) return;
+  settings_->SetTextList(setting::kRecentFiles, kept);
+  settings_->Save();
+  RefreshRecentMenu();
 }
 
 void TKesmar::RefreshRecentMenu() {

@@ -105,6 +105,7 @@ void TKesmar::CreateMenu() {
   mnuOpen->SetShortCut(scCtrl | 'O');  // 16463
   mnuOpen->SetGlyph(OpenGlyph());
   mnuRecent = MainMenu->AddSubmenu(mnuFile, "mnuRecent", "Недавние");
+  mnuFile->OnPopup = [this](TComponent*) { DropGoneRecentFiles(); };
   mnuSave = MainMenu->AddItem(mnuFile, "mnuSave", "Сохранить");
   mnuSave->SetShortCut(scCtrl | 'S');  // 16467
   mnuSave->SetGlyph(SaveGlyph());
