@@ -1,5 +1,8 @@
 // The editor set up as its main() does, running one command through its window while a test
 // attacks it from outside: editor_probe TOOL_FOLDER (open|save FILE)...
+#include <QCoreApplication>
+#include <QSettings>
+
 #include <iostream>
 #include <string>
 
@@ -13,6 +16,8 @@ int main(int argc, char** argv) {
   using namespace kesmar;
   if (argc < 4 || argc % 2 != 0) return 2;
   TApplication app(argc, argv);
+  // Settings nowhere: a folder inside the program's own file, so the user's are never touched.
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QCoreApplication::applicationFilePath() + "/settings");
   app.SetTitle(kTitle);
   // Messages to standard error: a message box would wait for a click nobody gives.
   SetMessageSink([](const std::string& text) { std::cerr << text << std::endl; });
