@@ -75,7 +75,7 @@ void BM_ChainVersusTexconvAlone(benchmark::State& state) {
   std::vector<double> chain, alone;
   const auto runChain = [&] {
     const auto start = std::chrono::steady_clock::now();
-    auto loaded = LoadTexture(f.surface, f.setup);
+    auto loaded = LoadFrames(f.surface, f.setup, LoadDepth::Strip);
     chain.push_back(MillisecondsSince(start));
     return loaded.Image && loaded.Image->Height() == 32 * kFrames;
   };

@@ -123,6 +123,24 @@ class CommandTest : public WindowTest {
     return path;
   }
 
+  // A 32 x 32 bitmap of 24 bits that claims run-length packing, which no reader takes: a frame
+  // file refused whichever way it is read.
+  std::string PackedBitmap(const std::string& name) {
+    QByteArray bytes(54 + 32 * 32 * 3, '\0');
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    bytes[10] = 54;
+    bytes[14] = 40;
+    bytes[18] = 32;
+    bytes[22] = 32;
+    bytes[26] = 1;
+    bytes[28] = 24;
+    bytes[30] = 1;
+    const std::string path = Path(name);
+    WriteBytes(path, bytes);
+    return path;
+  }
+
   void WriteBytes(const std::string& path, const QByteArray& bytes) {
     QFile f(QString::fromStdString(path));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "document/steps.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -344,6 +348,115 @@ TEST(CursorFrames, ListenersComeAndGo) {
   cursor.Unlisten(key);
   cursor.SetPosition(0);
   EXPECT_EQ(heard, 1);
+}
+
+// --- Kinds of change made outside the model, through Apply
+
+// A kind the model does not know: all frames in reverse order, the position on the same frame.
+class ReverseStep : public CStep {
+ public:
+  void Do(CCursorContent& content) override { Reverse(content.Frames); }
+  void Undo(CCursorContent& content) override { Reverse(content.Frames); }
+  std::string Label() const override { return "обращение кадров"; }
+  std::int32_t PositionAfter(std::int32_t position) const override { return count_ + 1 - position; }
+
+ private:
+  void Reverse(CFrames& frames) {
+    count_ = frames.Count();
+    for (std::int32_t p = 1; p < count_; ++p) frames.Move(count_, p);
+  }
+  std::int32_t count_ = 0;
+};
+
+std::vector<std::unique_ptr<CStep>> Parts(std::unique_ptr<CStep> a, std::unique_ptr<CStep> b) {
+  std::vector<std::unique_ptr<CStep>> parts;
+  parts.push_back(std::move(a));
+  parts.push_back(std::move(b));
+  return parts;
+}
+
+TEST(CursorSteps, ANewKindIsOneClassHandedToApply) {
+  CCursor cursor;
+  Prepare(cursor, 4, 1);
+  const State before = StateOf(cursor);
+  Recorder seen(cursor);
+  cursor.Apply(std::make_unique<ReverseStep>());
+  EXPECT_EQ(StateOf(cursor), (State{{4, 3, 2, 1}, 1, 4, 4, "walk"}));
+  EXPECT_EQ(seen.moves, (std::vector<std::int32_t>{4}));
+  EXPECT_EQ(seen.changed, 1);
+  EXPECT_EQ(cursor.UndoLabel(), "обращение кадров");
+  EXPECT_TRUE(cursor.Modified());
+  cursor.Undo();
+  EXPECT_EQ(StateOf(cursor), before);
+  EXPECT_FALSE(cursor.Modified());
+  EXPECT_EQ(cursor.RedoLabel(), "обращение кадров");
+  cursor.Redo();
+  EXPECT_EQ(StateOf(cursor), (State{{4, 3, 2, 1}, 1, 4, 4, "walk"}));
+}
+
+// Two steps of different kinds as one: a frame deleted and the cursor renamed, taken back
+// and done again together; the frame it holds counts towards the bound.
+TEST(CursorSteps, ACompoundStepIsUndoneAsOne) {
+  CCursor cursor;
+  Prepare(cursor, 3, 3);
+  const State before = StateOf(cursor);
+  const auto images = ImagesOf(cursor);
+  Recorder seen(cursor);
+  cursor.Apply(std::make_unique<CCompoundStep>(
+      "чистку", Parts(std::make_unique<CDeleteStep>(3), std::make_unique<CRenameStep>("walk", "short"))));
+  const State after{{1, 2}, 1, 2, 1, "short"};
+  EXPECT_EQ(StateOf(cursor), after);
+  EXPECT_EQ(seen.moves, (std::vector<std::int32_t>{2, 1}));
+  EXPECT_EQ(seen.changed, 1);
+  EXPECT_EQ(cursor.UndoCount(), 1u);
+  EXPECT_EQ(cursor.UndoLabel(), "чистку");
+  EXPECT_EQ(cursor.HistoryBytes(), images[2]->PixelBytes());
+  for (int round = 0; round < 2; ++round) {
+    cursor.Undo();
+    EXPECT_EQ(StateOf(cursor), before);
+    EXPECT_EQ(ImagesOf(cursor), images);
+    EXPECT_EQ(cursor.HistoryBytes(), 0u);
+    EXPECT_FALSE(cursor.Modified());
+    cursor.Redo();
+    EXPECT_EQ(StateOf(cursor), after);
+    EXPECT_EQ(cursor.HistoryBytes(), images[2]->PixelBytes());
+  }
+  // A compound of many inserts is still one step, its label the one it was given.
+  cursor.Apply(std::make_unique<CCompoundStep>("вставку кадров", Parts(std::make_unique<CInsertStep>(0, Frames({7})),
+                                                                       std::make_unique<CInsertStep>(3, Frames({8})))));
+  EXPECT_EQ(StateOf(cursor).frames, (std::vector<int>{7, 1, 2, 8}));
+  EXPECT_EQ(cursor.Position(), 4);
+  cursor.Undo();
+  EXPECT_EQ(StateOf(cursor), after);
+}
+
+// A save that took its strip earlier marks the state the strip came from, not the present.
+TEST(CursorHistory, MarkSavedAtAnEarlierPoint) {
+  CCursor cursor;
+  Prepare(cursor, 3, 2);
+  kDelete(cursor);
+  const HistoryPoint saved = cursor.SavePoint();
+  kRight(cursor);  // made while the save waited
+  cursor.MarkSaved(saved);
+  EXPECT_TRUE(cursor.Modified());
+  cursor.Undo();
+  EXPECT_FALSE(cursor.Modified());
+  // A point whose state was undone and replaced by another names nothing any more.
+  kRight(cursor);
+  const HistoryPoint gone = cursor.SavePoint();
+  cursor.Undo();
+  kLeft(cursor);
+  cursor.MarkSaved(gone);
+  EXPECT_TRUE(cursor.Modified());
+  cursor.Undo();
+  EXPECT_TRUE(cursor.Modified());
+  // Nor does a point of an earlier history.
+  const HistoryPoint old = cursor.SavePoint();
+  Prepare(cursor, 2, 1);
+  kRight(cursor);
+  cursor.Undo();
+  cursor.MarkSaved(old);
+  EXPECT_TRUE(cursor.Modified());
 }
 
 }  // namespace

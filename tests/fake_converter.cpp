@@ -14,6 +14,7 @@
 //   pids     file to which this process and its child are added, one a line as
 //            "<id>:<start>" (tests/process_support.h), so that a reused id is told apart
 //   cwd      file that receives the working folder
+//   sizes    file to which the size in bytes of its last argument (the input) is added, one a line
 //   out      output file, instead of the input's name with the extension of the real tools
 //   payload-by-kind  1: the payload file with the output's extension in place of its own
 //   real     folder of the real converters, with its separator
@@ -304,6 +305,11 @@ int main(int argc, char** argv) {
     std::string entry = "@" + (args.empty() ? std::string() : args[0]) + "\n";
     for (std::size_t i = 1; i < args.size(); ++i) entry += args[i] + "\n";
     Append(keys["log"], entry);
+  }
+  if (!keys["sizes"].empty() && !args.empty()) {
+    std::error_code ec;
+    const auto size = fs::file_size(FromUtf8(args.back()), ec);
+    Append(keys["sizes"], std::to_string(ec ? 0 : size) + "\n");
   }
   if (!keys["cwd"].empty()) WriteWhole(keys["cwd"], ToUtf8(fs::current_path()) + "\n");
 #ifndef _WIN32

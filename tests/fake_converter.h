@@ -13,7 +13,7 @@ namespace kesmar::test {
 // What a fake does; empty fields are left out (see tests/fake_converter.cpp for the modes).
 struct FakeOrders {
   std::string Mode = "copy";
-  std::string Payload, Log, Pids, Cwd, Out, Child;
+  std::string Payload, Log, Pids, Cwd, Out, Child, Sizes;
   int Code = -1;               // -1: the mode's default
   long long Size = 0;          // bytes of "huge"
   bool PayloadByKind = false;  // the payload with the output's extension in place of its own
@@ -30,9 +30,9 @@ inline void InstallFake(const std::string& path, const FakeOrders& orders) {
   fs::copy_file(KESMAR_FAKE_CONVERTER, PathFromUtf8(path), fs::copy_options::overwrite_existing, ec);
   std::ofstream out(PathFromUtf8(path + ".fake"), std::ios::binary);
   out << "mode=" << orders.Mode << "\n";
-  const std::pair<const char*, const std::string*> keys[] = {{"payload", &orders.Payload}, {"log", &orders.Log},
-                                                             {"pids", &orders.Pids},       {"cwd", &orders.Cwd},
-                                                             {"out", &orders.Out},         {"child", &orders.Child}};
+  const std::pair<const char*, const std::string*> keys[] = {
+      {"payload", &orders.Payload}, {"log", &orders.Log},     {"pids", &orders.Pids},  {"cwd", &orders.Cwd},
+      {"out", &orders.Out},         {"child", &orders.Child}, {"sizes", &orders.Sizes}};
   for (const auto& [key, value] : keys) {
     if (!value->empty()) out << key << "=" << *value << "\n";
   }

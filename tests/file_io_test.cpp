@@ -170,6 +170,29 @@ TEST_F(FileIo, AFailedWriteSaysWhyAndLeavesNoTemporary) {
   }
 }
 
+// On every system a batch writes all its temporaries before placing one: a target that fails
+// midway leaves every earlier target untouched, and a batch of files the user holds (a file
+// another program has open on Windows) replaces each one whole.
+TEST_F(FileIo, ABatchWritesAllTemporariesBeforePlacingAny) {
+  std::vector<FileToWrite> files;
+  for (int i = 0; i < 12; ++i) files.push_back({Path("b" + std::to_string(i) + ".bmp"), {kNew}});
+  Write(files[3].Path, kOld);
+  fs::create_directory(dir_ / "b8.bmp");  // no regular file: refused
+  const BatchOutcome stopped = WriteFilesAtomically(files);
+  EXPECT_FALSE(stopped.Failure.Ok);
+  EXPECT_EQ(stopped.FailedAt, 8u);
+  EXPECT_EQ(stopped.Written, 0u);
+  EXPECT_EQ(Read(files[3].Path), kOld) << "nothing placed before the failure was known";
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"b3.bmp", "b8.bmp"}));
+
+  fs::remove(dir_ / "b8.bmp");
+  const BatchOutcome all = WriteFilesAtomically(files);
+  EXPECT_TRUE(all.Failure.Ok) << all.Failure.Reason;
+  EXPECT_EQ(all.Written, files.size());
+  for (const auto& f : files) EXPECT_EQ(Read(f.Path), kNew) << f.Path;
+  EXPECT_EQ(Entries().size(), files.size()) << "no temporary is left";
+}
+
 #ifdef _WIN32
 // Windows keeps a file that another program has open from being replaced: the writer says so
 // and the file keeps its content.

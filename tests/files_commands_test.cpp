@@ -74,11 +74,67 @@ class FilesTest : public CommandTest {
   QWidget* Band() const { return w->MainImage->Widget(); }
   static QPoint SlotCentre(int slot) { return {slot * 32 + 16, 16}; }
 
+  // ImageMagick's decoding of a 32 x 32 picture, laid on black by the manual's rule (channel x
+  // alpha / 255, the fraction dropped).
+  static Picture OnBlack(const std::string& path) {
+    const auto rgba = test::RunProgram(test::ImageMagick(), {QString::fromStdString(path), "-depth", "8", "rgba:-"});
+    Picture p{32, 32, {}};
+    for (qsizetype i = 0; rgba && i + 3 < rgba->size(); i += 4)
+      for (int c = 0; c < 3; ++c)
+        p.Rgb.push_back(static_cast<std::uint8_t>(std::uint8_t((*rgba)[i + c]) * std::uint8_t((*rgba)[i + 3]) / 255));
+    return p;
+  }
+
   QTemporaryDir settings_;
   ScriptedChoices choices_;
 };
 
 // --- PNG frames --------------------------------------------------------------------------
+
+// A bitmap of 32, 16 or 8 bits is a picture like a PNG: insert and drops take it laid on black
+// (a texture keeps the 24-bit rule: see ARefusedFileAloneInsertsNothing and the strip tool).
+TEST_F(FilesTest, BitmapsOfOtherDepthsGoInAsPicturesByInsertAndDrop) {
+  struct Case {
+    const char* what;
+    QStringList make;  // ImageMagick's arguments before the output
+    const char* output;
+    int tolerance;  // 5 and 6 bits widen to 8 by rounding that differs between readers
+  };
+  const Case cases[] = {
+      {"32 bits with alpha", {"-alpha", "set", "-channel", "A", "-fx", "j/31", "+channel"}, "BMP:", 0},
+      {"16 bits", {"-alpha", "off", "-define", "bmp:subtype=RGB565"}, "BMP:", 8},
+      {"8 bits, a palette", {"-alpha", "off", "-type", "Palette", "-compress", "None"}, "BMP3:", 0},
+      {"8 bits, run-length packed", {"-alpha", "off", "-type", "Palette"}, "BMP3:", 0},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = Path("depth" + std::to_string(++n) + ".bmp");
+    ASSERT_TRUE(test::RunProgram(test::ImageMagick(), QStringList{"-size", "32x32", "-seed", "4", "plasma:"} + c.make +
+                                                          QStringList{c.output + QString::fromStdString(path)}));
+    const Picture expected = OnBlack(path);
+    const auto near = [&](const Picture& frame) {
+      if (frame.Rgb.size() != expected.Rgb.size()) return false;
+      for (std::size_t i = 0; i < frame.Rgb.size(); ++i)
+        if (std::abs(int(frame.Rgb[i]) - int(expected.Rgb[i])) > c.tolerance) return false;
+      return true;
+    };
+    Load(2, 1);
+    messages_.Clear();
+    dialogs_.Choose(path);
+    Click(w->btnAdd);
+    EXPECT_TRUE(messages_.Messages().empty()) << messages_.Messages().front();
+    ASSERT_EQ(w->Cursor().Frames().Count(), 3);
+    EXPECT_TRUE(near(WindowFrames()[1]));
+
+    Load(2, 1);
+    ASSERT_TRUE(Drop(Band(), SlotCentre(1), {path}));
+    EXPECT_TRUE(messages_.Messages().empty()) << messages_.Messages().front();
+    ASSERT_EQ(w->Cursor().Frames().Count(), 3);
+    const std::vector<Picture> dropped = WindowFrames();
+    EXPECT_NE(std::find_if(dropped.begin(), dropped.end(), near), dropped.end());
+  }
+}
 
 TEST_F(FilesTest, PngFramesGoInLaidOnBlackAsImageMagickSeesThem) {
   const QString magick = test::ImageMagick();
@@ -87,16 +143,7 @@ TEST_F(FilesTest, PngFramesGoInLaidOnBlackAsImageMagickSeesThem) {
       magick, {"-size", "32x32", "-seed", "4", "plasma:", "-alpha", "off", "PNG24:" + QString::fromStdString(opaque)}));
   ASSERT_TRUE(test::RunProgram(magick, {"-size", "32x32", "-seed", "4", "plasma:", "-alpha", "set", "-channel", "A",
                                         "-fx", "j/31", "+channel", "PNG32:" + QString::fromStdString(alpha)}));
-  // ImageMagick's decoding, laid on black by the manual's rule (channel x alpha / 255, the
-  // fraction dropped).
-  auto onBlack = [&](const std::string& path) {
-    const auto rgba = test::RunProgram(magick, {QString::fromStdString(path), "-depth", "8", "rgba:-"});
-    Picture p{32, 32, {}};
-    for (qsizetype i = 0; rgba && i + 3 < rgba->size(); i += 4)
-      for (int c = 0; c < 3; ++c)
-        p.Rgb.push_back(static_cast<std::uint8_t>(std::uint8_t((*rgba)[i + c]) * std::uint8_t((*rgba)[i + 3]) / 255));
-    return p;
-  };
+  const auto onBlack = OnBlack;
   Load(2, 1);
   dialogs_.ChooseMany({opaque, FrameFile(7), alpha});
   Click(w->btnAdd);

@@ -13,7 +13,7 @@ namespace {
 using test::FrameColour;
 using test::WindowTest;
 
-TColor ColourRef(PixelColor c) { return c.R + 256u * c.G + 65536u * c.B; }
+QColor ColourOf(PixelColor c) { return QColor(c.R, c.G, c.B); }
 
 // Compares the whole band with what frames firstShown.. in slots 0..10 (solid colours,
 // white where there is no frame) and the outline at `outline` must give.
@@ -22,12 +22,12 @@ TColor ColourRef(PixelColor c) { return c.R + 256u * c.G + 65536u * c.B; }
     for (int x = 0; x < 352; ++x) {
       const int slot = x / 32, sx = x % 32;
       const int frame = firstShown + slot;
-      TColor want = frame >= 1 && frame <= count ? ColourRef(FrameColour(frame)) : clWhite;
-      if (slot == outline && (sx < 2 || sx >= 30 || y < 2 || y >= 30)) want = clRed;
-      const TColor got = w->MainImage->Pixel(x, y);
+      QColor want = frame >= 1 && frame <= count ? ColourOf(FrameColour(frame)) : QColor(Qt::white);
+      if (slot == outline && (sx < 2 || sx >= 30 || y < 2 || y >= 30)) want = Qt::red;
+      const QColor got = w->MainImage->Pixel(x, y);
       if (got != want) {
-        return ::testing::AssertionFailure()
-               << "pixel (" << x << ", " << y << ") is " << std::hex << got << ", want " << want;
+        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << got.name().toStdString()
+                                             << ", want " << want.name().toStdString();
       }
     }
   }
@@ -98,7 +98,7 @@ TEST_P(BandClick, SelectsTheFrameShownInTheClickedSlot) {
   const ClickCase& c = GetParam();
   if (c.count > 0) Load(c.count, c.position);
   // A mark that only a redraw removes.
-  w->MainImage->SetPixel(200, 16, 0x123456);
+  w->MainImage->SetPixel(200, 16, QColor(0x56, 0x34, 0x12));
   const bool moves = c.wantPosition != w->Track->Position();
   QTest::mouseClick(w->MainImage->Widget(), c.button, {}, QPoint(c.x, 16));
   EXPECT_EQ(w->Track->Position(), c.wantPosition);
@@ -107,7 +107,7 @@ TEST_P(BandClick, SelectsTheFrameShownInTheClickedSlot) {
     EXPECT_TRUE(BandShows(w, c.count, c.wantFirstShown, c.wantOutline));
     EXPECT_EQ(w->CurCadr->Caption(), StatusFor(c.wantPosition, c.count));
   } else {
-    EXPECT_EQ(w->MainImage->Pixel(200, 16), 0x123456u) << "redrawn without a change";
+    EXPECT_EQ(w->MainImage->Pixel(200, 16), QColor(0x56, 0x34, 0x12)) << "redrawn without a change";
   }
 }
 
@@ -128,8 +128,8 @@ TEST_F(WindowTest, ChangesFromOutsideShowAtOnce) {
   w->CurCadr->SetCaption("marked");
   w->Cursor().DeleteCurrent();
   EXPECT_EQ(w->CurCadr->Caption(), StatusFor(14, 19));
-  EXPECT_EQ(w->MainImage->Pixel(5 * 32 + 16, 16), ColourRef(FrameColour(14)));
-  EXPECT_EQ(w->MainImage->Pixel(6 * 32 + 16, 16), ColourRef(FrameColour(16)));
+  EXPECT_EQ(w->MainImage->Pixel(5 * 32 + 16, 16), ColourOf(FrameColour(14)));
+  EXPECT_EQ(w->MainImage->Pixel(6 * 32 + 16, 16), ColourOf(FrameColour(16)));
   std::vector<std::unique_ptr<CBitMap>> images;
   images.push_back(test::SolidFrame(FrameColour(15)));
   w->Cursor().InsertAfter(14, std::move(images));
@@ -151,10 +151,10 @@ TEST_F(WindowTest, FrameIsDrawnUprightInExactColours) {
   w->RefreshBand();
   for (int r = 0; r < 32; ++r) {
     for (int x = 0; x < 32; ++x) {
-      TColor want = 0;
-      if (r == 0) want = 0xFF0000;  // blue
-      if (x == 0 && r == 16) want = 0x00FF00;
-      if (x == 5 && r == 3) want = 0x030201;
+      QColor want(0, 0, 0);
+      if (r == 0) want = QColor(0, 0, 255);
+      if (x == 0 && r == 16) want = QColor(0, 255, 0);
+      if (x == 5 && r == 3) want = QColor(1, 2, 3);
       ASSERT_EQ(w->MainImage->Pixel(32 + x, r), want) << "slot column " << x << ", row " << r;
     }
   }
@@ -170,10 +170,10 @@ TEST_F(WindowTest, FrameOfAnotherSizeIsClippedAndPaddedBlack) {
   frames.push_back(std::move(odd));
   LoadFrames(std::move(frames), 1);
   w->RefreshBand();
-  EXPECT_EQ(w->MainImage->Pixel(64 + 16, 0), 200u);
-  EXPECT_EQ(w->MainImage->Pixel(64 + 3, 20), 0x070809u);
-  EXPECT_EQ(w->MainImage->Pixel(64 + 17, 20), 0u);
-  EXPECT_EQ(w->MainImage->Pixel(64 + 31, 31), 0u);
+  EXPECT_EQ(w->MainImage->Pixel(64 + 16, 0), QColor(200, 0, 0));
+  EXPECT_EQ(w->MainImage->Pixel(64 + 3, 20), QColor(9, 8, 7));
+  EXPECT_EQ(w->MainImage->Pixel(64 + 17, 20), QColor(0, 0, 0));
+  EXPECT_EQ(w->MainImage->Pixel(64 + 31, 31), QColor(0, 0, 0));
 }
 
 // The band and the status follow every step of the slider, by keys and by dragging.

@@ -153,7 +153,7 @@ TEST_F(EditingTest, FilesOfOtherSizesAndContentsAreSkipped) {
   const Case cases[] = {
       {"32 x 64", [](EditingTest& t) { return t.MagickBitmap("tall.bmp", 32, 64); }, "32x64"},
       {"64 x 32", [](EditingTest& t) { return t.MagickBitmap("wide.bmp", 64, 32); }, "64x32"},
-      {"32 x 32 of 8 bits", [](EditingTest& t) { return t.MagickBitmap("palette.bmp", 32, 32, "Palette"); },
+      {"32 x 32 packed, which no reader takes", [](EditingTest& t) { return t.PackedBitmap("packed.bmp"); },
        unreadable},
       {"no BM",
        [](EditingTest& t) {
@@ -183,10 +183,10 @@ TEST_F(EditingTest, FilesOfOtherSizesAndContentsAreSkipped) {
 // One refused file alone: the reader's own message, and nothing goes in.
 TEST_F(EditingTest, ARefusedFileAloneInsertsNothing) {
   Load(2, 1);
-  const std::string path = MagickBitmap("palette.bmp", 32, 32, "Palette");
+  const std::string path = PackedBitmap("packed.bmp");
   dialogs_.Choose(path);
   Click(w->btnAdd);
-  EXPECT_EQ(messages_.Messages(), std::vector<std::string>{std::string(kMsgNot24First) + path + kMsgNot24Second});
+  EXPECT_EQ(messages_.Messages(), std::vector<std::string>{kMsgCompressed});
   EXPECT_EQ(FrameNumbers(), (std::vector<int>{1, 2}));
   EXPECT_FALSE(w->Cursor().Modified());
   // A wrong size alone is told too.

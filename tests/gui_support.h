@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBackingStore>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QImage>
@@ -51,9 +52,12 @@ inline QPoint SliderHandleCentre(const QSlider& slider) {
 }
 
 // What `widget` shows in its window's own buffer (what goes to the screen), in device pixels.
+// Read from the buffer itself: the offscreen platform's grab covers only the window's size in
+// device-independent pixels.
 inline QImage OnScreen(QWidget* widget) {
-  QWindow* window = widget->window()->windowHandle();
-  const QImage whole = window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  QPaintDevice* device = widget->window()->backingStore()->paintDevice();
+  if (device == nullptr || device->devType() != QInternal::Image) return {};
+  const QImage whole = static_cast<QImage*>(device)->convertToFormat(QImage::Format_RGB32);
   const qreal ratio = widget->devicePixelRatioF();
   const QPoint at = widget->mapTo(widget->window(), QPoint()) * ratio;
   QImage part = whole.copy(QRect(at, widget->size() * ratio));
@@ -62,6 +66,9 @@ inline QImage OnScreen(QWidget* widget) {
 }
 
 }  // namespace kesmar::test
+
+// A colour in a failed assertion, as #rrggbb.
+inline void PrintTo(const QColor& colour, std::ostream* os) { *os << colour.name().toStdString(); }
 
 int main(int argc, char** argv) {
   // Test discovery runs the program outside ctest's environment.

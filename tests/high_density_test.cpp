@@ -1,10 +1,17 @@
 // Frames stay square and sharp on a high-density screen: run with QT_SCALE_FACTOR set
 // (ctest runs it at 1.25 and at 2). Every frame pixel covers the same whole number of
-// device pixels in the band, its outline and the preview.
+// device pixels in the band, its outline and the preview, and the pointer finds the pixel
+// drawn under it.
 #define KESMAR_WITH_EDITOR
 #include "gui_support.h"
 
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <algorithm>
 #include <cmath>
 
@@ -26,6 +33,27 @@ class HighDensityTest : public WindowTest {
     ASSERT_DOUBLE_EQ(ratio, wanted);
     scale = std::max(1, int(std::floor(ratio)));
   }
+  // The centre of band slot `slot` where it is drawn, in the widget's own pixels.
+  QPointF SlotCentre(int slot) const {
+    const int left = (int(std::lround(352 * ratio)) - 352 * scale) / 2;
+    const int top = (int(std::lround(32 * ratio)) - 32 * scale) / 2;
+    return {(left + (slot * 32 + 16) * scale) / ratio, (top + 16 * scale) / ratio};
+  }
+  // The number FrameColour gave each frame, in order (-1 for a frame of another colour).
+  std::vector<int> FrameNumbers() const {
+    std::vector<int> numbers;
+    const CFrames& list = w->Cursor().Frames();
+    for (std::int32_t p = 1; p <= list.Count(); ++p) {
+      const PixelColor c = list.Find(p)->GetPixel(0, 0);
+      numbers.push_back(c.B == 100 && FrameColour(c.R | (c.G << 8)) == c ? c.R | (c.G << 8) : -1);
+    }
+    return numbers;
+  }
+  static std::vector<int> Numbers(int from, int to) {
+    std::vector<int> numbers;
+    for (int i = from; i <= to; ++i) numbers.push_back(i);
+    return numbers;
+  }
   double ratio = 1;
   int scale = 1;
 };
@@ -40,19 +68,66 @@ TEST_F(HighDensityTest, BandPixelsAndOutlineAreWholeBlocksOfDevicePixels) {
     for (int x = 0; x < shown.width(); ++x) {
       const int sx = (x - left) / scale, sy = (y - top) / scale;
       const bool inside = x >= left && y >= top && sx < 352 && sy < 32;
-      const TColor c = inside ? band.Pixel(sx, sy) : clWhite;
-      const QRgb want = qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+      const QRgb want = inside ? band.Pixel(sx, sy).rgb() : qRgb(255, 255, 255);
       ASSERT_EQ(shown.pixel(x, y), want) << "device pixel " << x << ", " << y;
     }
   }
   // The outline is there, 2 pixels wide, in the middle slot.
-  EXPECT_EQ(band.Pixel(5 * 32 + 1, 16), clRed);
+  EXPECT_EQ(band.Pixel(5 * 32 + 1, 16), QColor(Qt::red));
   EXPECT_EQ(band.Pixel(5 * 32 + 2, 16), band.Pixel(5 * 32 + 16, 16));
 
   // A click lands on the slot drawn under the pointer.
   const QPoint slot8((left + (8 * 32 + 16) * scale) / ratio, (top + 16 * scale) / ratio);
   QTest::mouseClick(band.Widget(), Qt::LeftButton, {}, slot8);
   EXPECT_EQ(w->Track->Position(), 15);
+}
+
+// A frame dragged along the band lands in the slot drawn under the pointer, and a dropped
+// frame goes in after the frame drawn there: the press, the moves, the release and the drop
+// read the pointer the same way.
+TEST_F(HighDensityTest, DragsAndDropsLandOnTheSlotUnderThePointer) {
+  QWidget* band = w->MainImage->Widget();
+  for (int slot = 0; slot < 11; ++slot) {
+    SCOPED_TRACE(testing::Message() << "dragged to slot " << slot);
+    Load(20, 12);  // frame 12 in slot 5, frames 7..17 shown
+    QTest::mousePress(band, Qt::LeftButton, {}, SlotCentre(5).toPoint());
+    ASSERT_EQ(w->Track->Position(), 12);
+    QTest::mouseMove(band, (SlotCentre(5) + QPointF(slot >= 5 ? 6 : -6, 0)).toPoint());
+    QTest::mouseMove(band, SlotCentre(slot).toPoint());
+    QTest::mouseRelease(band, Qt::LeftButton, {}, SlotCentre(slot).toPoint());
+    std::vector<int> want = Numbers(1, 20);
+    want.erase(want.begin() + 11);
+    want.insert(want.begin() + (6 + slot), 12);
+    EXPECT_EQ(FrameNumbers(), want);
+    EXPECT_EQ(w->Track->Position(), 7 + slot);
+  }
+
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString frame = dir.filePath("frame.png");
+  const PixelColor c = FrameColour(99);
+  QImage picture(32, 32, QImage::Format_RGB32);
+  picture.fill(qRgb(c.R, c.G, c.B));
+  ASSERT_TRUE(picture.save(frame));
+  const struct {
+    QPointF at;
+    int after;  // the frame the dropped one follows
+  } drops[] = {{SlotCentre(0), 7}, {SlotCentre(8), 15}, {SlotCentre(10), 17}, {QPointF(1, 16 / ratio), 7}};
+  for (const auto& d : drops) {
+    SCOPED_TRACE(testing::Message() << "dropped at " << d.at.x());
+    Load(20, 12);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(frame)});
+    QDragEnterEvent enter(d.at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(band, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(d.at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(band, &drop);
+    std::vector<int> want = Numbers(1, 20);
+    want.insert(want.begin() + d.after, 99);
+    EXPECT_EQ(FrameNumbers(), want);
+    EXPECT_EQ(w->Track->Position(), d.after + 1);
+  }
 }
 
 TEST_F(HighDensityTest, PreviewCellsAreTheZoomTimesTheWholeRatio) {

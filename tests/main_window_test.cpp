@@ -43,7 +43,7 @@ std::string Status(TKesmar* w) { return w->CurCadr->Caption(); }
 bool BandIsWhite(TKesmar* w) {
   for (int y = 0; y < 32; ++y) {
     for (int x = 0; x < 352; ++x) {
-      if (w->MainImage->Pixel(x, y) != clWhite) return false;
+      if (w->MainImage->Pixel(x, y) != Qt::white) return false;
     }
   }
   return true;
@@ -55,7 +55,7 @@ bool OutlineOnlyAt(TKesmar* w, int slot) {
     for (int x = 0; x < 352; ++x) {
       const int sx = x - 32 * slot;
       const bool border = sx >= 0 && sx < 32 && (sx < 2 || sx >= 30 || y < 2 || y >= 30);
-      if ((w->MainImage->Pixel(x, y) == clRed) != border) return false;
+      if ((w->MainImage->Pixel(x, y) == Qt::red) != border) return false;
     }
   }
   return true;
@@ -157,22 +157,22 @@ TEST_F(WindowTest, MenuTreeHasCaptionsShortcutsAndGlyphs) {
     TMenuItem* item;
     TMenuItem* parent;
     std::string caption;
-    TShortCut shortcut;
+    QKeySequence shortcut;
     int glyph;
   } items[] = {
-      {w->mnuFile, nullptr, "Файл", 0, 0},
-      {w->mnuNew, w->mnuFile, "Новый", 16462, 32},
-      {w->mnuOpen, w->mnuFile, "Открыть", 16463, 32},
-      {w->mnuSave, w->mnuFile, "Сохранить", 16467, 32},
-      {w->mnuExit, w->mnuFile, "Выход", 32776, 0},
-      {w->mnuCorrect, nullptr, "Правка", 0, 0},
-      {w->mnuUndo, w->mnuCorrect, "Отменить", scCtrl | 'Z', 0},
-      {w->mnuRedo, w->mnuCorrect, "Повторить", scCtrl | 'Y', 0},
-      {w->mnuToolz, nullptr, "Инструменты", 0, 0},
-      {w->mnuEdit, w->mnuToolz, "Редактровать кадр", 0, 0},
-      {w->mnuTest, w->mnuToolz, "Тездовая Кнобга", 0, 16},
-      {w->mnuExportAll, w->mnuToolz, "Экспортировать все кадры", 0, 0},
-      {w->mnuAbout, nullptr, "О программе", 0, 0},
+      {w->mnuFile, nullptr, "Файл", {}, 0},
+      {w->mnuNew, w->mnuFile, "Новый", Qt::CTRL | Qt::Key_N, 32},
+      {w->mnuOpen, w->mnuFile, "Открыть", Qt::CTRL | Qt::Key_O, 32},
+      {w->mnuSave, w->mnuFile, "Сохранить", Qt::CTRL | Qt::Key_S, 32},
+      {w->mnuExit, w->mnuFile, "Выход", Qt::ALT | Qt::Key_Backspace, 0},
+      {w->mnuCorrect, nullptr, "Правка", {}, 0},
+      {w->mnuUndo, w->mnuCorrect, "Отменить", Qt::CTRL | Qt::Key_Z, 0},
+      {w->mnuRedo, w->mnuCorrect, "Повторить", Qt::CTRL | Qt::Key_Y, 0},
+      {w->mnuToolz, nullptr, "Инструменты", {}, 0},
+      {w->mnuEdit, w->mnuToolz, "Редактровать кадр", {}, 0},
+      {w->mnuTest, w->mnuToolz, "Тездовая Кнобга", {}, 16},
+      {w->mnuExportAll, w->mnuToolz, "Экспортировать все кадры", {}, 0},
+      {w->mnuAbout, nullptr, "О программе", {}, 0},
   };
   QMenuBar* bar = w->Window()->menuBar();
   QList<QAction*> top;
@@ -180,7 +180,7 @@ TEST_F(WindowTest, MenuTreeHasCaptionsShortcutsAndGlyphs) {
     SCOPED_TRACE(i.item->Name);
     EXPECT_EQ(i.item->Caption(), i.caption);
     EXPECT_EQ(i.item->ShortCut(), i.shortcut);
-    EXPECT_EQ(i.item->Action()->shortcut(), KeySequenceOf(i.shortcut));
+    EXPECT_EQ(i.item->Action()->shortcut(), i.shortcut);
     if (i.parent == nullptr) {
       top.push_back(i.item->Action());
     } else {
@@ -200,6 +200,37 @@ TEST_F(WindowTest, MenuTreeHasCaptionsShortcutsAndGlyphs) {
   }
   EXPECT_EQ(bar->actions(), top);
   EXPECT_EQ(w->mnuAbout->Submenu(), nullptr);
+}
+
+// Each shortcut, pressed in the window, chooses its item: the window's keys as they always were.
+TEST_F(WindowTest, EveryShortcutChoosesItsItem) {
+  const struct {
+    TMenuItem* item;
+    QList<QKeySequence> keys;
+  } items[] = {
+      {w->mnuNew, {Qt::CTRL | Qt::Key_N}},
+      {w->mnuOpen, {Qt::CTRL | Qt::Key_O}},
+      {w->mnuSave, {Qt::CTRL | Qt::Key_S}},
+      {w->mnuImportSheet, {Qt::CTRL | Qt::Key_I}},
+      {w->mnuExportSheet, {Qt::CTRL | Qt::Key_E}},
+      {w->mnuExit, {Qt::ALT | Qt::Key_Backspace}},
+      {w->mnuUndo, {Qt::CTRL | Qt::Key_Z}},
+      {w->mnuRedo, {Qt::CTRL | Qt::Key_Y, Qt::CTRL | Qt::SHIFT | Qt::Key_Z}},
+      {w->mnuPreview, {Qt::Key_F7}},
+  };
+  for (const auto& i : items) {
+    SCOPED_TRACE(i.item->Name);
+    EXPECT_EQ(i.item->Action()->shortcuts(), i.keys);
+    const TNotifyEvent kept = i.item->OnClick;
+    const bool enabled = i.item->Enabled();
+    int clicks = 0;
+    i.item->OnClick = [&](TComponent*) { ++clicks; };
+    i.item->SetEnabled(true);  // undo and redo, with nothing to undo
+    for (const QKeySequence& key : i.keys) QTest::keySequence(w->Window(), key);
+    i.item->SetEnabled(enabled);
+    i.item->OnClick = kept;
+    EXPECT_EQ(clicks, i.keys.size());
+  }
 }
 
 TEST_F(WindowTest, DialogsHaveTheirFiltersOptionsAndTitles) {
@@ -249,7 +280,7 @@ TEST_F(WindowTest, NewRightAfterStartOutlinesTheFirstSlot) {
   EXPECT_EQ(Status(w), "Текущий кадр: 1\r\nВсего кадров: 0");
   EXPECT_EQ(w->SelectedSlot(), 0);
   EXPECT_TRUE(OutlineOnlyAt(w, 0));
-  EXPECT_EQ(w->MainImage->Pixel(16, 16), clWhite);
+  EXPECT_EQ(w->MainImage->Pixel(16, 16), QColor(Qt::white));
 }
 
 TEST_F(WindowTest, NewWithTwentyFramesEmptiesAndPutsTheNameBack) {
@@ -268,7 +299,7 @@ TEST_F(WindowTest, NewWithTwentyFramesEmptiesAndPutsTheNameBack) {
   EXPECT_EQ(w->CurName->Text(), "cursor_attack");
   EXPECT_EQ(Status(w), "Текущий кадр: 1\r\nВсего кадров: 0");
   EXPECT_TRUE(OutlineOnlyAt(w, 0));
-  EXPECT_EQ(w->MainImage->Pixel(48, 16), clWhite);
+  EXPECT_EQ(w->MainImage->Pixel(48, 16), QColor(Qt::white));
 }
 
 TEST_F(WindowTest, AboutAndTestShowTheirTextsAndChangeNothing) {

@@ -96,7 +96,7 @@ TEST_F(OpenTest, StripsOfEveryKindReplaceTheFrames) {
     EXPECT_EQ(w->CurName->Text(), c.cursorName);
     EXPECT_EQ(Status(), "Текущий кадр: 1\r\nВсего кадров: " + std::to_string(n));
     EXPECT_EQ(w->SelectedSlot(), 0);
-    EXPECT_EQ(w->MainImage->Pixel(0, 0), clRed);
+    EXPECT_EQ(w->MainImage->Pixel(0, 0), QColor(Qt::red));
     // Rows below the last whole frame are not dropped in silence.
     std::vector<std::string> told;
     if (c.height % 32 != 0) {
@@ -117,7 +117,7 @@ TEST_F(OpenTest, NewFramesShowWhenPositionStaysOne) {
   EXPECT_EQ(Status(), "Текущий кадр: 1\r\nВсего кадров: 3");
   // Slot 1 shows frame 2: its pixel (5, 5) from the top is stored row 26.
   const PixelColor c = w->Cursor().Frames().Find(2)->GetPixel(5, 26);
-  EXPECT_EQ(w->MainImage->Pixel(32 + 5, 5), TColor(c.R | (c.G << 8) | (c.B << 16)));
+  EXPECT_EQ(w->MainImage->Pixel(32 + 5, 5), QColor(c.R, c.G, c.B));
 }
 
 TEST_F(OpenTest, RefusedFilesLeaveTheEditorAsItWas) {
@@ -248,10 +248,10 @@ TEST_F(OpenTest, StripShorterThanOneFrameEmptiesTheEditor) {
   // White everywhere but on the outline of slot 0.
   for (int x = 2; x < 352; ++x) {
     if (x < 30 || x >= 32) {
-      EXPECT_EQ(w->MainImage->Pixel(x, 16), clWhite) << x;
+      EXPECT_EQ(w->MainImage->Pixel(x, 16), QColor(Qt::white)) << x;
     }
   }
-  EXPECT_EQ(w->MainImage->Pixel(0, 16), clRed);
+  EXPECT_EQ(w->MainImage->Pixel(0, 16), QColor(Qt::red));
   EXPECT_EQ(messages_.Messages(),
             std::vector<std::string>{"Высота картинки (20) не кратна 32: нижние 20 строк не вошли ни в один кадр."});
 }

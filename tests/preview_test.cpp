@@ -195,7 +195,7 @@ TEST_F(PreviewTest, GridOnionSkinAndBackgroundsAreDrawnWhereTheyBelong) {
                      {2, qRgb(0xFF, 0xFF, 0xFF), qRgb(0xFF, 0xFF, 0xFF)},
                      {3, qRgb(0x12, 0x34, 0x56), qRgb(0x12, 0x34, 0x56)}};
   ScriptedDialogs dialogs;
-  dialogs.ChooseColor(0x563412);
+  dialogs.ChooseColor(QColor(0x12, 0x34, 0x56));
   for (const auto& b : backgrounds) {
     p->Background->SetItemIndex(b.item);
     p->Background->OnChange(p->Background);

@@ -147,7 +147,9 @@ class StripToolTest : public testing::Test {
     file.write(bytes);
   }
 
-  std::unique_ptr<CBitMap> Load(const std::string& name) { return LoadTexture(Path(name), context_.Converters).Image; }
+  std::unique_ptr<CBitMap> Load(const std::string& name) {
+    return LoadFrames(Path(name), context_.Converters, LoadDepth::Strip).Image;
+  }
 
   // In-process run; paths in `args` are taken relative to the temporary folder by the caller.
   int Run(const std::vector<std::string>& args) { return RunCommandLine(args, context_); }
@@ -281,6 +283,41 @@ TEST_F(StripToolTest, ImageMagickFramesJoinIntoAStripImageMagickReads) {
   for (qsizetype i = 0; i < 32; ++i) {
     EXPECT_EQ(pair.mid((2 * i) * row, row), one.mid(i * row, row)) << "row " << i << " of one";
     EXPECT_EQ(pair.mid((2 * i + 1) * row, row), two.mid(i * row, row)) << "row " << i << " of two";
+  }
+}
+
+// Frames that are bitmaps of 32 or 8 bits join like PNGs do: laid on black as ImageMagick sees them.
+TEST_F(StripToolTest, BitmapFramesOfOtherDepthsJoinAsPictures) {
+  const QString magick = ImageMagick();
+  ASSERT_FALSE(magick.isEmpty()) << "ImageMagick is needed for this test";
+  const auto run = [&](const QStringList& args) {
+    QProcess process;
+    process.start(magick, args);
+    EXPECT_TRUE(process.waitForFinished(60'000) && process.exitCode() == 0) << args.join(' ').toStdString();
+    return process.readAllStandardOutput();
+  };
+  const QStringList plasma = {"-size", "32x32", "-seed", "4", "plasma:"};
+  run(plasma + QStringList{"-alpha", "set", "-channel", "A", "-fx", "j/31", "+channel",
+                           "BMP:" + QString::fromStdString(Path("alpha32.bmp"))});
+  run(plasma + QStringList{"-alpha", "off", "-type", "Palette", "-compress", "None",
+                           "BMP3:" + QString::fromStdString(Path("palette8.bmp"))});
+  ASSERT_EQ(Run({"join", Path("joined.bmp"), Path("alpha32.bmp"), Path("palette8.bmp")}), kExitOk) << messages_;
+
+  const QByteArray joined = run({QString::fromStdString(Path("joined.bmp")), "rgb:-"});
+  ASSERT_EQ(joined.size(), 32 * 64 * 3);
+  int frame = 0;
+  for (const char* name : {"alpha32.bmp", "palette8.bmp"}) {
+    SCOPED_TRACE(name);
+    const QByteArray rgba = run({QString::fromStdString(Path(name)), "-depth", "8", "rgba:-"});
+    ASSERT_EQ(rgba.size(), 32 * 32 * 4);
+    QByteArray onBlack;
+    for (qsizetype i = 0; i < rgba.size(); i += 4)
+      for (int c = 0; c < 3; ++c) onBlack += char(std::uint8_t(rgba[i + c]) * std::uint8_t(rgba[i + 3]) / 255);
+    // Rows of the frames in turn, as ImageMagickFramesJoinIntoAStripImageMagickReads reads them.
+    const qsizetype row = 32 * 3;
+    for (qsizetype i = 0; i < 32; ++i)
+      EXPECT_EQ(joined.mid((2 * i + frame) * row, row), onBlack.mid(i * row, row)) << "row " << i;
+    ++frame;
   }
 }
 
@@ -479,6 +516,10 @@ TEST_F(StripToolTest, ErrorsExitCodesAndNothingWrittenOnFailure) {
   eight[26] = 1;
   eight[28] = 8;
   WriteBytes("eight.bmp", eight);
+  // The same claiming run-length packing of 24 bits, which no reader takes.
+  eight[28] = 24;
+  eight[30] = 1;
+  WriteBytes("packed.bmp", eight);
   WriteBytes("clash002.bmp", "the user's own file");
   WriteBytes("existing.bmp", "the user's own texture");
 
@@ -504,7 +545,7 @@ TEST_F(StripToolTest, ErrorsExitCodesAndNothingWrittenOnFailure) {
       {{"join", "out.bmp", "f1.bmp", "gone.bmp", "junk.txt"}, 1, "Файл не найден: gone.bmp", ""},
       {{"join", "out.bmp", "f1.bmp", "junk.txt"}, 1, "32x32: junk.txt (0x0)", ""},
       {{"split", "eight.bmp"}, 1, "24-битным точечным рисунком:\neight.bmp\n", ""},
-      {{"join", "out.bmp", "eight.bmp"}, 1, "битмапом 32x32: eight.bmp (32x32)", ""},
+      {{"join", "out.bmp", "packed.bmp"}, 1, "битмапом 32x32: packed.bmp (32x32)", ""},
       {{"split", "strip3.bmp", "--name", "clash"},
        1,
        "ничего не записано:\n" + std::string(kHere) + "clash002.bmp\n",

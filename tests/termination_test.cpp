@@ -360,7 +360,7 @@ TEST_F(AttackTest, FileSizeLimitFailsASaveOfTheEditorLayerWhichGoesOn) {
     EXPECT_TRUE(Listing(tmp_).empty());
     EXPECT_EQ(Listing(user_), (std::set<std::string>{target}));
     EXPECT_TRUE(SaveTexture(user_ + target, *image, setup).Saved);
-    const LoadOutcome back = LoadTexture(user_ + target, setup);
+    const FramesOutcome back = LoadFrames(user_ + target, setup, LoadDepth::Strip);
     ASSERT_NE(back.Image, nullptr);
     EXPECT_EQ(back.Image->Height(), image->Height());
     fs::remove(PathFromUtf8(user_ + target));

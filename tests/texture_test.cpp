@@ -233,12 +233,13 @@ class TextureTest : public ::testing::Test {
     orders.Real = std::string(KESMAR_BIN_DIR) + "/";
     orders.Log = state_ + "log";
     orders.Pids = state_ + "pids";
+    orders.Sizes = state_ + "sizes";
     test::InstallFake(dir + name, orders);
   }
 
   // Loads as a front end does: the reader's message is shown, the image kept.
   std::unique_ptr<CBitMap> Load(const std::string& path) {
-    LoadOutcome outcome = LoadTexture(path, setup_);
+    FramesOutcome outcome = LoadFrames(path, setup_, LoadDepth::Strip);
     if (!outcome.Reason.empty()) messages_.push_back(outcome.Reason);
     return std::move(outcome.Image);
   }
@@ -446,10 +447,51 @@ TEST_F(TextureTest, LoadTellsTheRowsBelowTheLastWholeFrame) {
     SCOPED_TRACE(height);
     const std::string source = user_ + "h" + std::to_string(height) + ".bmp";
     ASSERT_TRUE(SaveBmpFile(source, CBitMap(32, height, PixelColor{})));
-    const LoadOutcome loaded = LoadTexture(source, setup_);
+    const FramesOutcome loaded = LoadFrames(source, setup_, LoadDepth::Strip);
     ASSERT_NE(loaded.Image, nullptr);
     EXPECT_EQ(loaded.LeftoverRows, height % 32);
     EXPECT_FALSE(loaded.Transparent);
+  }
+}
+
+// A texture far longer than its header says (4 GiB, sparse): the converters get only what the
+// header declares, never a copy of the rest; the game format, which refuses trailing data, is
+// refused before anything is copied.
+TEST_F(TextureTest, ATextureLongerThanItsHeaderSaysIsNeverCopiedWhole) {
+  constexpr std::uintmax_t kLong = std::uintmax_t{4} << 30;
+  struct Case {
+    std::string name;
+    std::string content;
+    bool read;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {"long.dds", ddsContent_, true, {}},
+      {"long.mmp", mmpContent_, false,
+       "Файл повреждён: после данных уровней лишние " + std::to_string(kLong - mmpContent_.size()) + " байт."},
+  };
+  AddWorkingTools();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = MakeSource(c.name, c.content);
+    fs::resize_file(PathFromUtf8(source), kLong);
+    fs::remove(PathFromUtf8(state_ + "sizes"));
+    fs::remove(PathFromUtf8(state_ + "log"));
+    const FramesOutcome loaded = LoadFrames(source, setup_);
+    EXPECT_EQ(loaded.Read, c.read);
+    EXPECT_EQ(loaded.ConverterFailure, c.failure);
+    if (c.read) {
+      EXPECT_EQ(loaded.Frames.size(), 2u);
+      // Each converter's input in the scratch folder: at most the declared texture.
+      std::ifstream sizes(PathFromUtf8(state_ + "sizes"));
+      int inputs = 0;
+      for (std::uint64_t size = 0; sizes >> size; ++inputs) EXPECT_LE(size, c.content.size());
+      EXPECT_EQ(inputs, 1);
+    } else {
+      EXPECT_TRUE(Ran().empty());
+    }
+    EXPECT_EQ(fs::file_size(PathFromUtf8(source)), kLong);
+    fs::remove(PathFromUtf8(source));
   }
 }
 
@@ -651,11 +693,11 @@ TEST_F(TextureTest, LoadTellsTransparencyAndWhyAConverterGaveNothing) {
   dds::Image image{32, 64, std::vector<std::uint8_t>(32 * 64 * 4, 255)};
   image.bgra[4 * 100 + 3] = 128;
   const Bytes surface = dds::EncodeArgbSurface(image);
-  const LoadOutcome transparent =
-      LoadTexture(MakeSource("alpha.dds", std::string(surface.begin(), surface.end())), setup_);
+  const FramesOutcome transparent =
+      LoadFrames(MakeSource("alpha.dds", std::string(surface.begin(), surface.end())), setup_, LoadDepth::Strip);
   ASSERT_NE(transparent.Image, nullptr);
   EXPECT_TRUE(transparent.Transparent);
-  const LoadOutcome opaque = LoadTexture(MakeSource("opaque.dds", ddsContent_), setup_);
+  const FramesOutcome opaque = LoadFrames(MakeSource("opaque.dds", ddsContent_), setup_, LoadDepth::Strip);
   ASSERT_NE(opaque.Image, nullptr);
   EXPECT_FALSE(opaque.Transparent);
   EXPECT_EQ(opaque.ConverterFailure, "");
@@ -669,7 +711,7 @@ TEST_F(TextureTest, LoadTellsTransparencyAndWhyAConverterGaveNothing) {
   for (const auto& [fake, failure] : cases) {
     SCOPED_TRACE(FakeName(fake));
     AddWorkingTools(fake);
-    const LoadOutcome loaded = LoadTexture(MakeSource("c.dds", ddsContent_), setup_);
+    const FramesOutcome loaded = LoadFrames(MakeSource("c.dds", ddsContent_), setup_, LoadDepth::Strip);
     EXPECT_EQ(loaded.Image, nullptr);
     EXPECT_EQ(loaded.ConverterFailure, failure);
   }
@@ -680,7 +722,7 @@ TEST_F(TextureTest, AHugeConverterOutputIsNotReadPastWhatItsSourceCanGive) {
   AddFake("texconv.exe", Fake::Huge);
   AddDll();
   setup_.Timeout = 30s;
-  const LoadOutcome loaded = LoadTexture(MakeSource("c.dds", ddsContent_), setup_);
+  const FramesOutcome loaded = LoadFrames(MakeSource("c.dds", ddsContent_), setup_, LoadDepth::Strip);
   EXPECT_EQ(loaded.Image, nullptr);
   EXPECT_EQ(loaded.ConverterFailure, "Конвертер texconv.exe записал негодный файл: после данных лишние байты.");
 }
@@ -718,7 +760,7 @@ TEST_F(TextureTest, FramesCutWhileReadingAreTheFramesOfTheWholeStrip) {
     SCOPED_TRACE(c.what);
     const std::string source = MakeSource(c.name, c.content);
     const FramesOutcome cut = LoadFrames(source, setup_);
-    const LoadOutcome whole = LoadTexture(source, setup_);
+    const FramesOutcome whole = LoadFrames(source, setup_, LoadDepth::Strip);
     EXPECT_EQ(cut.Read, c.read);
     EXPECT_EQ(cut.Reason, whole.Reason);
     ASSERT_EQ(cut.Frames.size(), std::size_t(c.frames));
@@ -1073,7 +1115,7 @@ TEST_F(RealConvertersTest, AConverterThatRefusesIsQuotedByItsLastLine) {
   // A surface whose header is whole and whose pixels are cut short: texconv.exe refuses it.
   const std::string cut = ddsContent_.substr(0, ddsContent_.size() - 100);
   const std::string source = MakeSource("cut.dds", cut);
-  const LoadOutcome loaded = LoadTexture(source, setup_);
+  const FramesOutcome loaded = LoadFrames(source, setup_, LoadDepth::Strip);
   EXPECT_EQ(loaded.Image, nullptr);
   // It names the user's file, not the copy it was given in a scratch folder that is gone by now.
   EXPECT_EQ(
@@ -1085,7 +1127,7 @@ TEST_F(RealConvertersTest, AConverterThatRefusesIsQuotedByItsLastLine) {
 
   // The same for MMPS.exe, on a game-format file under a name of its own, cut short.
   const std::string game = MakeSource("cursor.tex", mmpContent_.substr(0, mmpContent_.size() - 100));
-  const LoadOutcome refused = LoadTexture(game, setup_);
+  const FramesOutcome refused = LoadFrames(game, setup_, LoadDepth::Strip);
   EXPECT_EQ(refused.Image, nullptr);
   EXPECT_NE(refused.ConverterFailure.find("Его последнее сообщение: MMPS.exe: " + game + ": "), std::string::npos)
       << refused.ConverterFailure;

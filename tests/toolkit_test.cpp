@@ -154,18 +154,19 @@ TEST_F(ToolkitTest, TrackBarFollowsKeysAndDragsStepByStep) {
 TEST_F(ToolkitTest, ImagePaintsColoursAsRedPlus256GreenPlus65536Blue) {
   TImage& image = *sample_->Image;
   EXPECT_FALSE(image.HasSurface());
-  image.SetPixel(3, 4, 0x030201);  // red 1, green 2, blue 3
+  image.SetPixel(3, 4, QColor(1, 2, 3));
   ASSERT_TRUE(image.HasSurface());
   EXPECT_EQ(image.SurfaceWidth(), 40);
   EXPECT_EQ(image.SurfaceHeight(), 20);
-  EXPECT_EQ(image.Pixel(3, 4), 0x030201u);
+  EXPECT_EQ(image.Pixel(3, 4), QColor(1, 2, 3));
   EXPECT_EQ(image.ScanLine(4)[3], qRgb(1, 2, 3));
-  image.FillRect(-5, 18, 2, 40, clRed);  // clipped to columns 0..1, rows 18..19
-  EXPECT_EQ(image.Pixel(0, 18), clRed);
-  EXPECT_EQ(image.Pixel(1, 19), clRed);
-  EXPECT_EQ(image.Pixel(2, 19), clWhite);
-  EXPECT_EQ(image.Pixel(1, 17), clWhite);
-  image.SetPixel(40, 0, clRed);  // off the surface: nothing
+  image.FillRect(QRect(-5, 18, 7, 22), Qt::red);  // clipped to columns 0..1, rows 18..19
+  EXPECT_EQ(image.Pixel(0, 18), QColor(Qt::red));
+  EXPECT_EQ(image.Pixel(1, 19), QColor(Qt::red));
+  EXPECT_EQ(image.Pixel(2, 19), QColor(Qt::white));
+  EXPECT_EQ(image.Pixel(1, 17), QColor(Qt::white));
+  EXPECT_EQ(image.Pixel(-1, 0), QColor(Qt::white));  // off the surface
+  image.SetPixel(40, 0, Qt::red);                    // off the surface: nothing
   image.Repaint();
   const QImage shown = image.Widget()->grab().toImage();
   EXPECT_EQ(shown.pixel(3, 4), qRgb(1, 2, 3));
@@ -177,27 +178,22 @@ TEST_F(ToolkitTest, ImageMouseDownGivesButtonShiftAndPosition) {
     Qt::MouseButton button;
     Qt::KeyboardModifiers mods;
     QPoint at;
-    TMouseButton want;
-    TShiftState wantShift;
   };
   const Click clicks[] = {
-      {Qt::LeftButton, {}, {0, 3}, TMouseButton::mbLeft, ssLeft},  // QTest reads (0, 0) as "the centre"
-      {Qt::RightButton, Qt::ShiftModifier, {39, 19}, TMouseButton::mbRight, ssRight | ssShift},
-      {Qt::MiddleButton,
-       Qt::ControlModifier | Qt::AltModifier,
-       {17, 5},
-       TMouseButton::mbMiddle,
-       ssMiddle | ssCtrl | ssAlt},
+      {Qt::LeftButton, {}, {0, 3}},  // QTest reads (0, 0) as "the centre"
+      {Qt::RightButton, Qt::ShiftModifier, {39, 19}},
+      {Qt::MiddleButton, Qt::ControlModifier | Qt::AltModifier, {17, 5}},
   };
   for (const Click& c : clicks) {
     int calls = 0;
-    sample_->Image->OnMouseDown = [&](TComponent* sender, TMouseButton b, TShiftState s, int x, int y) {
+    sample_->Image->OnMouseDown = [&](TComponent* sender, Qt::MouseButton b, Qt::MouseButtons held,
+                                      Qt::KeyboardModifiers mods, QPoint at) {
       ++calls;
       EXPECT_EQ(sender, sample_->Image);
-      EXPECT_EQ(b, c.want);
-      EXPECT_EQ(s, c.wantShift);
-      EXPECT_EQ(x, c.at.x());
-      EXPECT_EQ(y, c.at.y());
+      EXPECT_EQ(b, c.button);
+      EXPECT_EQ(held, Qt::MouseButtons(c.button));
+      EXPECT_EQ(mods, c.mods);
+      EXPECT_EQ(at, c.at);
     };
     QTest::mouseClick(sample_->Image->Widget(), c.button, c.mods, c.at);
     EXPECT_EQ(calls, 1);
@@ -253,22 +249,6 @@ TEST(ToolkitEvents, CreateRunsAfterConstructionAndDestroyBeforeDestruction) {
   g_log.clear();
   { FormPtr<DerivedProbe> form = CreateForm<DerivedProbe>(); }
   EXPECT_EQ(g_log, (std::vector<std::string>{"create after ctor", "destroy before dtor", "dtor"}));
-}
-
-TEST(ShortCuts, StoredValuesBecomeKeySequences) {
-  const struct {
-    TShortCut value;
-    QKeySequence want;
-  } cases[] = {
-      {16462, QKeySequence(Qt::CTRL | Qt::Key_N)},
-      {16463, QKeySequence(Qt::CTRL | Qt::Key_O)},
-      {16467, QKeySequence(Qt::CTRL | Qt::Key_S)},
-      {32776, QKeySequence(Qt::ALT | Qt::Key_Backspace)},
-      {scShift | scCtrl | 0x71, QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F2)},
-      {0, QKeySequence()},
-      {scCtrl | 0xFF, QKeySequence()},
-  };
-  for (const auto& c : cases) EXPECT_EQ(KeySequenceOf(c.value), c.want) << c.value;
 }
 
 TEST(FileDialogs, FiltersBecomeQtNameFilters) {

@@ -46,7 +46,7 @@ bool HasSignature(std::span<const std::uint8_t> file) {
   return file.size() >= 4 && file[0] == 'M' && file[1] == 'M' && file[2] == 'P' && file[3] == 0;
 }
 
-bool ReadTexture(std::span<const std::uint8_t> file, Texture& texture, std::string& reason) {
+bool ReadHeader(std::span<const std::uint8_t> file, Texture& texture, std::size_t& dataBytes, std::string& reason) {
   if (!HasSignature(file)) {
     reason = "не текстура игры: нет подписи \"MMP\"";
     return false;
@@ -88,6 +88,13 @@ bool ReadTexture(std::span<const std::uint8_t> file, Texture& texture, std::stri
              std::to_string(expected) + ")";
     return false;
   }
+  dataBytes = expected;
+  return true;
+}
+
+bool ReadTexture(std::span<const std::uint8_t> file, Texture& texture, std::string& reason) {
+  std::size_t expected = 0;
+  if (!ReadHeader(file, texture, expected, reason)) return false;
   const std::size_t have = file.size() - kHeaderBytes;
   if (have < expected) {
     reason = "файл обрезан: нужно " + std::to_string(expected) + " байт данных, есть " + std::to_string(have);

@@ -46,6 +46,10 @@ std::size_t ChainBytes(Format format, std::uint32_t width, std::uint32_t height,
 // True when `file` begins with the container's signature "MMP" and a zero byte.
 bool HasSignature(std::span<const std::uint8_t> file);
 
+// Checks the header at the start `head` of a container file and describes it (without data);
+// `dataBytes` is what its levels take after the header. False with the reason when refused.
+bool ReadHeader(std::span<const std::uint8_t> head, Texture& texture, std::size_t& dataBytes, std::string& reason);
+
 // Checks a whole container file and describes it; false with the reason when refused.
 bool ReadTexture(std::span<const std::uint8_t> file, Texture& texture, std::string& reason);
 

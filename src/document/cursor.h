@@ -5,12 +5,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "document/history.h"
+#include "document/step.h"
 #include "document/track_range.h"
 #include "frames/frames.h"
 
@@ -18,8 +19,6 @@ namespace kesmar {
 
 // The name a new cursor gets.
 inline constexpr const char* kDefaultCursorName = "cursor_attack";
-// The most frame data the history keeps for undo and redo; older steps are dropped.
-inline constexpr std::size_t kHistoryLimitBytes = std::size_t{256} << 20;
 
 enum class CursorEvent {
   // The position moved. Fires at once, also in the middle of an operation, exactly when the
@@ -78,6 +77,11 @@ class CCursor {
   void Rename(std::string name);
   // Ends the rename in progress: the next rename is a step of its own.
   void FinishRename();
+  // Does `step` and makes it the next step of the history: every kind of change goes this
+  // way, the editor's own (steps.h) and any a caller defines. A step that changes the number
+  // of frames brings Min to 1 and Max to the count first; then the position goes where the
+  // step says. Moved and Changed are told as for the commands above.
+  void Apply(std::unique_ptr<CStep> step);
 
   // --- History
 
@@ -94,24 +98,26 @@ class CCursor {
   bool Modified() const;
   // The present state is what was saved.
   void MarkSaved();
+  // The present state of the history, to be marked saved later (a save that waits for a
+  // converter marks the state its file holds, whatever happened meanwhile); ends a rename.
+  HistoryPoint SavePoint();
+  // The state at `point` is what was saved; if it is gone from the history, none is.
+  void MarkSaved(HistoryPoint point);
   // Bytes of frame data the history holds.
-  std::size_t HistoryBytes() const { return historyBytes_; }
+  std::size_t HistoryBytes() const { return history_.Bytes(); }
   // Steps that can be undone.
-  std::size_t UndoCount() const;
+  std::size_t UndoCount() const { return history_.UndoCount(); }
 
  private:
-  struct Step;
-
   void Notify(CursorEvent event);
   void MoveBy(std::int32_t delta);
   // Runs one change of the range and tells Moved when it moved the position.
   void RangeOp(bool moved);
   void SetRange(const TrackRange& range);
-  // Applies a step's frame change forward (true) or backward.
-  void ApplyFrames(Step& step, bool forward);
-  void Record(std::unique_ptr<Step> step);
+  CCursorContent Content() { return CCursorContent{frames_, name_}; }
+  // Apply, with `renaming`: whether later renames may grow this step.
+  void Perform(std::unique_ptr<CStep> step, bool renaming);
   void ResetHistory();
-  void DropOldest();
   void Changed();
 
   CFrames frames_;
@@ -119,11 +125,7 @@ class CCursor {
   std::string name_ = kDefaultCursorName;
   std::uint64_t revision_ = 0;
 
-  std::deque<std::unique_ptr<Step>> steps_;
-  std::size_t done_ = 0;         // steps_[0 .. done_) are done
-  std::int64_t firstIndex_ = 0;  // history index of steps_[0]
-  std::int64_t savedIndex_ = 0;  // history index of the saved state; -1 when unreachable
-  std::size_t historyBytes_ = 0;
+  CHistory history_;
   bool renaming_ = false;  // the top step is a rename that may still grow
 
   std::vector<std::pair<int, CursorListener>> listeners_;

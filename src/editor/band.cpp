@@ -44,9 +44,9 @@ void TKesmar::TrackChange(TComponent*) {
   RefreshBand();
 }
 
-void TKesmar::MainImageMouseDown(TComponent*, TMouseButton, TShiftState, int X, int Y) {
-  (void)Y;  // any button, any row: the column alone picks the slot
-  const std::int64_t wanted = std::int64_t{cursor_.Position()} + X / kSlotSize - selectedSlot_;
+void TKesmar::MainImageMouseDown(TComponent*, Qt::MouseButton, Qt::MouseButtons, Qt::KeyboardModifiers, QPoint At) {
+  // Any button, any row: the column alone picks the slot.
+  const std::int64_t wanted = std::int64_t{cursor_.Position()} + At.x() / kSlotSize - selectedSlot_;
   cursor_.SetPosition(static_cast<std::int32_t>(std::clamp<std::int64_t>(wanted, INT32_MIN, INT32_MAX)));
 }
 
@@ -73,7 +73,10 @@ void TKesmar::DrawFrameSlot(const CBitMap* frame, std::int32_t slot) {
         out[left + x] = TImage::SurfaceRgb(in[3 * x + 2], in[3 * x + 1], in[3 * x]);
       }
     } else {
-      for (int x = fromX; x < toX; ++x) out[left + x] = TImage::SurfaceColor(frame->GetPixelColorRef(x, stored));
+      for (int x = fromX; x < toX; ++x) {
+        const PixelColor c = frame->GetPixel(x, stored);
+        out[left + x] = TImage::SurfaceRgb(c.R, c.G, c.B);
+      }
     }
   }
 }
@@ -85,12 +88,12 @@ void TKesmar::DrawSelectionBorder(std::int32_t slot) {
   const int left =
       static_cast<int>(std::clamp<std::int64_t>(std::int64_t{slot} * kSlotSize, -kSlotSize, MainImage->SurfaceWidth()));
   const int right = left + kSlotSize;
-  MainImage->FillRect(left, 0, right, 2, clRed);
-  MainImage->FillRect(left, kSlotSize - 2, right, kSlotSize, clRed);
-  MainImage->FillRect(left, 2, left + 2, kSlotSize - 2, clRed);
-  MainImage->FillRect(right - 2, 2, right, kSlotSize - 2, clRed);
+  MainImage->FillRect(QRect(left, 0, kSlotSize, 2), Qt::red);
+  MainImage->FillRect(QRect(left, kSlotSize - 2, kSlotSize, 2), Qt::red);
+  MainImage->FillRect(QRect(left, 2, 2, kSlotSize - 4), Qt::red);
+  MainImage->FillRect(QRect(right - 2, 2, 2, kSlotSize - 4), Qt::red);
 }
 
-void TKesmar::ClearBand() { MainImage->FillRect(0, 0, MainImage->Width(), MainImage->Height(), clWhite); }
+void TKesmar::ClearBand() { MainImage->FillRect(QRect(0, 0, MainImage->Width(), MainImage->Height()), Qt::white); }
 
 }  // namespace kesmar

@@ -20,7 +20,6 @@
 namespace kesmar {
 
 namespace {
-constexpr char kNothingToSave[] = "Невозможно сохранить файл: нет ни одного кадра!";
 constexpr char kFrameExported[] = "Кадр экспортирован!";
 constexpr char kFrameNotExported[] = "Не удалось экспортировать кадр в файл:\r\n";
 constexpr char kSomeNotExported[] = "Не удалось записать кадров: ";

@@ -76,14 +76,6 @@ FrameId ExternalEdits::FrameOf(const std::string& path) const {
   return 0;
 }
 
-void ExternalEdits::Rebind(FrameId old, FrameId frame) {
-  for (Edit& edit : edits_) {
-    if (edit.Frame == old) edit.Frame = frame;
-  }
-}
-
-void ExternalEdits::Forget(FrameId frame) { Rebind(frame, 0); }
-
 void ExternalEdits::ForgetAll() {
   for (Edit& edit : edits_) edit.Frame = 0;
 }

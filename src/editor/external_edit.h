@@ -30,10 +30,6 @@ class ExternalEdits {
   void Watch(const std::string& path, FrameId frame);
   // The frame `path` was written for; 0 when it has gone since.
   FrameId FrameOf(const std::string& path) const;
-  // `frame` now stands for the one that was `old` (its picture was replaced).
-  void Rebind(FrameId old, FrameId frame);
-  // The frame has gone: its file stays watched, but a save no longer finds it.
-  void Forget(FrameId frame);
   // The path of the watched file named `name`, "" when none is.
   std::string PathNamed(const std::string& name) const;
   // `path` came back into the cursor as it is now (a save taken, or inserted by hand).

@@ -25,7 +25,6 @@ constexpr int kDragStart = 4;     // pixels the pointer moves before a press bec
 constexpr int kPagingEdge = 10;   // pixels from the band's end where a drag pages it
 constexpr int kPagingStep = 150;  // milliseconds between two pages
 
-constexpr char kNoFrames[] = "Невозможно сохранить файл: нет ни одного кадра!";
 constexpr char kNoCells[] = "В листе нет ни одной клетки 32x32: ";
 constexpr char kSheetWritten[] = "Лист кадров записан:\r\n";
 constexpr char kSheetNotWritten[] = "Не удалось записать лист кадров:\r\n";
@@ -51,12 +50,12 @@ void TKesmar::InsertFrames(std::int32_t after, std::vector<std::unique_ptr<CBitM
 
 // --- Drops
 
-void TKesmar::FormDropFiles(TComponent*, const std::vector<std::string>& files, int, int) {
+void TKesmar::FormDropFiles(TComponent*, const std::vector<std::string>& files, QPoint) {
   DropFiles(files, std::nullopt);
 }
 
-void TKesmar::MainImageDropFiles(TComponent*, const std::vector<std::string>& files, int X, int) {
-  DropFiles(files, X / kSlotSize);
+void TKesmar::MainImageDropFiles(TComponent*, const std::vector<std::string>& files, QPoint At) {
+  DropFiles(files, std::clamp(At.x(), 0, MainImage->SurfaceWidth() - 1) / kSlotSize);
 }
 
 void TKesmar::DropFiles(const std::vector<std::string>& files, std::optional<std::int32_t> slot) {
@@ -68,24 +67,20 @@ void TKesmar::DropFiles(const std::vector<std::string>& files, std::optional<std
     const TextureKind kind = DetectTextureKind(file);
     if (kind == TextureKind::Mmp || kind == TextureKind::Dds) {
       what = Dropped::Texture;
-    } else if (kind == TextureKind::Bmp) {
-      // A bitmap one frame high is a frame; a taller strip, a texture.
-      ReadOutcome read = ReadBmpFile(file);
-      if (read.Image->Width() == kFrameSize && read.Image->Height() == kFrameSize && read.Image->HasPixels()) {
+    } else if (kind != TextureKind::Missing) {
+      // Each frame of an animation is a frame.
+      std::vector<ReadOutcome> reads = ReadFramePictures(file);
+      const bool allFrames = std::all_of(reads.begin(), reads.end(), [](const ReadOutcome& read) {
+        const CBitMap& image = *read.Image;
+        return image.HasPixels() && image.Width() == kFrameSize && image.Height() == kFrameSize;
+      });
+      const CBitMap& first = *reads.front().Image;
+      if (allFrames) {
         what = Dropped::Frame;
-        frame.push_back(std::move(read.Image));
-      } else if (read.Image->Width() == kFrameSize && read.Image->Height() > kFrameSize) {
+        for (ReadOutcome& read : reads) frame.push_back(std::move(read.Image));
+      } else if (kind == TextureKind::Bmp && first.Width() == kFrameSize && first.Height() > kFrameSize) {
+        // A bitmap one frame high is a frame; a taller strip, a texture.
         what = Dropped::Texture;
-      }
-    } else if (kind == TextureKind::Unknown) {
-      ImageFilePictures read = ReadImagePictures(file);
-      const bool frames =
-          !read.Images.empty() && std::all_of(read.Images.begin(), read.Images.end(), [](const auto& i) {
-            return i->Width() == kFrameSize && i->Height() == kFrameSize;
-          });
-      if (frames) {
-        what = Dropped::Frame;
-        frame = std::move(read.Images);
       }
     }
     if (what == Dropped::Texture) textures.push_back(file);
@@ -122,19 +117,21 @@ std::int64_t TKesmar::FrameInSlot(std::int64_t slot) const {
   return std::int64_t{cursor_.Position()} - selectedSlot_ + slot;
 }
 
-void TKesmar::BandPress(TMouseButton Button, int X) {
+void TKesmar::BandPress(Qt::MouseButton Button, int X) {
   // The press itself has just made the frame under it current (MainImageMouseDown).
   drag_ = BandDrag{};
-  if (Button != TMouseButton::mbLeft || cursor_.Current() == nullptr) return;
+  if (Button != Qt::LeftButton || cursor_.Current() == nullptr) return;
   drag_ = BandDrag{true, false, cursor_.Position(), X, X};
 }
 
-void TKesmar::MainImageMouseMove(TComponent*, TShiftState Shift, int X, int) {
-  if ((Shift & ssLeft) == 0 || !drag_.Pressed) return;
+void TKesmar::MainImageMouseMove(TComponent*, Qt::MouseButton, Qt::MouseButtons Buttons, Qt::KeyboardModifiers,
+                                 QPoint At) {
+  const int X = At.x();
+  if (!(Buttons & Qt::LeftButton) || !drag_.Pressed) return;
   drag_.LastX = X;
   if (!drag_.Moving && std::abs(X - drag_.PressX) < kDragStart) return;
   drag_.Moving = true;
-  const bool nearEnd = X < kPagingEdge || X >= MainImage->Width() - kPagingEdge;
+  const bool nearEnd = X < kPagingEdge || X >= MainImage->SurfaceWidth() - kPagingEdge;
   if (!nearEnd) {
     BandPager->Stop();
   } else if (!BandPager->Active()) {
@@ -148,13 +145,13 @@ void TKesmar::BandPagerTimer(TComponent*) {
   BandPager->StartOnce(kPagingStep);
 }
 
-void TKesmar::MainImageMouseUp(TComponent*, TMouseButton, TShiftState, int X, int) {
+void TKesmar::MainImageMouseUp(TComponent*, Qt::MouseButton, Qt::MouseButtons, Qt::KeyboardModifiers, QPoint At) {
   BandPager->Stop();
   const BandDrag drag = drag_;
   drag_ = BandDrag{};
   if (!drag.Moving) return;
   const std::int32_t n = cursor_.Frames().Count();
-  const std::int32_t slot = std::clamp(X, 0, MainImage->Width() - 1) / kSlotSize;
+  const std::int32_t slot = std::clamp(At.x(), 0, MainImage->SurfaceWidth() - 1) / kSlotSize;
   const auto to = static_cast<std::int32_t>(std::clamp<std::int64_t>(FrameInSlot(slot), 1, n));
   if (drag.From < 1 || drag.From > n) return;
   const CommandScope command(*this);
@@ -204,7 +201,7 @@ void TKesmar::mnuImportSheetClick(TComponent*) {
 void TKesmar::mnuExportSheetClick(TComponent*) {
   const std::int32_t count = cursor_.Frames().Count();
   if (count <= 0) {
-    MessageBox(kNoFrames);
+    MessageBox(kNothingToSave);
     return;
   }
   SaveSheet->Filter = kSheetSaveFilter;
@@ -289,8 +286,8 @@ void TKesmar::ExternalEditSaved(const std::string& path) {
     ShowStatus(name + " сохранён, но его кадра больше нет: ничего не заменено");
     return;
   }
-  ImageFileRead read = ReadImageFile(path);
-  if (!read.Image) {
+  ReadOutcome read = ReadFramePicture(path);
+  if (!read.Image->HasPixels()) {
     ShowStatus(name + " сохранён, но не читается как рисунок: кадр " + std::to_string(p) + " не заменён");
     return;
   }

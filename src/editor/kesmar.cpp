@@ -11,7 +11,6 @@ namespace kesmar {
 
 namespace {
 
-const TFont kWindowFont{"Microsoft Sans Serif", -11, false};
 constexpr const char* kUndo = "Отменить";
 constexpr const char* kRedo = "Повторить";
 
@@ -30,9 +29,16 @@ constexpr const char* kTestText =
 
 }  // namespace
 
+QFont WindowFont() {
+  QFont font(QStringLiteral("Microsoft Sans Serif"));
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(11);
+  return font;
+}
+
 TKesmar::TKesmar() : TForm("Kesmar"), settings_(std::make_unique<Settings>()) {
   SetCaption(kTitle);
-  SetFont(kWindowFont);
+  SetFont(WindowFont());
   SetClientSize(398, 231);
   SetPosition(192, 107);
   SetIcon(KesmarIcon());
@@ -90,8 +96,8 @@ void TKesmar::CreateControls() {
     place.button->SetTabOrder(tabOrder++);
   }
   btnExit->SetDefault(true);
-  TFont bold = kWindowFont;
-  bold.Bold = true;
+  QFont bold = WindowFont();
+  bold.setBold(true);
   btnExit->SetFont(bold);
 }
 
@@ -99,35 +105,36 @@ void TKesmar::CreateMenu() {
   MainMenu = Add<TMainMenu>("MainMenu");
   mnuFile = MainMenu->AddSubmenu("mnuFile", "Файл");
   mnuNew = MainMenu->AddItem(mnuFile, "mnuNew", "Новый");
-  mnuNew->SetShortCut(scCtrl | 'N');  // 16462
+  mnuNew->SetShortCut(QKeySequence::New);
   mnuNew->SetGlyph(NewGlyph());
   mnuOpen = MainMenu->AddItem(mnuFile, "mnuOpen", "Открыть");
-  mnuOpen->SetShortCut(scCtrl | 'O');  // 16463
+  mnuOpen->SetShortCut(QKeySequence::Open);
   mnuOpen->SetGlyph(OpenGlyph());
   mnuRecent = MainMenu->AddSubmenu(mnuFile, "mnuRecent", "Недавние");
   mnuFile->OnPopup = [this](TComponent*) { DropGoneRecentFiles(); };
   mnuSave = MainMenu->AddItem(mnuFile, "mnuSave", "Сохранить");
-  mnuSave->SetShortCut(scCtrl | 'S');  // 16467
+  mnuSave->SetShortCut(QKeySequence::Save);
   mnuSave->SetGlyph(SaveGlyph());
   mnuImportSheet = MainMenu->AddItem(mnuFile, "mnuImportSheet", "Импорт листа кадров…");
-  mnuImportSheet->SetShortCut(scCtrl | 'I');
+  mnuImportSheet->SetShortCut(Qt::CTRL | Qt::Key_I);
   mnuExportSheet = MainMenu->AddItem(mnuFile, "mnuExportSheet", "Экспорт листа кадров…");
-  mnuExportSheet->SetShortCut(scCtrl | 'E');
+  mnuExportSheet->SetShortCut(Qt::CTRL | Qt::Key_E);
   mnuExit = MainMenu->AddItem(mnuFile, "mnuExit", "Выход");
-  mnuExit->SetShortCut(scAlt | 0x08);  // 32776: Alt+Backspace
+  mnuExit->SetShortCut(Qt::ALT | Qt::Key_Backspace);
   mnuCorrect = MainMenu->AddSubmenu("mnuCorrect", "Правка");
   mnuUndo = MainMenu->AddItem(mnuCorrect, "mnuUndo", kUndo);
-  mnuUndo->SetShortCut(scCtrl | 'Z');
+  mnuUndo->SetShortCut(QKeySequence::Undo);
   mnuRedo = MainMenu->AddItem(mnuCorrect, "mnuRedo", kRedo);
-  mnuRedo->SetShortCut(scCtrl | 'Y');
-  mnuRedo->AddShortCut(scCtrl | scShift | 'Z');
+  // Ctrl+Y first on every platform (Qt's standard Redo is Ctrl+Shift+Z outside Windows).
+  mnuRedo->SetShortCut(Qt::CTRL | Qt::Key_Y);
+  mnuRedo->AddShortCut(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
   mnuToolz = MainMenu->AddSubmenu("mnuToolz", "Инструменты");
   mnuEdit = MainMenu->AddItem(mnuToolz, "mnuEdit", "Редактровать кадр");
   mnuTest = MainMenu->AddItem(mnuToolz, "mnuTest", "Тездовая Кнобга");
   mnuTest->SetGlyph(TestGlyph());
   mnuExportAll = MainMenu->AddItem(mnuToolz, "mnuExportAll", "Экспортировать все кадры");
   mnuPreview = MainMenu->AddItem(mnuToolz, "mnuPreview", "Просмотр анимации");
-  mnuPreview->SetShortCut(0x76);  // F7
+  mnuPreview->SetShortCut(Qt::Key_F7);
   mnuAbout = MainMenu->AddItem(nullptr, "mnuAbout", "О программе");
   SetMenu(MainMenu);
 }
@@ -160,18 +167,19 @@ void TKesmar::BindEvents() {
   OnCreate = [this](TComponent* s) { FormCreate(s); };
   OnDestroy = [this](TComponent* s) { FormDestroy(s); };
   OnCloseQuery = [this](TComponent*) { return MayDiscardChanges(); };
-  MainImage->OnMouseDown = [this](TComponent* s, TMouseButton b, TShiftState sh, int x, int y) {
-    MainImageMouseDown(s, b, sh, x, y);
-    BandPress(b, x);
+  MainImage->OnMouseDown = [this](TComponent* s, Qt::MouseButton b, Qt::MouseButtons bs, Qt::KeyboardModifiers m,
+                                  QPoint at) {
+    MainImageMouseDown(s, b, bs, m, at);
+    BandPress(b, at.x());
   };
-  MainImage->OnMouseMove = [this](TComponent* s, TShiftState sh, int x, int y) { MainImageMouseMove(s, sh, x, y); };
-  MainImage->OnMouseUp = [this](TComponent* s, TMouseButton b, TShiftState sh, int x, int y) {
-    MainImageMouseUp(s, b, sh, x, y);
+  MainImage->OnMouseMove = [this](TComponent* s, Qt::MouseButton b, Qt::MouseButtons bs, Qt::KeyboardModifiers m,
+                                  QPoint at) { MainImageMouseMove(s, b, bs, m, at); };
+  MainImage->OnMouseUp = [this](TComponent* s, Qt::MouseButton b, Qt::MouseButtons bs, Qt::KeyboardModifiers m,
+                                QPoint at) { MainImageMouseUp(s, b, bs, m, at); };
+  MainImage->OnDropFiles = [this](TComponent* s, const std::vector<std::string>& f, QPoint at) {
+    MainImageDropFiles(s, f, at);
   };
-  MainImage->OnDropFiles = [this](TComponent* s, const std::vector<std::string>& f, int x, int y) {
-    MainImageDropFiles(s, f, x, y);
-  };
-  OnDropFiles = [this](TComponent* s, const std::vector<std::string>& f, int x, int y) { FormDropFiles(s, f, x, y); };
+  OnDropFiles = [this](TComponent* s, const std::vector<std::string>& f, QPoint at) { FormDropFiles(s, f, at); };
   BandPager->OnTimer = [this](TComponent* s) { BandPagerTimer(s); };
   mnuImportSheet->OnClick = [this](TComponent* s) { mnuImportSheetClick(s); };
   mnuExportSheet->OnClick = [this](TComponent* s) { mnuExportSheetClick(s); };
@@ -244,7 +252,7 @@ void TKesmar::FormCreate(TComponent*) {
   // A place from another screen layout (a monitor since removed) is not taken.
   if (const auto place = settings_->Place(setting::kMainWindowPlace);
       place && PositionIsOnScreen(place->Left, place->Top)) {
-    SetPosition(place->Left, place->Top);
+    SetClientPosition(place->Left, place->Top);
   }
   textureFolder_ = settings_->Text(setting::kTextureFolder);
   frameFolder_ = settings_->Text(setting::kFrameFolder);
@@ -257,7 +265,7 @@ void TKesmar::FormCreate(TComponent*) {
 void TKesmar::FormDestroy(TComponent*) {
   Preview.reset();  // it listens to the cursor and writes its settings
   edits_.reset();   // removes the files handed out
-  settings_->SetPlace(setting::kMainWindowPlace, {Left(), Top(), 0, 0});
+  settings_->SetPlace(setting::kMainWindowPlace, {ClientLeft(), ClientTop(), 0, 0});
   cursor_.Unlisten(listenKey_);
 }
 

@@ -37,8 +37,12 @@ inline constexpr const char* kFrameFilter =
 inline constexpr const char* kSheetOpenFilter = "Лист кадров (*.png;*.bmp;*.gif)|*.png;*.bmp;*.gif|Все файлы (*)|*";
 inline constexpr const char* kSheetSaveFilter =
     "Лист PNG (*.png)|*.png|Лист битмапом (*.bmp)|*.bmp|Анимация GIF (*.gif)|*.gif";
+// The font of the editor's windows: the layout's face at 11 pixels.
+QFont WindowFont();
 // The title of the window, the application and its message boxes.
 inline constexpr const char* kTitle = "Kesmar";
+// Save and sheet export of a cursor without frames.
+inline constexpr const char* kNothingToSave = "Невозможно сохранить файл: нет ни одного кадра!";
 
 class TKesmar : public TForm {
   // First, so that it outlives the members that may keep something in it when they end.
@@ -148,7 +152,8 @@ class TKesmar : public TForm {
   void mnuPreviewClick(TComponent* Sender);
 
   // The frame band (band.cpp).
-  void MainImageMouseDown(TComponent* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void MainImageMouseDown(TComponent* Sender, Qt::MouseButton Button, Qt::MouseButtons Buttons,
+                          Qt::KeyboardModifiers Shift, QPoint At);
   // Paints `frame` upright into band slot `slot`; nothing without a frame.
   void DrawFrameSlot(const CBitMap* frame, std::int32_t slot);
   // Stores `slot` as SelectedSlot and paints its 2-pixel red outline where it is on the band.
@@ -175,12 +180,14 @@ class TKesmar : public TForm {
   // Files in and out (files.cpp).
   // Files dropped on the window, or on the band (`slot` then the band slot under the drop).
   void DropFiles(const std::vector<std::string>& files, std::optional<std::int32_t> slot);
-  void FormDropFiles(TComponent* Sender, const std::vector<std::string>& files, int X, int Y);
-  void MainImageDropFiles(TComponent* Sender, const std::vector<std::string>& files, int X, int Y);
+  void FormDropFiles(TComponent* Sender, const std::vector<std::string>& files, QPoint At);
+  void MainImageDropFiles(TComponent* Sender, const std::vector<std::string>& files, QPoint At);
   // A press on the band may start dragging the frame it made current.
-  void BandPress(TMouseButton Button, int X);
-  void MainImageMouseMove(TComponent* Sender, TShiftState Shift, int X, int Y);
-  void MainImageMouseUp(TComponent* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void BandPress(Qt::MouseButton Button, int X);
+  void MainImageMouseMove(TComponent* Sender, Qt::MouseButton Button, Qt::MouseButtons Buttons,
+                          Qt::KeyboardModifiers Shift, QPoint At);
+  void MainImageMouseUp(TComponent* Sender, Qt::MouseButton Button, Qt::MouseButtons Buttons,
+                        Qt::KeyboardModifiers Shift, QPoint At);
   void BandPagerTimer(TComponent* Sender);
   void mnuImportSheetClick(TComponent* Sender);
   void mnuExportSheetClick(TComponent* Sender);

@@ -11,7 +11,6 @@ namespace kesmar {
 
 namespace {
 
-const TFont kWindowFont{"Microsoft Sans Serif", -11, false};
 constexpr int kClientWidth = 360;  // the window's size the first time it opens
 constexpr int kViewTop = 146;      // the magnified view fills the window below the controls
 constexpr int kViewHeight = 320;
@@ -36,7 +35,9 @@ PreviewSettings ReadSettings(const Settings& from) {
   s.Order = from.Int(setting::kPreviewOrder, 0, 0, 1) == 0 ? PlaybackOrder::Loop : PlaybackOrder::BackAndForth;
   s.Zoom = from.Int(setting::kPreviewZoom, 0, 0, kMaxZoom);
   s.Background = static_cast<TBackground>(from.Int(setting::kPreviewBackground, 0, 0, 3));
-  s.Colour = static_cast<TColor>(from.Int(setting::kPreviewColour, int(clWhite), 0, 0xFFFFFF));
+  // Kept as red + 256 green + 65536 blue, as the settings files already hold it.
+  const int colour = from.Int(setting::kPreviewColour, 0xFFFFFF, 0, 0xFFFFFF);
+  s.Colour = QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
   s.Grid = from.Int(setting::kPreviewGrid, 0, 0, 1) == 1;
   s.Onion = from.Int(setting::kPreviewOnion, 0, 0, 1) == 1;
   return s;
@@ -49,7 +50,7 @@ void WriteSettings(Settings& to, const PreviewSettings& s) {
   to.SetInt(setting::kPreviewOrder, s.Order == PlaybackOrder::Loop ? 0 : 1);
   to.SetInt(setting::kPreviewZoom, s.Zoom);
   to.SetInt(setting::kPreviewBackground, static_cast<int>(s.Background));
-  to.SetInt(setting::kPreviewColour, static_cast<int>(s.Colour));
+  to.SetInt(setting::kPreviewColour, s.Colour.red() | s.Colour.green() << 8 | s.Colour.blue() << 16);
   to.SetInt(setting::kPreviewGrid, s.Grid ? 1 : 0);
   to.SetInt(setting::kPreviewOnion, s.Onion ? 1 : 0);
 }
@@ -88,7 +89,7 @@ TPreview::TPreview(TKesmar& main, const PlaybackClock& clock)
       playback_(std::make_unique<Playback>(clock)),
       settings_(ReadSettings(main.UserSettings())) {
   Form->SetCaption("Просмотр анимации");
-  Form->SetFont(kWindowFont);
+  Form->SetFont(WindowFont());
   Form->SetMinClientSize(kClientWidth, kViewTop + kMinViewHeight);
 
   btnPlay = Form->Add<TButton>("btnPlay");

@@ -26,7 +26,7 @@ struct PreviewSettings {
   PlaybackOrder Order = PlaybackOrder::Loop;
   int Zoom = 0;  // 0: the largest that fits the window
   TBackground Background = TBackground::Checkerboard;
-  TColor Colour = clWhite;
+  QColor Colour = Qt::white;
   bool Grid = false;
   bool Onion = false;
 };

@@ -64,9 +64,11 @@ struct BatchOutcome {
   WriteOutcome Failure;
 };
 
-// Writes each file as WriteFileAtomically does, with the same promise for each, but flushes the
-// file system once for all temporaries and each folder once, instead of twice per file. Stops at
-// the first failure; the temporaries not yet placed are removed, the files placed stay.
+// Writes each file as WriteFileAtomically does, with the same promise for each, but writes every
+// temporary before placing any, then flushes the file system once for all of them and each
+// folder once, instead of twice per file (Windows lets only administrators flush a volume: for
+// others each temporary and each move is flushed by itself). Stops at the first failure; the
+// temporaries not yet placed are removed, the files placed stay.
 BatchOutcome WriteFilesAtomically(std::span<const FileToWrite> files, Overwrite mode = Overwrite::Replace);
 
 // A file's bytes: mapped read-only where the system can, else read into a buffer that was

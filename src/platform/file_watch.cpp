@@ -28,9 +28,9 @@ Look LookAt(const QString& path) {
 }
 }  // namespace
 
-class FileWatch::Qt : public QObject {
+class FileWatch::State : public QObject {
  public:
-  Qt(Settled onSettled, std::chrono::milliseconds quiet) : onSettled_(std::move(onSettled)), quiet_(quiet) {
+  State(Settled onSettled, std::chrono::milliseconds quiet) : onSettled_(std::move(onSettled)), quiet_(quiet) {
     connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this](const QString& path) { Changed(path); });
     // A save by rename takes the file away from the watcher: its folder tells when it is back.
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this](const QString&) {
@@ -111,11 +111,11 @@ class FileWatch::Qt : public QObject {
 };
 
 FileWatch::FileWatch(Settled onSettled, std::chrono::milliseconds quiet)
-    : qt_(std::make_unique<Qt>(std::move(onSettled), quiet)) {}
+    : state_(std::make_unique<State>(std::move(onSettled), quiet)) {}
 FileWatch::~FileWatch() = default;
 
-void FileWatch::Watch(const std::string& path) { qt_->Watch(path); }
-void FileWatch::Forget(const std::string& path) { qt_->Forget(path); }
-std::vector<std::string> FileWatch::Paths() const { return qt_->Paths(); }
+void FileWatch::Watch(const std::string& path) { state_->Watch(path); }
+void FileWatch::Forget(const std::string& path) { state_->Forget(path); }
+std::vector<std::string> FileWatch::Paths() const { return state_->Paths(); }
 
 }  // namespace kesmar

@@ -30,8 +30,8 @@ class FileWatch {
   std::vector<std::string> Paths() const;
 
  private:
-  class Qt;
-  std::unique_ptr<Qt> qt_;
+  class State;
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace kesmar

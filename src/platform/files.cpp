@@ -8,7 +8,10 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 
 #include "common/paths.h"
 #include "platform/native_names.h"
@@ -74,6 +77,25 @@ bool CopyNewFile(const std::string& from, const std::string& to) {
   return IsFile(from) &&
          std::filesystem::copy_file(PathFromUtf8(from), PathFromUtf8(to), std::filesystem::copy_options::none, ec) &&
          !ec;
+}
+
+bool CopyNewFile(const std::string& from, const std::string& to, std::uint64_t maxBytes) {
+  FileReader in(from);
+  if (!in.IsOpen()) return false;
+  if (in.Size() <= maxBytes) return CopyNewFile(from, to);
+  std::error_code ec;
+  if (std::filesystem::exists(std::filesystem::symlink_status(PathFromUtf8(to), ec))) return false;
+  std::ofstream out(PathFromUtf8(to), std::ios::binary);
+  constexpr std::size_t kPiece = 1 << 20;
+  const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kPiece);
+  for (std::uint64_t left = maxBytes; out && left > 0;) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, kPiece));
+    if (in.Read(buffer.get(), want) != want) return false;
+    out.write(reinterpret_cast<const char*>(buffer.get()), static_cast<std::streamsize>(want));
+    left -= want;
+  }
+  out.close();
+  return !out.fail();
 }
 
 WriteOutcome PlaceFileAtomically(const std::string& from, const std::string& to, Overwrite mode) {

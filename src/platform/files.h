@@ -35,6 +35,9 @@ std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path, 
 // Copies the file `from` to the new file `to`; false when `to` exists or anything fails.
 bool CopyNewFile(const std::string& from, const std::string& to);
 
+// The same for the first `maxBytes` bytes of `from` at most, read and written in pieces.
+bool CopyNewFile(const std::string& from, const std::string& to, std::uint64_t maxBytes);
+
 // Puts a copy of `from` at `to` through WriteFileAtomically: `to` holds either its old content
 // or the whole new one, never a part.
 WriteOutcome PlaceFileAtomically(const std::string& from, const std::string& to, Overwrite mode = Overwrite::Replace);

@@ -25,7 +25,6 @@ namespace setting {
 inline constexpr const char* kMainWindowPlace = "window/place";
 inline constexpr const char* kPreviewPlace = "preview/place";
 inline constexpr const char* kPreviewZoom = "preview/zoom";
-inline constexpr const char* kPreviewSpeed = "preview/frameMilliseconds";
 inline constexpr const char* kPreviewFramesPerSecond = "preview/framesPerSecond";
 inline constexpr const char* kPreviewOrder = "preview/order";
 inline constexpr const char* kPreviewBackground = "preview/background";

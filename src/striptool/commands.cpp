@@ -1,7 +1,5 @@
 #include "striptool/commands.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -17,53 +15,12 @@
 #include "platform/files.h"
 #include "striptool/messages.h"
 #include "striptool/progress.h"
+#include "striptool/usage.h"
 #include "texture/image_files.h"
 #include "texture/texture.h"
 
-#ifndef KESMAR_VERSION
-#define KESMAR_VERSION "unknown"
-#endif
-
 namespace kesmar::strip {
 namespace {
-
-constexpr const char* kUsage =
-    "Использование:\n"
-    "  kesmar-strip info ТЕКСТУРА...\n"
-    "  kesmar-strip split ТЕКСТУРА [-o ПАПКА] [--name ИМЯ] [--force]\n"
-    "  kesmar-strip join ВЫХОД КАДР... [--force]\n"
-    "  kesmar-strip sheet ТЕКСТУРА ЛИСТ [--layout vertical|horizontal] [--fps N] [--force]\n"
-    "  kesmar-strip unsheet ЛИСТ ВЫХОД [--layout vertical|horizontal|grid] [--frames N] [--force]\n"
-    "  kesmar-strip --help | --version\n"
-    "\n"
-    "info   для каждого файла: вид по содержимому (bmp, dds, mmp, unknown, missing),\n"
-    "       ширина x высота и число кадров (высота / 32).\n"
-    "split  режет текстуру на кадры 32x32, как «Открыть» в редакторе, и пишет их\n"
-    "       в ПАПКУ (по умолчанию текущую) как ИМЯ001.bmp, ИМЯ002.bmp, ...;\n"
-    "       ИМЯ по умолчанию - имя файла текстуры без расширения.\n"
-    "join   собирает битмапы 32x32 в заданном порядке в одну текстуру, как «Сохранить»\n"
-    "       в редакторе; формат по расширению ВЫХОДА: .mmp, .dds или .bmp.\n"
-    "       Кадры - битмапы 24 бита или рисунки PNG и других форматов (прозрачное\n"
-    "       ложится на чёрное).\n"
-    "sheet  пишет все кадры текстуры одним листом: вертикальной (по умолчанию) или\n"
-    "       горизонтальной полосой в .png или .bmp, или анимацией .gif со скоростью\n"
-    "       --fps кадров в секунду (по умолчанию 10).\n"
-    "unsheet режет лист (png, bmp, ...) на клетки 32x32 и сохраняет их текстурой ВЫХОД:\n"
-    "       vertical - столбец сверху вниз, horizontal - строка слева направо,\n"
-    "       grid - все клетки по строкам; по умолчанию по размеру листа (ширина 32 -\n"
-    "       vertical, высота 32 - horizontal, иначе grid); --frames N - не больше N кадров.\n"
-    "--force  заменять существующие файлы (без него ничего не перезаписывается).\n"
-    "\n"
-    "Коды выхода: 0 - успех, 1 - ошибка, 2 - неверная командная строка.\n";
-
-void Print(Context& context, const std::string& text) {
-  if (context.Out != nullptr) *context.Out << text << std::flush;
-}
-
-int UsageError(const std::string& problem) {
-  ShowMessage("kesmar-strip: " + problem + "\r\n" + kMsgSeeHelp);
-  return kExitUsage;
-}
 
 const char* KindName(TextureKind kind) {
   switch (kind) {
@@ -74,19 +31,6 @@ const char* KindName(TextureKind kind) {
     case TextureKind::Missing: return "missing";
   }
   return "unknown";
-}
-
-// Tells why `path` cannot be read: missing, or what it is instead of a readable file.
-void TellUnreadable(const std::string& path) {
-  const std::string cause = UnreadableFileCause(path);
-  ShowMessage(cause.empty() || cause == kCauseMissing ? kMsgMissing + path : kMsgUnreadable + path + ": " + cause);
-}
-
-// A speed as the --fps option takes it: the shortest digits that read back as the same number.
-std::string FpsText(double fps) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.8g", fps);
-  return text;
 }
 
 // A name already taken, by a file or a folder.
@@ -123,109 +67,33 @@ ConverterSetup SetupWith(const Context& context, ConversionObserver& observer) {
   return setup;
 }
 
-// A texture as Open takes it, or null after telling why; the reader has spoken first.
-std::unique_ptr<CBitMap> LoadStrip(const std::string& path, Context& context) {
+// Tells why `path` cannot be read: missing, or what it is instead of a readable file.
+void TellUnreadable(const std::string& path) {
+  const std::string cause = UnreadableFileCause(path);
+  ShowMessage(cause.empty() || cause == kCauseMissing ? kMsgMissing + path : kMsgUnreadable + path + ": " + cause);
+}
+
+// A texture's frames as Open takes them, or nothing after telling why; the reader has spoken
+// first. `leftover`, when given, gets the rows below the last frame and the strip's height.
+std::optional<std::vector<std::unique_ptr<CBitMap>>> LoadStripFrames(
+    const std::string& path, Context& context, std::pair<std::int32_t, std::int32_t>* leftover = nullptr) {
   if (DetectTextureKind(path) == TextureKind::Missing) {
     TellUnreadable(path);
-    return nullptr;
+    return std::nullopt;
   }
   ConversionProgress progress(path, context.ShowProgress, context.Start);
-  LoadOutcome loaded = LoadTexture(path, SetupWith(context, progress));
+  FramesOutcome loaded = LoadFrames(path, SetupWith(context, progress));
   if (!loaded.Reason.empty()) ShowMessage(loaded.Reason);
-  std::unique_ptr<CBitMap> image = std::move(loaded.Image);
-  if (!image || !image->HasPixels()) {
+  if (!loaded.Read) {
     ShowMessage(path + ": " + kMsgLoadFailed + Why(loaded.ConverterFailure, loaded.Detail));
-    return nullptr;
+    return std::nullopt;
   }
-  return image;
-}
-
-// Value of an option that takes one: "--name X", "--name=X"; nullopt when `arg` is not it.
-// Advances `i` past a separate value; sets `missing` when there is none.
-std::optional<std::string> OptionValue(const std::vector<std::string>& args, std::size_t& i,
-                                       std::initializer_list<const char*> names, bool& missing) {
-  const std::string& arg = args[i];
-  for (const char* name : names) {
-    const std::string n = name;
-    if (arg == n) {
-      if (i + 1 >= args.size()) {
-        missing = true;
-        return std::string();
-      }
-      return args[++i];
-    }
-    if (n.starts_with("--") && arg.starts_with(n + "=")) return arg.substr(n.size() + 1);
+  if (loaded.Width != kFrameSize) {
+    ShowMessage(path + ": " + kMsgWrongWidth);
+    return std::nullopt;
   }
-  return std::nullopt;
-}
-
-struct Parsed {
-  std::vector<std::string> Positional;
-  std::string OutDir;
-  std::string Name;
-  std::optional<std::string> Layout, Fps, Frames;  // nullopt when not given
-  bool HasOutDir = false;
-  bool HasName = false;
-  bool Force = false;
-  bool Help = false;
-};
-
-// Parses the arguments after the command: --force where it writes files, -o and --name for
-// split. Returns an exit code when it has already reported a usage error.
-std::optional<int> Parse(const std::vector<std::string>& args, Parsed& out) {
-  const bool writes = args[0] != "info";
-  const bool takesPaths = args[0] == "split";
-  const bool sheets = args[0] == "sheet" || args[0] == "unsheet";
-  bool optionsEnd = false;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (optionsEnd || arg == "-" || !arg.starts_with("-")) {
-      out.Positional.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      optionsEnd = true;
-      continue;
-    }
-    if (arg == "--help" || arg == "-h") {
-      out.Help = true;
-      continue;
-    }
-    if (writes && (arg == "--force" || arg == "-f")) {
-      out.Force = true;
-      continue;
-    }
-    if (takesPaths) {
-      bool missing = false;
-      if (auto v = OptionValue(args, i, {"-o", "--output"}, missing)) {
-        if (missing) return UsageError("после " + arg + " нужна папка");
-        out.OutDir = *v;
-        out.HasOutDir = true;
-        continue;
-      }
-      if (auto v = OptionValue(args, i, {"--name"}, missing)) {
-        if (missing) return UsageError("после " + arg + " нужно имя");
-        out.Name = *v;
-        out.HasName = true;
-        continue;
-      }
-    }
-    if (sheets) {
-      bool missing = false;
-      std::optional<std::string>* target = nullptr;
-      std::optional<std::string> v = OptionValue(args, i, {"--layout"}, missing);
-      if (v) target = &out.Layout;
-      if (!v && args[0] == "sheet" && (v = OptionValue(args, i, {"--fps"}, missing))) target = &out.Fps;
-      if (!v && args[0] == "unsheet" && (v = OptionValue(args, i, {"--frames"}, missing))) target = &out.Frames;
-      if (v) {
-        if (missing) return UsageError("после " + arg + " нужно значение");
-        *target = *v;
-        continue;
-      }
-    }
-    return UsageError("неизвестный ключ " + arg + " для команды " + args[0]);
-  }
-  return std::nullopt;
+  if (leftover != nullptr) *leftover = {loaded.Height, loaded.LeftoverRows};
+  return std::move(loaded.Frames);
 }
 
 }  // namespace
@@ -246,7 +114,7 @@ int RunInfo(const std::vector<std::string>& textures, Context& context) {
       TellUnreadable(path);
     } else {
       ConversionProgress progress(path, context.ShowProgress, context.Start);
-      header = LoadFrames(path, SetupWith(context, progress), false);
+      header = LoadFrames(path, SetupWith(context, progress), LoadDepth::Header);
       if (!header.Reason.empty()) ShowMessage(header.Reason);
       read = header.Read;
       if (!read) ShowMessage(path + ": " + kMsgLoadFailed + Why(header.ConverterFailure, header.Detail));
@@ -268,29 +136,10 @@ int RunInfo(const std::vector<std::string>& textures, Context& context) {
 
 int RunSplit(const SplitOptions& options, Context& context) {
   // The frames are cut while the texture is read; the strip is never held whole.
-  std::vector<std::unique_ptr<CBitMap>> frames;
-  struct {
-    std::int32_t Height = 0, Rows = 0;
-  } leftover;
-  {
-    if (DetectTextureKind(options.Texture) == TextureKind::Missing) {
-      TellUnreadable(options.Texture);
-      return kExitFailed;
-    }
-    ConversionProgress progress(options.Texture, context.ShowProgress, context.Start);
-    FramesOutcome loaded = LoadFrames(options.Texture, SetupWith(context, progress));
-    if (!loaded.Reason.empty()) ShowMessage(loaded.Reason);
-    if (!loaded.Read) {
-      ShowMessage(options.Texture + ": " + kMsgLoadFailed + Why(loaded.ConverterFailure, loaded.Detail));
-      return kExitFailed;
-    }
-    if (loaded.Width != kFrameSize) {
-      ShowMessage(options.Texture + ": " + kMsgWrongWidth);
-      return kExitFailed;
-    }
-    frames = std::move(loaded.Frames);
-    leftover = {loaded.Height, loaded.LeftoverRows};
-  }
+  std::pair<std::int32_t, std::int32_t> leftover;  // height, rows below the last frame
+  auto loaded = LoadStripFrames(options.Texture, context, &leftover);
+  if (!loaded) return kExitFailed;
+  std::vector<std::unique_ptr<CBitMap>> frames = std::move(*loaded);
   if (frames.empty()) {
     ShowMessage(options.Texture + ": " + kMsgNoFrames);
     return kExitFailed;
@@ -341,7 +190,7 @@ int RunSplit(const SplitOptions& options, Context& context) {
   }
   BreakProgressLine();
   ShowMessage(kMsgExportedFirst + std::to_string(written) + kMsgExportedSecond);
-  if (leftover.Rows > 0) ShowMessage(options.Texture + ": " + LeftoverRowsText(leftover.Height, leftover.Rows));
+  if (leftover.second > 0) ShowMessage(options.Texture + ": " + LeftoverRowsText(leftover.first, leftover.second));
   return kExitOk;
 }
 
@@ -359,7 +208,7 @@ int RunJoin(const JoinOptions& options, Context& context) {
   // An animated GIF gives each of its frames; the count is known before any frame is read.
   std::int64_t total = 0;
   for (const std::string& name : options.Frames)
-    total += IsFile(name) && DetectTextureKind(name) != TextureKind::Bmp ? PictureCountOf(name) : 1;
+    total += IsFile(name) && DetectTextureKind(name) == TextureKind::Unknown ? PictureCountOf(name) : 1;
   // Refusals that need no frame (extension, the surface's height limit, missing converters)
   // come before anything is read.
   if (const std::string refusal = SaveRefusal(options.Output, total, context.Converters); !refusal.empty()) {
@@ -382,26 +231,16 @@ int RunJoin(const JoinOptions& options, Context& context) {
         TellUnreadable(name);
         allFit = false;
       } else {
-        // Bitmaps through our reader, as always (a refused one keeps its header's size for the
-        // message); other pictures through Qt's.
-        std::vector<std::unique_ptr<CBitMap>> images;
-        std::string reason;
-        if (DetectTextureKind(name) == TextureKind::Bmp) {
-          ReadOutcome read = ReadBmpFile(name);
-          if (!read.Reason.empty()) ShowMessage(read.Reason);
-          images.push_back(std::move(read.Image));
-        } else {
-          ImageFilePictures read = ReadImagePictures(name);
-          images = std::move(read.Images);
-          reason = std::move(read.Reason);
-        }
-        if (images.empty()) images.push_back(nullptr);
-        for (const auto& image : images) {
-          if (!image || !image->HasPixels() || image->Width() != kFrameSize || image->Height() != kFrameSize) {
+        // The one rule for frame files (a refused bitmap keeps its header's size for the
+        // message, and the bitmap reader's refusal is told in its own words); each frame of an
+        // animation is a frame.
+        for (ReadOutcome& read : ReadFramePictures(name)) {
+          if (!read.Image->HasPixels() && !read.Reason.empty()) ShowMessage(read.Reason);
+          const std::unique_ptr<CBitMap> image = std::move(read.Image);
+          if (!image->HasPixels() || image->Width() != kFrameSize || image->Height() != kFrameSize) {
             BreakProgressLine();
-            if (!reason.empty()) ShowMessage(reason);
-            ShowMessage(kMsgNotFrame + name + " (" + std::to_string(image ? image->Width() : 0) + "x" +
-                        std::to_string(image ? image->Height() : 0) + ")");
+            ShowMessage(kMsgNotFrame + name + " (" + std::to_string(image->Width()) + "x" +
+                        std::to_string(image->Height()) + ")");
             allFit = false;
             break;
           }
@@ -430,20 +269,14 @@ int RunSheet(const SheetOptions& options, Context& context) {
     ShowMessage(kMsgOutputExists + options.Output);
     return kExitFailed;
   }
-  const std::unique_ptr<CBitMap> image = LoadStrip(options.Texture, context);
-  if (!image) return kExitFailed;
-  if (image->Width() != kFrameSize) {
-    ShowMessage(options.Texture + ": " + kMsgWrongWidth);
-    return kExitFailed;
-  }
-  CFrames frames;
-  SliceStrip(frames, *image);
-  if (frames.Count() == 0) {
+  auto loaded = LoadStripFrames(options.Texture, context);
+  if (!loaded) return kExitFailed;
+  if (loaded->empty()) {
     ShowMessage(options.Texture + ": " + kMsgNoFrames);
     return kExitFailed;
   }
   std::vector<const CBitMap*> all;
-  for (std::int32_t p = 1; p <= frames.Count(); ++p) all.push_back(frames.Find(p));
+  for (const auto& frame : *loaded) all.push_back(frame.get());
   // Without --force a file that appeared since the check is kept.
   const Overwrite mode = options.Force ? Overwrite::Replace : Overwrite::Never;
   const WriteOutcome written = kind == PictureKind::Gif
@@ -491,93 +324,6 @@ int RunUnsheet(const UnsheetOptions& options, Context& context) {
   const std::unique_ptr<CBitMap> strip = AssembleStrip(frames);
   ConversionProgress progress(options.Output, context.ShowProgress, context.Start);
   return SaveTelling(options.Output, *strip, SetupWith(context, progress), options.Force) ? kExitOk : kExitFailed;
-}
-
-int RunCommandLine(const std::vector<std::string>& args, Context& context) {
-  if (args.empty()) return UsageError("не задана команда");
-  const std::string& command = args[0];
-  if (command == "--help" || command == "-h" || command == "help") {
-    Print(context, kUsage);
-    return kExitOk;
-  }
-  if (command == "--version") {
-    Print(context, std::string("kesmar-strip ") + KESMAR_VERSION + "\n");
-    return kExitOk;
-  }
-  if (command != "info" && command != "split" && command != "join" && command != "sheet" && command != "unsheet")
-    return UsageError("неизвестная команда " + command);
-
-  Parsed parsed;
-  if (auto code = Parse(args, parsed)) return *code;
-  if (parsed.Help) {
-    Print(context, kUsage);
-    return kExitOk;
-  }
-  if (command == "info") {
-    if (parsed.Positional.empty()) return UsageError("не задано ни одной текстуры");
-    return RunInfo(parsed.Positional, context);
-  }
-  if (command == "split") {
-    if (parsed.Positional.size() != 1)
-      return UsageError(parsed.Positional.empty() ? "не задана текстура" : "split режет одну текстуру за раз");
-    if (parsed.HasOutDir && parsed.OutDir.empty()) return UsageError("пустое имя папки");
-    if (parsed.HasName && parsed.Name.empty()) return UsageError("пустое имя кадров");
-    SplitOptions options;
-    options.Texture = parsed.Positional[0];
-    if (parsed.HasOutDir) options.OutDir = parsed.OutDir;
-    options.Base = parsed.Name;
-    options.Force = parsed.Force;
-    return RunSplit(options, context);
-  }
-  if (command == "sheet" || command == "unsheet") {
-    if (parsed.Positional.size() != 2)
-      return UsageError(command == "sheet" ? "нужны текстура и имя листа" : "нужны лист и имя текстуры");
-    std::optional<SheetLayout> layout;
-    if (parsed.Layout) {
-      if (parsed.Layout->empty()) return UsageError("пустое расположение --layout");
-      layout = SheetLayoutNamed(*parsed.Layout);
-      if (!layout || (command == "sheet" && *layout == SheetLayout::Grid))
-        return UsageError("неизвестное расположение " + *parsed.Layout);
-    }
-    if (command == "sheet") {
-      SheetOptions options;
-      options.Texture = parsed.Positional[0];
-      options.Output = parsed.Positional[1];
-      options.Layout = layout.value_or(SheetLayout::Vertical);
-      options.Force = parsed.Force;
-      if (parsed.Fps) {
-        const std::string& fps = *parsed.Fps;
-        char* end = nullptr;
-        options.FramesPerSecond = std::strtod(fps.c_str(), &end);
-        if (fps.empty() || end == fps.c_str() || *end != '\0' || !(options.FramesPerSecond >= kMinGifFramesPerSecond) ||
-            options.FramesPerSecond > kMaxGifFramesPerSecond)
-          return UsageError("скорость --fps должна быть от " + FpsText(kMinGifFramesPerSecond) + " до " +
-                            FpsText(kMaxGifFramesPerSecond) + " кадров в секунду");
-      }
-      return RunSheet(options, context);
-    }
-    UnsheetOptions options;
-    options.Sheet = parsed.Positional[0];
-    options.Output = parsed.Positional[1];
-    options.Layout = layout;
-    options.Force = parsed.Force;
-    if (parsed.Frames) {
-      const std::string& given = *parsed.Frames;
-      char* end = nullptr;
-      const long frames = std::strtol(given.c_str(), &end, 10);
-      if (given.empty() || end == given.c_str() || *end != '\0' || frames < 1 ||
-          frames > std::numeric_limits<std::int32_t>::max())
-        return UsageError("число кадров --frames должно быть целым больше 0");
-      options.Frames = static_cast<std::int32_t>(frames);
-    }
-    return RunUnsheet(options, context);
-  }
-  if (parsed.Positional.empty()) return UsageError("не задан выходной файл");
-  JoinOptions options;
-  options.Output = parsed.Positional[0];
-  options.Frames.assign(parsed.Positional.begin() + 1, parsed.Positional.end());
-  options.Force = parsed.Force;
-  return RunJoin(options, context);
 }
 
 }  // namespace kesmar::strip

@@ -324,14 +324,23 @@ ImageFileRead ReadImageFile(const std::string& path) {
 }
 
 ReadOutcome ReadFramePicture(const std::string& path) {
-  const auto head = ReadFileBytes(path, 3);
-  std::string sig = head ? LowerCp1251(std::string(head->begin(), head->end())) : std::string();
-  const bool ours = sig.starts_with("bm") || sig == "dds" || sig == "mmp";
-  if (head && !ours) {
-    ImageFileRead read = ReadImageFile(path);
-    if (read.Image) return {std::move(read.Image), {}, {}};
-    if (read.CutShort) return {std::make_unique<CBitMap>(), std::move(read.Reason), {}};
+  const TextureKind kind = DetectTextureKind(path);
+  // Textures keep the 24-bit rule: they are never a picture Qt reads.
+  if (kind == TextureKind::Mmp || kind == TextureKind::Dds || kind == TextureKind::Missing) return ReadBmpFile(path);
+  if (kind == TextureKind::Bmp) {
+    ReadOutcome ours = ReadBmpFile(path);
+    if (ours.Image->HasPixels()) return ours;
+    // A bitmap of 32, 16 or 8 bits is a picture like a PNG; our reader's refusal stands only
+    // when Qt cannot read it either.
+    QImageReader reader(Q(path));
+    reader.setDecideFormatFromContent(true);
+    if (const QImage read = reader.read(); !read.isNull()) return {FromQImage(read), {}, {}};
+    return ours;
   }
+  // Any other picture; one cut short is refused with that reason.
+  ImageFileRead read = ReadImageFile(path);
+  if (read.Image) return {std::move(read.Image), {}, {}};
+  if (read.CutShort) return {std::make_unique<CBitMap>(), std::move(read.Reason), {}};
   return ReadBmpFile(path);
 }
 

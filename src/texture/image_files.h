@@ -40,9 +40,12 @@ ImageFilePictures ReadImagePictures(const std::string& path);
 // How many pictures ReadImagePictures finds in `path`, told without decoding them (at least 1).
 std::int32_t PictureCountOf(const std::string& path);
 
-// A frame file as insert takes it: a picture Qt reads (neither a bitmap nor a texture by its
-// content) converted as ReadImageFile does, one cut short refused with that reason; anything
-// else through the bitmap reader, whose outcome (a refused image, the reason) comes back as it is.
+// A frame file, by the one rule every way in takes (insert, drops, the external edit's return,
+// kesmar-strip join): a 24-bit bitmap through our bitmap reader; any other picture Qt reads, a
+// bitmap of 32, 16 or 8 bits included, converted as ReadImageFile does. A texture by content
+// (.dds, .mmp), or a file neither reads, comes back as the bitmap reader gives it: a refused
+// image keeping the header fields read, and the reader's message. A PNG, JPEG or GIF cut short
+// is refused with that reason.
 ReadOutcome ReadFramePicture(const std::string& path);
 
 // Frame files as insert takes them: each frame of an animated GIF, else ReadFramePicture's one.

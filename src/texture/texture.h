@@ -81,11 +81,24 @@ TextureKind DetectTextureKind(const std::string& path);
 // Target kind of a save, from the last four characters of the file name of `path`.
 TextureKind TargetKindOf(const std::string& path);
 
+// How far opening a texture goes.
+enum class LoadDepth {
+  Header,  // the header, and whether its pixel block lies in the file; no pixels are read
+  Frames,  // the strip cut into frames while it is read, never held whole
+  Strip,   // the strip as it is: any width, the rows below the last frame included
+};
+
 // What opening a texture gave.
-struct LoadOutcome {
-  // The strip; null when no image could be had; without pixels when the bitmap reader refused
-  // it (it then keeps the header fields read before the refusal).
+struct FramesOutcome {
+  std::vector<std::unique_ptr<CBitMap>> Frames;  // Height div 32 frames of a 32-wide strip (LoadDepth::Frames)
+  // The strip (LoadDepth::Strip); without pixels when the bitmap reader refused it (it then
+  // keeps the header fields read before the refusal); null when no bitmap was had.
   std::unique_ptr<CBitMap> Image;
+  std::int32_t Width = 0;  // the strip's header values, as far as they were read
+  std::int32_t Height = 0;
+  std::uint16_t BitCount = 0;
+  bool Decoded = false;  // the bitmap reader looked at a bitmap (the header fields are its)
+  bool Read = false;     // the bitmap was read (no frames unless it is 32 wide)
   // The bitmap reader's message, for the front end to show first; "" when it said nothing.
   std::string Reason;
   // Why no image came to the bitmap reader: the file's own cause ("PATH: cause": missing, a
@@ -101,21 +114,6 @@ struct LoadOutcome {
   bool Transparent = false;
 };
 
-// What opening a texture as frames gave: the strip is cut while it is read, never held whole.
-struct FramesOutcome {
-  std::vector<std::unique_ptr<CBitMap>> Frames;  // Height div 32 frames of a 32-wide strip
-  std::int32_t Width = 0;                        // the strip's header values, as far as they were read
-  std::int32_t Height = 0;
-  std::uint16_t BitCount = 0;
-  bool Decoded = false;          // the bitmap reader looked at a bitmap (the header fields are its)
-  bool Read = false;             // the bitmap was read (no frames unless it is 32 wide)
-  std::string Reason;            // the bitmap reader's message; "" when it said nothing
-  std::string ConverterFailure;  // as in LoadOutcome
-  std::string Detail;            // as in LoadOutcome
-  std::int32_t LeftoverRows = 0;
-  bool Transparent = false;
-};
-
 // What a save did.
 struct SaveOutcome {
   bool Saved = false;    // the result is in place
@@ -126,13 +124,9 @@ struct SaveOutcome {
   std::string Text() const;
 };
 
-// Loads `path`; converts a copy in a scratch folder, so nothing beside `path` changes.
-LoadOutcome LoadTexture(const std::string& path, const ConverterSetup& setup);
-
-// Loads `path` as LoadTexture does and cuts it into frames on the way: one read of the file,
-// each row copied once, straight into its frame. With `cut` false the pixels are not read (no
-// frames): Read then says that the header is sound and its pixel block lies in the file.
-FramesOutcome LoadFrames(const std::string& path, const ConverterSetup& setup, bool cut = true);
+// Loads `path`, converting a copy in a scratch folder so that nothing beside `path` changes:
+// one read of the bitmap, each row copied once, straight into its frame (or the strip).
+FramesOutcome LoadFrames(const std::string& path, const ConverterSetup& setup, LoadDepth depth = LoadDepth::Frames);
 
 // The file a save to `path` writes: `path` for a bitmap, else its extension in small letters.
 std::string FileWrittenBySave(const std::string& path);

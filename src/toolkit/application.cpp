@@ -60,9 +60,9 @@ void ReportException(const std::string& message) {
 
 // The last resort for an exception that escapes event handling elsewhere: shown, and the
 // loop goes on. The program's own handlers are guarded where the toolkit calls them.
-class TApplication::Qt : public QApplication {
+class TApplication::State : public QApplication {
  public:
-  Qt(int& argc, char** argv, TApplication* owner) : QApplication(argc, argv), owner_(owner) {
+  State(int& argc, char** argv, TApplication* owner) : QApplication(argc, argv), owner_(owner) {
     // The program speaks Russian whatever the system's language, so Qt's own texts in the file
     // dialogs and message boxes do too, where the translations are installed.
     if (translator_.load(QLocale(QLocale::Russian), "qtbase", "_",
@@ -88,7 +88,7 @@ class TApplication::Qt : public QApplication {
 };
 
 TApplication::TApplication(int& argc, char** argv)
-    : OnException(&ShowErrorBox), qt_(std::make_unique<Qt>(argc, argv, this)) {
+    : OnException(&ShowErrorBox), state_(std::make_unique<State>(argc, argv, this)) {
   QApplication::setStyle(new GlyphStyle);  // the application takes ownership
   Application = this;
 }

@@ -29,8 +29,8 @@ class TApplication {
   std::function<void(const std::string& message)> OnException;
 
  private:
-  class Qt;
-  std::unique_ptr<Qt> qt_;
+  class State;
+  std::unique_ptr<State> state_;
 };
 
 // The one application object, null before it is made.

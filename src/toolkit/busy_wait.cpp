@@ -40,13 +40,13 @@ bool IsUserInput(QEvent::Type type) {
 
 // Holds back input by filtering the application's events rather than disabling the window,
 // so that a short wait leaves no greyed flicker behind.
-class TBusyWait::Qt : public QObject {
+class TBusyWait::State : public QObject {
  public:
-  explicit Qt(TForm& owner) : owner_(owner) {
-    QApplication::setOverrideCursor(QCursor(::Qt::WaitCursor));
+  explicit State(TForm& owner) : owner_(owner) {
+    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     qApp->installEventFilter(this);
   }
-  ~Qt() override {
+  ~State() override {
     const bool shown = dialog_ != nullptr;
     delete dialog_.data();
     // The window that had the keyboard before the progress window takes it back: without a
@@ -84,13 +84,13 @@ class TBusyWait::Qt : public QObject {
     ownerWasActive_ = owner_.Window()->isActiveWindow();
     dialog_ = new QProgressDialog(LinesToQt(kBusyText), ToQt(kBusyCancel), 0, 0, owner_.Window());
     dialog_->setWindowTitle(QApplication::applicationDisplayName());
-    dialog_->setWindowModality(::Qt::ApplicationModal);
+    dialog_->setWindowModality(Qt::ApplicationModal);
     dialog_->setAutoClose(false);
     dialog_->setAutoReset(false);
     dialog_->setMinimumDuration(0);
     QObject::connect(dialog_.data(), &QProgressDialog::canceled, this, [this] { cancelled_ = true; });
     // The cursor over the progress window stays an arrow: its button works.
-    dialog_->setCursor(::Qt::ArrowCursor);
+    dialog_->setCursor(Qt::ArrowCursor);
     dialog_->show();
   }
 
@@ -100,9 +100,9 @@ class TBusyWait::Qt : public QObject {
   bool ownerWasActive_ = false;
 };
 
-TBusyWait::TBusyWait(TForm& owner) : qt_(std::make_unique<Qt>(owner)) {}
+TBusyWait::TBusyWait(TForm& owner) : state_(std::make_unique<State>(owner)) {}
 TBusyWait::~TBusyWait() = default;
 
-bool TBusyWait::Pump(std::chrono::milliseconds elapsed) { return qt_->Pump(elapsed); }
+bool TBusyWait::Pump(std::chrono::milliseconds elapsed) { return state_->Pump(elapsed); }
 
 }  // namespace kesmar

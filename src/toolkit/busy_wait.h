@@ -30,8 +30,8 @@ class TBusyWait {
   bool Pump(std::chrono::milliseconds elapsed);
 
  private:
-  class Qt;
-  std::unique_ptr<Qt> qt_;
+  class State;
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace kesmar

@@ -73,8 +73,8 @@ int TControl::Left() const { return widget_->x(); }
 int TControl::Top() const { return widget_->y(); }
 int TControl::Width() const { return widget_->width(); }
 int TControl::Height() const { return widget_->height(); }
-void TControl::SetFont(const TFont& font) {
-  widget_->setFont(QtFontOf(font));
+void TControl::SetFont(const QFont& font) {
+  widget_->setFont(font);
   Resized();
 }
 
@@ -249,37 +249,28 @@ class TImage::View : public QWidget {
     const int spareY = static_cast<int>(std::lround(height() * ratio)) - surface.height() * scale;
     return {std::max(0, spareX / 2), std::max(0, spareY / 2)};
   }
-  void mousePressEvent(QMouseEvent* e) override {
-    TMouseButton button = TMouseButton::mbLeft;
-    if (e->button() == Qt::RightButton) button = TMouseButton::mbRight;
-    if (e->button() == Qt::MiddleButton) button = TMouseButton::mbMiddle;
-    TShiftState shift = 0;
-    const Qt::KeyboardModifiers mods = e->modifiers();
-    if (mods & Qt::ShiftModifier) shift |= ssShift;
-    if (mods & Qt::AltModifier) shift |= ssAlt;
-    if (mods & Qt::ControlModifier) shift |= ssCtrl;
-    const Qt::MouseButtons buttons = e->buttons() | e->button();
-    if (buttons & Qt::LeftButton) shift |= ssLeft;
-    if (buttons & Qt::RightButton) shift |= ssRight;
-    if (buttons & Qt::MiddleButton) shift |= ssMiddle;
-    // Surface pixels, not client pixels; a press on the margin around the surface is no press on it.
+  // A point on the control in surface pixels: the one conversion every mouse event and drop
+  // goes through, so that each lands on the pixel drawn under the pointer.
+  QPoint SurfacePoint(QPointF at) const {
     const double ratio = devicePixelRatioF();
     const int scale = WholeScale(ratio);
     const QPoint origin = surface.isNull() ? QPoint() : Origin();
-    const int x = static_cast<int>(std::floor((e->position().x() * ratio - origin.x()) / scale));
-    const int y = static_cast<int>(std::floor((e->position().y() * ratio - origin.y()) / scale));
-    if (!surface.isNull() && (x < 0 || y < 0 || x >= surface.width() || y >= surface.height())) return;
-    Dispatch(owner_->OnMouseDown, owner_, button, shift, x, y);
+    return {static_cast<int>(std::floor((at.x() * ratio - origin.x()) / scale)),
+            static_cast<int>(std::floor((at.y() * ratio - origin.y()) / scale))};
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    const QPoint at = SurfacePoint(e->position());
+    // A press on the margin around the surface is no press on it.
+    if (!surface.isNull() && !surface.rect().contains(at)) return;
+    Dispatch(owner_->OnMouseDown, owner_, e->button(), e->buttons() | e->button(), e->modifiers(), at);
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
     e->accept();
-    const QPoint at = e->position().toPoint();
-    Dispatch(owner_->OnMouseUp, owner_, ButtonOf(e), ShiftOf(e), at.x(), at.y());
+    Dispatch(owner_->OnMouseUp, owner_, e->button(), e->buttons(), e->modifiers(), SurfacePoint(e->position()));
   }
   void mouseMoveEvent(QMouseEvent* e) override {
     if (e->buttons() == Qt::NoButton) return;
-    const QPoint at = e->position().toPoint();
-    Dispatch(owner_->OnMouseMove, owner_, ShiftOf(e), at.x(), at.y());
+    Dispatch(owner_->OnMouseMove, owner_, Qt::NoButton, e->buttons(), e->modifiers(), SurfacePoint(e->position()));
   }
   void dragEnterEvent(QDragEnterEvent* e) override {
     if (owner_->OnDropFiles && !LocalFilesOf(e->mimeData()).empty()) e->acceptProposedAction();
@@ -291,26 +282,10 @@ class TImage::View : public QWidget {
     const std::vector<std::string> files = LocalFilesOf(e->mimeData());
     if (!owner_->OnDropFiles || files.empty()) return;
     e->acceptProposedAction();
-    const QPoint at = e->position().toPoint();
-    Dispatch(owner_->OnDropFiles, owner_, files, at.x(), at.y());
+    Dispatch(owner_->OnDropFiles, owner_, files, SurfacePoint(e->position()));
   }
 
  private:
-  static TMouseButton ButtonOf(const QMouseEvent* e) {
-    if (e->button() == Qt::RightButton) return TMouseButton::mbRight;
-    if (e->button() == Qt::MiddleButton) return TMouseButton::mbMiddle;
-    return TMouseButton::mbLeft;
-  }
-  static TShiftState ShiftOf(const QMouseEvent* e) {
-    TShiftState shift = 0;
-    if (e->modifiers() & Qt::ShiftModifier) shift |= ssShift;
-    if (e->modifiers() & Qt::AltModifier) shift |= ssAlt;
-    if (e->modifiers() & Qt::ControlModifier) shift |= ssCtrl;
-    if (e->buttons() & Qt::LeftButton) shift |= ssLeft;
-    if (e->buttons() & Qt::RightButton) shift |= ssRight;
-    if (e->buttons() & Qt::MiddleButton) shift |= ssMiddle;
-    return shift;
-  }
   TImage* owner_;
 };
 
@@ -345,30 +320,24 @@ std::uint32_t* TImage::ScanLine(int y) {
   return bits_ + std::ptrdiff_t{y} * stride_;
 }
 
-void TImage::SetPixel(int x, int y, TColor c) {
+void TImage::SetPixel(int x, int y, QColor c) {
   EnsureSurface();
   if (x < 0 || y < 0 || x >= SurfaceWidth() || y >= SurfaceHeight()) return;
-  ScanLine(y)[x] = SurfaceColor(c);
+  ScanLine(y)[x] = c.rgb();
 }
 
-TColor TImage::Pixel(int x, int y) const {
-  if (bits_ == nullptr || x < 0 || y < 0 || x >= SurfaceWidth() || y >= SurfaceHeight()) {
-    return clWhite;
-  }
-  const std::uint32_t v = bits_[std::ptrdiff_t{y} * stride_ + x];
-  return ((v >> 16) & 0xFFu) | (v & 0xFF00u) | ((v & 0xFFu) << 16);
+QColor TImage::Pixel(int x, int y) const {
+  if (bits_ == nullptr || x < 0 || y < 0 || x >= SurfaceWidth() || y >= SurfaceHeight()) return Qt::white;
+  return QColor::fromRgb(bits_[std::ptrdiff_t{y} * stride_ + x]);
 }
 
-void TImage::FillRect(int left, int top, int right, int bottom, TColor c) {
+void TImage::FillRect(const QRect& area, QColor c) {
   EnsureSurface();
-  left = std::max(left, 0);
-  top = std::max(top, 0);
-  right = std::min(right, SurfaceWidth());
-  bottom = std::min(bottom, SurfaceHeight());
-  const std::uint32_t v = SurfaceColor(c);
-  for (int y = top; y < bottom; ++y) {
+  const QRect clipped = area.intersected(view_->surface.rect());
+  const std::uint32_t v = c.rgb();
+  for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
     std::uint32_t* row = ScanLine(y);
-    std::fill(row + left, row + std::max(left, right), v);
+    std::fill(row + clipped.left(), row + clipped.left() + clipped.width(), v);
   }
 }
 

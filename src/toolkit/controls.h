@@ -10,6 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include <QColor>
+#include <QFont>
+#include <QPoint>
+#include <QRect>
+#include <Qt>
+
 #include "document/track_range.h"
 
 class QWidget;
@@ -22,30 +28,14 @@ namespace kesmar {
 
 class TComponent;
 
-// A colour as red + 256 green + 65536 blue.
-using TColor = std::uint32_t;
-inline constexpr TColor clWhite = 0xFFFFFF;
-inline constexpr TColor clRed = 0x0000FF;
-
-enum class TMouseButton { mbLeft, mbRight, mbMiddle };
-
-// The shift state of a mouse or key event: a set of the flags below.
-using TShiftState = std::uint32_t;
-inline constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32;
-
 using TNotifyEvent = std::function<void(TComponent* sender)>;
-using TMouseEvent = std::function<void(TComponent* sender, TMouseButton button, TShiftState shift, int x, int y)>;
-using TMouseMoveEvent = std::function<void(TComponent* sender, TShiftState shift, int x, int y)>;
+// A press, a move with a button held, or a release: the button that changed (Qt::NoButton for
+// a move), the buttons held after it, the keys held, and the point in the receiver's pixels.
+using TMouseEvent = std::function<void(TComponent* sender, Qt::MouseButton button, Qt::MouseButtons buttons,
+                                       Qt::KeyboardModifiers modifiers, QPoint at)>;
 // Files dropped from a file manager, in the order given, and the point of the drop in the
-// receiver's own pixels.
-using TDropFilesEvent = std::function<void(TComponent* sender, const std::vector<std::string>& files, int x, int y)>;
-
-// A font by family and height: a negative height is the character height in pixels.
-struct TFont {
-  std::string Name = "Microsoft Sans Serif";
-  int Height = -11;
-  bool Bold = false;
-};
+// receiver's pixels.
+using TDropFilesEvent = std::function<void(TComponent* sender, const std::vector<std::string>& files, QPoint at)>;
 
 // Everything a form owns; Name is the designer's name of the component.
 class TComponent {
@@ -83,7 +73,7 @@ class TControl : public TComponent {
   void SetTabOrder(int order) { tabOrder_ = order; }
   int TabOrder() const { return tabOrder_; }
 
-  void SetFont(const TFont& font);
+  void SetFont(const QFont& font);
 
  protected:
   TControl(std::string name, QWidget* widget) : TComponent(std::move(name)), widget_(widget) {}
@@ -189,7 +179,8 @@ class TTrackBar : public TControl {
 // A picture of the control's own size, kept between repaints; single pixels and
 // rectangles are painted into it and shown when Repaint is called. On a screen with a
 // fractional device pixel ratio each of its pixels covers the ratio's whole part in
-// device pixels, centred on the control; mouse positions are the surface's pixels.
+// device pixels, centred on the control; the points of presses, moves, releases and drops
+// are the surface's pixels.
 class TImage : public TControl {
  public:
   TImage(QWidget* parent, std::string name);
@@ -201,9 +192,6 @@ class TImage : public TControl {
   int SurfaceHeight() const;
 
   // The surface's value for a colour, as stored in ScanLine.
-  static constexpr std::uint32_t SurfaceColor(TColor c) {
-    return 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
-  }
   static constexpr std::uint32_t SurfaceRgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     return 0xFF000000u | (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) | b;
   }
@@ -211,17 +199,19 @@ class TImage : public TControl {
   std::uint32_t* ScanLine(int y);
 
   // Paints (x, y) when it lies on the surface; otherwise nothing.
-  void SetPixel(int x, int y, TColor c);
+  void SetPixel(int x, int y, QColor c);
   // Colour at (x, y), white outside the surface.
-  TColor Pixel(int x, int y) const;
-  // Fills columns left..right-1 and rows top..bottom-1, clipped to the surface.
-  void FillRect(int left, int top, int right, int bottom, TColor c);
+  QColor Pixel(int x, int y) const;
+  // Fills `area`, clipped to the surface.
+  void FillRect(const QRect& area, QColor c);
   // Shows the surface at once, before returning.
   void Repaint();
 
+  // A press on the surface (not on the margin around it).
   TMouseEvent OnMouseDown;
-  // A move with a button held down after a press on the image (the pointer is captured).
-  TMouseMoveEvent OnMouseMove;
+  // A move with a button held down after a press on the image (the pointer is captured, so
+  // the point may lie off the surface).
+  TMouseEvent OnMouseMove;
   TMouseEvent OnMouseUp;
   // Local files dropped on the image; while it is set, the image takes such drops.
   TDropFilesEvent OnDropFiles;

@@ -102,10 +102,9 @@ bool TColorDialog::Execute() {
     g_script->colours_.pop_front();
     return true;
   }
-  const QColor initial(int(Color & 0xFF), int((Color >> 8) & 0xFF), int((Color >> 16) & 0xFF));
-  const QColor chosen = QColorDialog::getColor(initial, parent_ != nullptr ? parent_->window() : nullptr, ToQt(Title));
+  const QColor chosen = QColorDialog::getColor(Color, parent_ != nullptr ? parent_->window() : nullptr, ToQt(Title));
   if (!chosen.isValid()) return false;
-  Color = TColor(chosen.red()) | TColor(chosen.green()) << 8 | TColor(chosen.blue()) << 16;
+  Color = chosen;
   return true;
 }
 
@@ -115,6 +114,6 @@ ScriptedDialogs::~ScriptedDialogs() { g_script = previous_; }
 void ScriptedDialogs::Choose(std::string path) { answers_.push_back({std::move(path)}); }
 void ScriptedDialogs::ChooseMany(std::vector<std::string> paths) { answers_.push_back(std::move(paths)); }
 void ScriptedDialogs::Cancel() { answers_.push_back({}); }
-void ScriptedDialogs::ChooseColor(TColor colour) { colours_.push_back(colour); }
+void ScriptedDialogs::ChooseColor(QColor colour) { colours_.push_back(colour); }
 
 }  // namespace kesmar

@@ -58,8 +58,8 @@ class TColorDialog : public TComponent {
  public:
   TColorDialog(QWidget* parent, std::string name) : TComponent(std::move(name)), parent_(parent) {}
 
-  TColor Color = clWhite;  // shown first, and the chosen one after Execute
-  std::string Title;       // empty: the system's own title
+  QColor Color = Qt::white;  // shown first, and the chosen one after Execute
+  std::string Title;         // empty: the system's own title
 
   // Runs the dialog modally; false when the user cancels (Color stays).
   bool Execute();
@@ -92,7 +92,7 @@ class ScriptedDialogs {
   // The next dialog is cancelled.
   void Cancel();
   // The next colour dialog chooses `colour`; with none left, a colour dialog is cancelled.
-  void ChooseColor(TColor colour);
+  void ChooseColor(QColor colour);
 
   // Every dialog run since this object was made, in order.
   const std::vector<Request>& Requests() const { return requests_; }
@@ -105,7 +105,7 @@ class ScriptedDialogs {
   friend class TFileDialog;
   friend class TColorDialog;
   std::deque<std::vector<std::string>> answers_;  // empty entry: cancel
-  std::deque<TColor> colours_;
+  std::deque<QColor> colours_;
   std::vector<Request> requests_;
   ScriptedDialogs* previous_;
 };

@@ -42,7 +42,10 @@ namespace {
 std::optional<QPoint> WindowSystemClientTopLeft(const QWidget& window) {
 #ifdef KESMAR_WITH_XCB
   const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (x11 == nullptr || window.windowHandle() == nullptr) return std::nullopt;
+  // The offscreen platform has the interface too, without a connection.
+  if (x11 == nullptr || x11->connection() == nullptr || QGuiApplication::platformName() != QLatin1String("xcb") ||
+      window.windowHandle() == nullptr)
+    return std::nullopt;
   xcb_connection_t* c = x11->connection();
   const auto id = static_cast<xcb_window_t>(window.winId());
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
@@ -98,7 +101,7 @@ class TForm::View : public QMainWindow {
     if (!owner_.OnDropFiles || files.empty()) return;
     e->acceptProposedAction();
     const QPoint at = owner_.ClientArea()->mapFrom(this, e->position().toPoint());
-    Dispatch(owner_.OnDropFiles, &owner_, files, at.x(), at.y());
+    Dispatch(owner_.OnDropFiles, &owner_, files, at);
   }
 
   void keyPressEvent(QKeyEvent* e) override {
@@ -140,11 +143,14 @@ TForm::~TForm() = default;
 void TForm::SetCaption(const std::string& caption) { window_->setWindowTitle(ToQt(caption)); }
 std::string TForm::Caption() const { return FromQt(window_->windowTitle()); }
 void TForm::SetClientSize(int width, int height) { client_->setFixedSize(width, height); }
-// The client area's corner, which every platform places exactly (a corner of the frame, asked
-// before the window manager has framed the window, X11 takes for the client area's).
-void TForm::SetPosition(int left, int top) { window_->setGeometry(QRect(QPoint(left, top), window_->size())); }
-int TForm::Left() const { return window_->ClientTopLeft().x(); }
-int TForm::Top() const { return window_->ClientTopLeft().y(); }
+void TForm::SetPosition(int left, int top) { window_->move(left, top); }
+// Every platform places the client area's corner exactly (a corner of the frame, asked before
+// the window manager has framed the window, X11 takes for the client area's).
+void TForm::SetClientPosition(int left, int top) { window_->setGeometry(QRect(QPoint(left, top), window_->size())); }
+int TForm::Left() const { return window_->pos().x(); }
+int TForm::Top() const { return window_->pos().y(); }
+int TForm::ClientLeft() const { return window_->ClientTopLeft().x(); }
+int TForm::ClientTop() const { return window_->ClientTopLeft().y(); }
 
 bool TForm::PositionIsOnScreen(int left, int top) const {
   constexpr int kTitleHeight = 24, kGrip = 48;
@@ -155,7 +161,7 @@ bool TForm::PositionIsOnScreen(int left, int top) const {
   }
   return false;
 }
-void TForm::SetFont(const TFont& font) { window_->setFont(QtFontOf(font)); }
+void TForm::SetFont(const QFont& font) { window_->setFont(font); }
 void TForm::SetMenu(TMainMenu* menu) { window_->setMenuBar(menu->Bar()); }
 void TForm::SetIcon(const std::vector<QImage>& sizes) {
   QIcon icon;

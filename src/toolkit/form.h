@@ -34,15 +34,20 @@ class TForm : public TComponent {
   std::string Caption() const;
   // Size of the client area, below the menu bar; the user cannot change it.
   void SetClientSize(int width, int height);
-  // Screen position of the top-left corner of the window's client area (below the title bar).
+  // Screen position of the window's outer top-left corner.
   void SetPosition(int left, int top);
   int Left() const;
   int Top() const;
+  // Screen position of the top-left corner of the client area (below the title bar), set and
+  // read exactly where the window system has it: the place kept between runs.
+  void SetClientPosition(int left, int top);
+  int ClientLeft() const;
+  int ClientTop() const;
   // True when the window moved to (left, top) would show enough of its title bar on one of
   // the screens to be grabbed there.
   bool PositionIsOnScreen(int left, int top) const;
   // The font of the form, taken by every control that sets none of its own.
-  void SetFont(const TFont& font);
+  void SetFont(const QFont& font);
   void SetMenu(TMainMenu* menu);
   // The window's icon, drawn in each of the sizes given (the first is the one Qt reports first).
   void SetIcon(const std::vector<QImage>& sizes);

@@ -214,7 +214,7 @@ void TMagnifier::SetGrid(bool grid) {
   Changed();
 }
 
-void TMagnifier::SetBackground(TBackground background, TColor colour) {
+void TMagnifier::SetBackground(TBackground background, QColor colour) {
   background_ = background;
   colour_ = colour;
   Changed();
@@ -353,7 +353,7 @@ void TMagnifier::RenderInto(QImage& out) const {
       std::uint32_t v = kOpaque;
       if (background_ == TBackground::White) v = 0xFFFFFFFFu;
       if (background_ == TBackground::Colour) {
-        v = kOpaque | ((colour_ & 0xFFu) << 16) | (colour_ & 0xFF00u) | ((colour_ >> 16) & 0xFFu);
+        v = kOpaque | colour_.rgb();
       }
       if (background_ == TBackground::Checkerboard) {
         v = ((floorDiv(x - left, square) + parity) & 1) == 0 ? kCheckLight : kCheckDark;

@@ -52,7 +52,7 @@ class TMagnifier : public TControl {
   // The largest zoom at which a picture of width x height fits the control, at least 1.
   int FittingZoom(int width, int height) const;
   void SetGrid(bool grid);
-  void SetBackground(TBackground background, TColor colour = clWhite);
+  void SetBackground(TBackground background, QColor colour = Qt::white);
   // The pointer's hot spot in picture pixels, shown as a small cross while the pointer test is on.
   void SetHotSpot(int x, int y);
   // While on, the pointer over the control is the picture, with the hot spot set.
@@ -90,7 +90,7 @@ class TMagnifier : public TControl {
   int zoom_ = 1;
   bool grid_ = false;
   TBackground background_ = TBackground::Checkerboard;
-  TColor colour_ = clWhite;
+  QColor colour_ = Qt::white;
   int hotX_ = 0, hotY_ = 0;
   bool pointerTest_ = false;
 };

@@ -21,33 +21,7 @@ namespace {
 // The menu's glyph size, read by the application's style (see application.cpp).
 constexpr const char* kGlyphSizeProperty = "kesmarGlyphSize";
 
-// Qt's key for a virtual-key code; Qt::Key_unknown when there is none here.
-Qt::Key KeyOf(unsigned vk) {
-  if ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z')) return Qt::Key(vk);
-  if (vk >= 0x70 && vk <= 0x7B) return Qt::Key(Qt::Key_F1 + (vk - 0x70));
-  switch (vk) {
-    case 0x08: return Qt::Key_Backspace;
-    case 0x09: return Qt::Key_Tab;
-    case 0x0D: return Qt::Key_Return;
-    case 0x1B: return Qt::Key_Escape;
-    case 0x20: return Qt::Key_Space;
-    case 0x2D: return Qt::Key_Insert;
-    case 0x2E: return Qt::Key_Delete;
-    default: return Qt::Key_unknown;
-  }
-}
-
 }  // namespace
-
-QKeySequence KeySequenceOf(TShortCut shortcut) {
-  const Qt::Key key = KeyOf(shortcut & 0xFFu);
-  if (key == Qt::Key_unknown) return {};
-  Qt::KeyboardModifiers mods;
-  if (shortcut & scShift) mods |= Qt::ShiftModifier;
-  if (shortcut & scCtrl) mods |= Qt::ControlModifier;
-  if (shortcut & scAlt) mods |= Qt::AltModifier;
-  return QKeySequence(QKeyCombination(mods, key));
-}
 
 // --- TMenuItem
 
@@ -63,15 +37,16 @@ TMenuItem::TMenuItem(std::string name, QAction* action, QMenu* submenu)
 void TMenuItem::SetCaption(const std::string& caption) { action_->setText(ToQt(caption)); }
 std::string TMenuItem::Caption() const { return FromQt(action_->text()); }
 
-void TMenuItem::SetShortCut(TShortCut shortcut) {
-  shortcut_ = shortcut;
-  action_->setShortcut(KeySequenceOf(shortcut));
+void TMenuItem::SetShortCut(const QKeySequence& shortcut) {
+  action_->setShortcut(shortcut);
   action_->setShortcutVisibleInContextMenu(true);
 }
 
-void TMenuItem::AddShortCut(TShortCut shortcut) {
+QKeySequence TMenuItem::ShortCut() const { return action_->shortcut(); }
+
+void TMenuItem::AddShortCut(const QKeySequence& shortcut) {
   QList<QKeySequence> all = action_->shortcuts();
-  all.push_back(KeySequenceOf(shortcut));
+  all.push_back(shortcut);
   action_->setShortcuts(all);
 }
 

@@ -1,29 +1,21 @@
 // The form's menu bar: submenus and items with captions, shortcuts and glyphs.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <QKeySequence>
 
 #include "toolkit/controls.h"
 
 class QAction;
 class QImage;
-class QKeySequence;
 class QMenu;
 class QMenuBar;
 class QWidget;
 
 namespace kesmar {
-
-// A shortcut stored as the layout stores it: the virtual-key code in the low byte, plus
-// 0x2000 for Shift, 0x4000 for Ctrl and 0x8000 for Alt.
-using TShortCut = std::uint16_t;
-inline constexpr TShortCut scShift = 0x2000, scCtrl = 0x4000, scAlt = 0x8000;
-
-// The key sequence for a stored shortcut; empty for 0 or a key code it does not know.
-QKeySequence KeySequenceOf(TShortCut shortcut);
 
 class TMenuItem : public TComponent {
  public:
@@ -31,10 +23,10 @@ class TMenuItem : public TComponent {
 
   void SetCaption(const std::string& caption);
   std::string Caption() const;
-  void SetShortCut(TShortCut shortcut);
-  TShortCut ShortCut() const { return shortcut_; }
+  void SetShortCut(const QKeySequence& shortcut);
+  QKeySequence ShortCut() const;
   // A further shortcut for the same item, after the one SetShortCut gave.
-  void AddShortCut(TShortCut shortcut);
+  void AddShortCut(const QKeySequence& shortcut);
   // A disabled item is greyed and its shortcuts do nothing.
   void SetEnabled(bool enabled);
   bool Enabled() const;
@@ -56,7 +48,6 @@ class TMenuItem : public TComponent {
  private:
   QAction* action_;
   QMenu* submenu_;
-  TShortCut shortcut_ = 0;
 };
 
 class TMainMenu : public TComponent {

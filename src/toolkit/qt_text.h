@@ -1,7 +1,6 @@
 // Conversions between the program's UTF-8 texts and Qt's strings (toolkit-internal).
 #pragma once
 
-#include <QFont>
 #include <QString>
 #include <string>
 #include <vector>
@@ -22,18 +21,6 @@ inline QString LinesToQt(const std::string& text) {
   QString s = ToQt(text);
   s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   return s;
-}
-
-inline QFont QtFontOf(const TFont& font) {
-  QFont f(ToQt(font.Name));
-  f.setStyleHint(QFont::SansSerif);
-  if (font.Height < 0) {
-    f.setPixelSize(-font.Height);
-  } else if (font.Height > 0) {
-    f.setPointSize(font.Height);
-  }
-  f.setBold(font.Bold);
-  return f;
 }
 
 }  // namespace kesmar

@@ -47,7 +47,7 @@ TToolForm::~TToolForm() {
 }
 
 void TToolForm::SetCaption(const std::string& caption) { window_->setWindowTitle(ToQt(caption)); }
-void TToolForm::SetFont(const TFont& font) { window_->setFont(QtFontOf(font)); }
+void TToolForm::SetFont(const QFont& font) { window_->setFont(font); }
 void TToolForm::SetMinClientSize(int width, int height) { window_->setMinimumSize(width, height); }
 int TToolForm::ClientWidth() const { return window_->width(); }
 int TToolForm::ClientHeight() const { return window_->height(); }

@@ -33,7 +33,7 @@ class TToolForm : public TComponent {
   }
 
   void SetCaption(const std::string& caption);
-  void SetFont(const TFont& font);
+  void SetFont(const QFont& font);
   // The smallest client area the user can drag the window to.
   void SetMinClientSize(int width, int height);
   int ClientWidth() const;
