@@ -2,8 +2,10 @@
 #include "command_support.h"
 
 #include <QProcessEnvironment>
+#include <QSettings>
 
 #include "app/command_line.h"
+#include "platform/settings.h"
 
 namespace kesmar {
 namespace {
@@ -69,6 +71,64 @@ TEST(CommandLineTest, HelpVersionAndMistakesAnswerWithoutADisplay) {
   }
 }
 
+// Without a display the editor says so, and how to run it under a virtual X server, and ends
+// with 1: never Qt's abort with a core dump.
+TEST(CommandLineTest, WithoutADisplayTheEditorSaysSoAndEndsWithOne) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows always has a display";
+#endif
+  for (const char* display : {"", ":97"}) {  // none, and one nobody serves
+    SCOPED_TRACE(display);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+    if (*display != '\0') env.insert("DISPLAY", display);
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(KESMAR_BIN_DIR "/kesmar", {"cursor.mmp"});
+    ASSERT_TRUE(p.waitForFinished(30'000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 1);
+    const std::string err = p.readAllStandardError().toStdString();
+    EXPECT_TRUE(err.starts_with("kesmar: нет дисплея")) << err;
+    EXPECT_NE(err.find("xvfb-run -a -s \"-screen 0 1024x768x24\" kesmar [ФАЙЛ]\n"), std::string::npos) << err;
+    EXPECT_EQ(err.find("qt."), std::string::npos) << "only our message: " << err;
+  }
+}
+
+// A file whose name Qt would take for one of its own options opens as a file: Qt is given
+// none of the user's arguments. Seen in the recent textures the open writes at once.
+TEST(CommandLineTest, FileNamesLikeQtOptionsAreOpenedAsFiles) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the settings of the editor started here go to the registry's user folder, which no "
+                  "environment variable moves";
+#endif
+  for (const std::string name : {"-reverse", "-style=fusion", "-platform"}) {
+    SCOPED_TRACE(name);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(
+        SaveBmpFile(dir.filePath(QString::fromStdString(name)).toStdString(), CBitMap(32, 64, PixelColor{1, 2, 3})));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("HOME", dir.path());
+    env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(dir.path());
+    p.start(KESMAR_BIN_DIR "/kesmar", {"--", QString::fromStdString(name)});
+    ASSERT_TRUE(p.waitForStarted());
+    const QString ini = dir.filePath("config/Kesmar/kesmar.ini");
+    QString recent;
+    for (int i = 0; i < 200 && recent.isEmpty(); ++i) {
+      QTest::qWait(50);
+      recent = QSettings(ini, QSettings::IniFormat).value(setting::kRecentFiles).toString();
+    }
+    p.kill();
+    p.waitForFinished();
+    EXPECT_EQ(recent.toStdString(), name);
+  }
+}
+
 // A file named at start goes through the open that the Open command ends in.
 class StartWithFile : public test::CommandTest {};
 
@@ -86,7 +146,8 @@ TEST_F(StartWithFile, TheFileIsOpenedAsOpenDoes) {
 TEST_F(StartWithFile, AFileThatCannotBeReadIsToldAndLeavesAnEmptyWindow) {
   w->OpenTexture(Path("missing.mmp"));
   EXPECT_EQ(w->Cursor().Frames().Count(), 0);
-  EXPECT_EQ(messages_.Messages(), std::vector<std::string>{test::kLoadFailed});
+  EXPECT_EQ(messages_.Messages(),
+            std::vector<std::string>{test::kLoadFailed + ("\n" + Path("missing.mmp")) + ": файла нет"});
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // hands the current frame to the paint program, writes the folder it went to into FILE and
 // keeps the window up until the probe is ended.
 #include <fstream>
+#include <QCoreApplication>
+#include <QSettings>
 #include <iostream>
 #include <string>
 
@@ -17,6 +19,8 @@ int main(int argc, char** argv) {
   using namespace kesmar;
   if (argc < 4 || argc % 2 != 0) return 2;
   TApplication app(argc, argv);
+  // Settings nowhere: a folder inside the program's own file, so the user's are never touched.
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QCoreApplication::applicationFilePath() + "/settings");
   app.SetTitle(kTitle);
   // Messages to standard error: a message box would wait for a click nobody gives.
   SetMessageSink([](const std::string& text) { std::cerr << text << std::endl; });

@@ -426,6 +426,67 @@ TEST_F(FilesTest, SheetsAndAnimationsExportAsImageMagickReadsThem) {
   EXPECT_EQ(messages_.Messages(), std::vector<std::string>{"Невозможно сохранить файл: нет ни одного кадра!"});
 }
 
+// An animated GIF gives every frame, inserted, dropped or imported as a sheet; a picture
+// cut short is refused with its cause.
+TEST_F(FilesTest, AnimatedGifsGiveEveryFrameAndPicturesCutShortAreRefused) {
+  const CBitMap a(32, 32, FrameColour(21)), b(32, 32, FrameColour(22)), c(32, 32, FrameColour(23));
+  const std::string gif = Path("three.gif");
+  ASSERT_TRUE(WriteAnimatedGif(gif, {&a, &b, &c}, 10));
+  const std::vector<int> inserted = {1, 21, 22, 23, 2};
+  Load(2, 1);
+  dialogs_.ChooseMany({gif});
+  Click(w->btnAdd);
+  EXPECT_EQ(FrameNumbers(), inserted) << "inserted";
+  Load(2, 1);
+  ASSERT_TRUE(Drop(Band(), SlotCentre(0), {gif}));
+  EXPECT_EQ(FrameNumbers(), inserted) << "dropped";
+  Load(2, 1);
+  dialogs_.Choose(gif);
+  choices_.Accept();
+  w->mnuImportSheet->Click();
+  EXPECT_EQ(FrameNumbers(), inserted) << "imported as a sheet";
+  EXPECT_EQ(choices_.Requests().back().Choice, 0) << "a vertical strip of its frames";
+  EXPECT_TRUE(messages_.Messages().empty());
+
+  // The same picture cut short: told, nothing goes in.
+  QFile whole(QString::fromStdString(gif));
+  ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+  WriteBytes(Path("cut.gif"), whole.readAll().chopped(20));
+  Load(2, 1);
+  dialogs_.ChooseMany({Path("cut.gif")});
+  Click(w->btnAdd);
+  dialogs_.Choose(Path("cut.gif"));
+  w->mnuImportSheet->Click();
+  EXPECT_EQ(FrameNumbers(), (std::vector<int>{1, 2}));
+  const std::string told = kMsgNotAPicture + Path("cut.gif") + "\nфайл обрезан: он кончается раньше, чем рисунок";
+  EXPECT_EQ(messages_.Messages(), (std::vector<std::string>{told, told}));
+}
+
+// A sheet to a name of no sheet format is refused as kesmar-strip refuses it; a failed write
+// tells the writer's reason.
+TEST_F(FilesTest, SheetExportRefusesUnknownNamesAndTellsWhyAWriteFailed) {
+  Load(3, 2);
+  struct Case {
+    std::string file;
+    std::string told;
+  };
+  const Case cases[] = {
+      {"sheet.jpg", kMsgSheetKind + Path("sheet.jpg")},
+      {"sheet", kMsgSheetKind + Path("sheet")},
+      {"no/sheet.png", "Не удалось записать лист кадров:\n" + Path("no/sheet.png") + "\nПапка не найдена."},
+      {"no/sheet.gif", "Не удалось записать лист кадров:\n" + Path("no/sheet.gif") + "\nПапка не найдена."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    messages_.Clear();
+    dialogs_.Choose(Path(c.file));
+    if (c.file.ends_with(".png")) choices_.Choose(0);  // the layout; a refused name asks none
+    w->mnuExportSheet->Click();
+    EXPECT_EQ(messages_.Messages(), std::vector<std::string>{c.told});
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(Path(c.file))));
+  }
+}
+
 // --- The paint program's save, brought back ---------------------------------------------------
 
 class WatchedEditTest : public FilesTest {
@@ -690,6 +751,32 @@ TEST_F(FilesTest, RecentTexturesAndTheFolderTheDialogsStartIn) {
   EXPECT_EQ(w->CurName->Text(), "t10");
   EXPECT_EQ(FrameNumbers(), std::vector<int>{10});
   EXPECT_EQ(w->MainMenu->ItemsOf(w->mnuRecent)[0]->Caption(), "&1 " + textures[9]);
+}
+
+// Files that are gone leave «Недавние» when the file menu opens, and the next session's too.
+TEST_F(FilesTest, RecentTexturesThatAreGoneLeaveWhenTheMenuOpens) {
+  const std::string kept = Texture("kept.bmp", 1, 1), gone = Texture("gone.bmp", 2, 1),
+                    moved = Texture("moved.bmp", 3, 1);
+  for (const std::string& t : {kept, gone, moved}) OpenThroughShortcut(t);
+  ASSERT_TRUE(QFile::remove(QString::fromStdString(gone)));
+  ASSERT_TRUE(QFile::remove(QString::fromStdString(moved)));
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(moved)));  // a folder now, no texture
+  const auto captions = [&] {
+    std::vector<std::string> shown;
+    for (TMenuItem* item : w->MainMenu->ItemsOf(w->mnuRecent)) shown.push_back(item->Caption());
+    return shown;
+  };
+  ASSERT_EQ(captions().size(), 3u);
+  Q_EMIT w->mnuFile->Submenu()->aboutToShow();
+  EXPECT_EQ(captions(), std::vector<std::string>{"&1 " + kept});
+  EXPECT_TRUE(messages_.Messages().empty());
+  Restart();
+  EXPECT_EQ(w->UserSettings().RecentFiles(), std::vector<std::string>{kept});
+  // All gone: the submenu cannot be opened.
+  ASSERT_TRUE(QFile::remove(QString::fromStdString(kept)));
+  Q_EMIT w->mnuFile->Submenu()->aboutToShow();
+  EXPECT_TRUE(captions().empty());
+  EXPECT_FALSE(w->mnuRecent->Enabled());
 }
 
 TEST_F(FilesTest, TheFrameDialogsStartWhereFramesLastCameFromOrWent) {

@@ -75,6 +75,8 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   kesmar::TApplication app(argc, argv);
   QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, kesmar::test::NoSettingsFolder());
+  // Qt's own (the file and colour dialogs' QtProject.conf) go nowhere too.
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, kesmar::test::NoSettingsFolder());
   app.SetTitle("Kesmar");
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

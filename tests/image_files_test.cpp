@@ -131,10 +131,11 @@ TEST_F(ImageFilesTest, BitmapsStillGoThroughOurReader) {
   ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
   junk.write("\x89PNG garbage");
   junk.close();
-  for (const std::string& name : {std::string("junk.png"), std::string("missing.png")}) {
+  for (const auto& [name, cause] :
+       {std::pair<std::string, std::string>{"junk.png", ""}, {"missing.png", "\nфайла нет"}}) {
     const ImageFileRead bad = ReadImageFile(Path(name));
     EXPECT_EQ(bad.Image, nullptr);
-    EXPECT_EQ(bad.Reason, kMsgNotAPicture + Path(name));
+    EXPECT_EQ(bad.Reason, kMsgNotAPicture + Path(name) + cause);
   }
 }
 
@@ -253,6 +254,107 @@ TEST_F(ImageFilesTest, AnimatedGifFramesAndDelaysAsImageMagickReadsThem) {
 
   EXPECT_FALSE(WriteAnimatedGif(Path("none.gif"), {}, 10));
   EXPECT_FALSE(QFile::exists(QPath("none.gif")));
+
+  // The slowest speed the format's 16-bit delay holds, and no slower.
+  lent.pop_back();
+  ASSERT_TRUE(WriteAnimatedGif(Path("slow.gif"), lent, kMinGifFramesPerSecond));
+  EXPECT_EQ(Magick({QPath("slow.gif"), "-format", "%T,", "info:"}).value_or("").toStdString(),
+            "65535,65535,65535,65535,");
+  EXPECT_EQ(GifDelayOf(kMinGifFramesPerSecond), 65535);
+  EXPECT_EQ(GifDelayOf(0.001), 65535) << "never wraps around 16 bits";
+  const WriteOutcome slower = WriteAnimatedGif(Path("slower.gif"), lent, 0.001);
+  EXPECT_FALSE(slower.Ok);
+  EXPECT_EQ(slower.Reason, kMsgGifSpeed);
+  EXPECT_FALSE(QFile::exists(QPath("slower.gif")));
+}
+
+// Each failure of the writers comes with its reason, for the commands to show after the name.
+TEST_F(ImageFilesTest, WritersSayWhyNothingWasWritten) {
+  const CBitMap blank;  // no pixels
+  const CBitMap frame(32, 32, PixelColor{1, 2, 3});
+  const CBitMap wide(64, 32, PixelColor{1, 2, 3});
+  struct Case {
+    const char* name;
+    WriteOutcome outcome;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"png without pixels", WriteImageFile(Path("a.png"), blank), "Нет картинки для записи."},
+      {"bmp without pixels", WriteImageFile(Path("a.bmp"), blank), "Нет картинки для записи."},
+      {"png in a missing folder", WriteImageFile(Path("no/a.png"), frame), "Папка не найдена."},
+      {"gif of no frames", WriteAnimatedGif(Path("a.gif"), {}, 10), "Нет ни одного кадра."},
+      {"gif of frames of two sizes", WriteAnimatedGif(Path("a.gif"), {&frame, &wide}, 10), "Кадры разного размера."},
+      {"gif in a missing folder", WriteAnimatedGif(Path("no/a.gif"), {&frame}, 10), "Папка не найдена."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(c.outcome.Ok);
+    EXPECT_EQ(c.outcome.Reason, c.reason);
+  }
+  EXPECT_TRUE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A PNG, JPEG or GIF cut short is refused with its cause, never filled up with made-up
+// pixels; the whole file reads.
+TEST_F(ImageFilesTest, PicturesCutShortAreRefused) {
+  Make("64x64", {"-alpha", "off"}, QPath("whole.png"));
+  Make("64x64", {"-alpha", "off"}, QPath("whole.jpg"));
+  ASSERT_TRUE(Magick({"-size", "5700x5700", "xc:gray", "-strip", "-quality", "1", QPath("huge.jpg")}));
+  ASSERT_TRUE(Magick({"-size", "32x32", "xc:red", "xc:lime", "xc:blue", "-set", "delay", "10", QPath("whole.gif")}));
+  const auto cut = [&](const std::string& from, const std::string& to, qint64 size) {
+    QFile in(QPath(from));
+    EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    QFile out(QPath(to));
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes.left(size < 0 ? bytes.size() + size : size));
+  };
+  cut("huge.jpg", "huge-cut.jpg", 300);  // declares 5700 x 5700, holds the start of its scan
+  cut("whole.jpg", "cut.jpg", -40);
+  cut("whole.png", "cut.png", -20);  // the last data chunk whole, no end chunk
+  cut("whole.png", "cut-in-data.png", -200);
+  cut("whole.gif", "cut.gif", -30);
+  cut("whole.gif", "no-trailer.gif", -1);
+  for (const std::string name :
+       {"huge-cut.jpg", "cut.jpg", "cut.png", "cut-in-data.png", "cut.gif", "no-trailer.gif"}) {
+    SCOPED_TRACE(name);
+    const ImageFileRead read = ReadImageFile(Path(name));
+    EXPECT_EQ(read.Image, nullptr);
+    EXPECT_EQ(read.Reason, kMsgNotAPicture + Path(name) + "\nфайл обрезан: он кончается раньше, чем рисунок");
+    EXPECT_TRUE(ReadImagePictures(Path(name)).Images.empty());
+    EXPECT_FALSE(ReadFramePicture(Path(name)).Image->HasPixels());
+  }
+  for (const std::string name : {"whole.png", "whole.jpg", "whole.gif"}) {
+    SCOPED_TRACE(name);
+    EXPECT_NE(ReadImageFile(Path(name)).Image, nullptr);
+  }
+}
+
+// An animated GIF gives every frame: as frames each one, as a sheet one below the other.
+TEST_F(ImageFilesTest, AnimatedGifsGiveEveryFrame) {
+  ASSERT_TRUE(Magick({"-size", "32x32", "xc:red", "xc:lime", "xc:blue", "-set", "delay", "10", QPath("three.gif")}));
+  const std::vector<PixelColor> colours = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+  const ImageFilePictures pictures = ReadImagePictures(Path("three.gif"));
+  ASSERT_EQ(pictures.Images.size(), 3u) << pictures.Reason;
+  EXPECT_EQ(PictureCountOf(Path("three.gif")), 3);
+  const std::vector<ReadOutcome> frames = ReadFramePictures(Path("three.gif"));
+  ASSERT_EQ(frames.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(pictures.Images[i]->GetPixel(5, 5), colours[i]) << i;
+    EXPECT_EQ(frames[i].Image->Width(), 32);
+    EXPECT_EQ(frames[i].Image->GetPixel(5, 5), colours[i]) << i;
+  }
+  const ImageFileRead sheet = ReadImageFile(Path("three.gif"));
+  ASSERT_NE(sheet.Image, nullptr) << sheet.Reason;
+  EXPECT_EQ(sheet.Image->Width(), 32);
+  ASSERT_EQ(sheet.Image->Height(), 96);
+  const auto cells = CutSheet(*sheet.Image, GuessSheetLayout(32, 96), 10);
+  ASSERT_EQ(cells.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(cells[i]->GetPixel(5, 5), colours[i]) << i;
+  // A picture of one frame is still one.
+  Make("32x32", {"-alpha", "off"}, QPath("one.gif"));
+  EXPECT_EQ(ReadImagePictures(Path("one.gif")).Images.size(), 1u);
+  EXPECT_EQ(ReadFramePictures(Path("one.gif")).size(), 1u);
 }
 
 // Never replacing: a file already there (or one that appears before the result is placed) is

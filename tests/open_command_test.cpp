@@ -2,10 +2,16 @@
 // track bar and cursor name that follow.
 #include "command_support.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <functional>
 
+#include "bmp_fixture.h"
 #include "image/bmp_codec.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace kesmar {
 namespace {
@@ -121,6 +127,15 @@ TEST_F(OpenTest, RefusedFilesLeaveTheEditorAsItWas) {
     std::vector<std::string> messages;
     // The converter that failed, named on a line after the message, with how it failed.
     const char* converter = nullptr;
+    // The cause, on a line after the message: "PATH: cause".
+    const char* cause = nullptr;
+  };
+  const auto bitmap = [](const char* name, test::Fixture fixture) {
+    return [=](OpenTest& t) {
+      const test::Bytes b = fixture.Make();
+      t.WriteBytes(t.Path(name), QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size())));
+      return t.Path(name);
+    };
   };
   const Case cases[] = {
       {"64 wide", [](OpenTest& t) { return t.MagickBitmap("wide.bmp", 64, 64); }, {kWrongWidth}},
@@ -130,21 +145,65 @@ TEST_F(OpenTest, RefusedFilesLeaveTheEditorAsItWas) {
          t.WriteBytes(p, "just some words");
          return p;
        },
-       {kLoadFailed}},
+       {kLoadFailed},
+       nullptr,
+       "это не текстура (по содержимому не битмап, не .dds и не .mmp)"},
       {"empty",
        [](OpenTest& t) {
          const std::string p = t.Path("empty.bmp");
          t.WriteBytes(p, "");
          return p;
        },
-       {kLoadFailed}},
+       {kLoadFailed},
+       nullptr,
+       "файл пуст"},
+      {"missing (a dead recent entry)",
+       [](OpenTest& t) { return t.Path("gone.mmp"); },
+       {kLoadFailed},
+       nullptr,
+       "файла нет"},
+      {"folder",
+       [](OpenTest& t) {
+         EXPECT_TRUE(QDir().mkpath(QString::fromStdString(t.Path("folder.mmp"))));
+         return t.Path("folder.mmp");
+       },
+       {kLoadFailed},
+       nullptr,
+       "это папка, а не файл"},
+#ifndef _WIN32
+      {"FIFO",
+       [](OpenTest& t) {
+         EXPECT_EQ(mkfifo(t.Path("pipe.bmp").c_str(), 0600), 0);
+         return t.Path("pipe.bmp");
+       },
+       {kLoadFailed},
+       nullptr,
+       "это канал (FIFO), а не файл"},
+      {"device",
+       [](OpenTest&) { return std::string("/dev/zero"); },
+       {kLoadFailed},
+       nullptr,
+       "это не обычный файл (устройство или сокет)"},
+#endif
+      {"top-down bitmap",
+       bitmap("top-down.bmp", {.width = 32, .height = -32}),
+       {kLoadFailed},
+       nullptr,
+       "отрицательная ширина или высота (рисунок сверху вниз не читается)"},
+      {"negative width",
+       bitmap("negative.bmp", {.width = -32, .height = 32}),
+       {kWrongWidth},
+       nullptr,
+       "отрицательная ширина или высота (рисунок сверху вниз не читается)"},
       {"BM only",
        [](OpenTest& t) {
          const std::string p = t.Path("bm.bmp");
          t.WriteBytes(p, "BM");
          return p;
        },
-       {kWrongWidth}},
+       {kWrongWidth},
+       nullptr,
+       "заголовок файла обрезан"},
       {"broken surface",
        [](OpenTest& t) {
          const std::string p = t.Path("broken.dds");
@@ -160,8 +219,11 @@ TEST_F(OpenTest, RefusedFilesLeaveTheEditorAsItWas) {
     NameAsSaved("kept");
     const State before = Snapshot();
     messages_.Clear();
-    OpenThroughShortcut(c.make(*this));
-    if (c.converter == nullptr) {
+    const std::string path = c.make(*this);
+    OpenThroughShortcut(path);
+    if (c.cause != nullptr) {
+      EXPECT_EQ(messages_.Messages(), std::vector<std::string>{c.messages[0] + "\n" + path + ": " + c.cause});
+    } else if (c.converter == nullptr) {
       EXPECT_EQ(messages_.Messages(), c.messages);
     } else {
       ASSERT_EQ(messages_.Messages().size(), 1u);

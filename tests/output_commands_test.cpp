@@ -172,10 +172,13 @@ TEST_F(OutputTest, ExportFrameNamesTheFileItCouldNotWrite) {
     const char* name;
     bool blackFrame;
     const char* file;
+    const char* reason;  // the writer's, on a line of its own as Save tells it
   };
   const Case cases[] = {
-      {"frame without pixels", true, "black.bmp"},
-      {"folder that does not exist", false, "missing/frame.bmp"},
+      {"frame without pixels", true, "black.bmp", "Нет картинки для записи."},
+      {"frame without pixels, as PNG", true, "black.png", "Нет картинки для записи."},
+      {"folder that does not exist", false, "missing/frame.bmp", "Папка не найдена."},
+      {"folder that does not exist, as PNG", false, "missing/frame.png", "Папка не найдена."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -184,7 +187,7 @@ TEST_F(OutputTest, ExportFrameNamesTheFileItCouldNotWrite) {
     const std::string path = Path(c.file);
     dialogs_.Choose(path);
     Click(w->btnExport);
-    EXPECT_EQ(messages_.Messages(), std::vector<std::string>{kFrameNotExported + path});
+    EXPECT_EQ(messages_.Messages(), std::vector<std::string>{kFrameNotExported + path + "\n" + c.reason});
     EXPECT_FALSE(Exists(path));
     messages_.Clear();
   }
@@ -331,12 +334,16 @@ TEST_F(OutputTest, ExportAllNumbersTheFilesAfterTheConfirmedName) {
 TEST_F(OutputTest, ExportAllCountsOnlyTheFilesWritten) {
   Load(2, 1);
   AddBlackFrame();  // frame 2 of 3
-  dialogs_.Choose(Path("walk.bmp"));
-  w->mnuExportAll->Click();
-  EXPECT_EQ(messages_.Messages(),
-            std::vector<std::string>{"Экспортировано 2 кадров %)\nНе удалось записать кадров: 1, первый из них:\n" +
-                                     Path("walk002.bmp")});
-  EXPECT_EQ(Files(), (QStringList{"palette.bmp", "walk001.bmp", "walk003.bmp"}));
+  for (const char* extension : {".png", ".bmp"}) {
+    SCOPED_TRACE(extension);
+    messages_.Clear();
+    dialogs_.Choose(Path(std::string("walk") + extension));
+    w->mnuExportAll->Click();
+    EXPECT_EQ(messages_.Messages(),
+              std::vector<std::string>{"Экспортировано 2 кадров %)\nНе удалось записать кадров: 1, первый из них:\n" +
+                                       Path(std::string("walk002") + extension) + "\nНет картинки для записи."});
+  }
+  EXPECT_EQ(Files(), (QStringList{"palette.bmp", "walk001.bmp", "walk001.png", "walk003.bmp", "walk003.png"}));
 }
 
 // Numbers have as many digits as the last one needs, at least three, so the names sort.

@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "platform/settings.h"
 
 namespace kesmar {
@@ -142,6 +146,36 @@ TEST_F(EditorSettings, AFolderWhereTheFileShouldBeNeverStopsTheEditor) {
   EXPECT_EQ(StartAndEnd({100, 100}), "192,107");
   EXPECT_TRUE(QFileInfo(file_).isDir());
 }
+
+#ifndef _WIN32
+// A FIFO, or a link to one, where the settings file or the organisation's beside it would be
+// is never opened (opening one waits for a writer for ever): the editor starts with the
+// fallbacks and leaves it as it is.
+TEST_F(EditorSettings, AFifoWhereTheFileShouldBeNeverStopsTheEditor) {
+  const QString organisation = QFileInfo(QFileInfo(file_).path()).path() + "/Kesmar.ini";
+  struct Case {
+    const char* name;
+    QString fifo;
+    QString link;  // to the FIFO, when not empty
+  };
+  const Case cases[] = {
+      {"the file", file_, {}},
+      {"a link to a FIFO", dir_.filePath("fifo"), file_},
+      {"the organisation's file", organisation, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file_).path()));
+    ASSERT_EQ(mkfifo(c.fifo.toLocal8Bit().constData(), 0600), 0);
+    if (!c.link.isEmpty()) ASSERT_TRUE(QFile::link(c.fifo, c.link));
+    EXPECT_EQ(StartAndEnd({100, 100}), "192,107");
+    EXPECT_EQ(Settings(c.fifo.toStdString()).Text(setting::kTextureFolder, "fallback"), "fallback");
+    EXPECT_FALSE(QFileInfo(c.fifo).isFile()) << "still the FIFO";
+    QFile::remove(c.fifo);
+    QFile::remove(file_);
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace kesmar

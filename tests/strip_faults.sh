@@ -103,6 +103,12 @@ out=$(setpriv --reuid=65534 --regid=65534 --clear-groups "$bin/kesmar-strip" joi
 [ $code = 1 ] || fail "user read-only: exit $code"
 cmp -s user/mine.bmp frames/f001.bmp || fail "user read-only: changed"
 
+# A texture the user may not read is told as such, not as a missing file.
+cp frames/f001.bmp user/secret.bmp; chown 0:0 user/secret.bmp; chmod 0600 user/secret.bmp
+out=$(setpriv --reuid=65534 --regid=65534 --clear-groups "$bin/kesmar-strip" info user/secret.bmp 2>&1); code=$?
+[ $code = 1 ] || fail "unreadable: exit $code"
+case "$out" in *"user/secret.bmp: нет прав на чтение файла"*) ;; *) fail "unreadable: told $out" ;; esac
+
 # No temporary of ours anywhere.
 left=$(find "$root" -name '.kesmar-*' | head -n 3)
 [ -z "$left" ] || fail "temporaries left: $left"

@@ -21,6 +21,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "common/message_sink.h"
 #include "common/paths.h"
 #include "image_magick.h"
@@ -450,7 +454,30 @@ TEST_F(SheetToolTest, ErrorsExitCodesAndNothingWrittenOnFailure) {
       {{"unsheet", "strip2.bmp", "out.bmp", "--frames", "0"}, 2, "--frames"},
       {{"unsheet", "strip2.bmp", "out.bmp", "--fps", "3"}, 2, "неизвестный ключ --fps"},
       {{"unsheet", "strip2.bmp", "out.bmp", "--layout"}, 2, "после --layout нужно значение"},
+      // The GIF's 16-bit delay holds no slower speed; the message tells the range taken.
+      {{"sheet", "strip2.bmp", "out.gif", "--fps", "0.001"}, 2, "--fps должна быть от 0.0015259 до 100 кадров"},
+      {{"sheet", "strip2.bmp", "out.gif", "--fps", "0.0015258"}, 2, "--fps должна быть от 0.0015259 до 100 кадров"},
+      {{"sheet", "strip2.bmp", "out.gif", "--fps", "100.001"}, 2, "--fps должна быть от 0.0015259 до 100 кадров"},
+      // Empty values are refused as an empty -o is.
+      {{"sheet", "strip2.bmp", "out.gif", "--fps", ""}, 2, "--fps"},
+      {{"sheet", "strip2.bmp", "out.gif", "--fps="}, 2, "--fps"},
+      {{"sheet", "strip2.bmp", "out.png", "--layout", ""}, 2, "пустое расположение --layout"},
+      {{"unsheet", "strip2.bmp", "out.bmp", "--layout="}, 2, "пустое расположение --layout"},
+      {{"unsheet", "strip2.bmp", "out.bmp", "--frames", ""}, 2, "--frames"},
+      // A JPEG of 300 bytes that declares 5700 x 5700 is cut short, not 31,684 frames of filler.
+      {{"unsheet", "huge-cut.jpg", "out.bmp"}, 1, "huge-cut.jpg\nфайл обрезан"},
+      // The writer's reason follows the name.
+      {{"sheet", "strip2.bmp", "no/out.png"}, 1, "Не удалось записать файл: no/out.png\nПапка не найдена."},
+      {{"sheet", "strip2.bmp", "no/out.gif"}, 1, "Не удалось записать файл: no/out.gif\nПапка не найдена."},
   };
+  Magick({"-size", "5700x5700", "xc:gray", "-strip", "-quality", "1", Q("huge.jpg")});
+  {
+    QFile huge(Q("huge.jpg"));
+    ASSERT_TRUE(huge.open(QIODevice::ReadOnly));
+    WriteBytes("huge-cut.jpg", huge.read(300));
+    huge.close();
+    ASSERT_TRUE(huge.remove());
+  }
   const auto before = Snapshot();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -459,6 +486,9 @@ TEST_F(SheetToolTest, ErrorsExitCodesAndNothingWrittenOnFailure) {
     EXPECT_NE(outcome.Err.find(c.err), std::string::npos) << outcome.Err;
     EXPECT_EQ(Snapshot(), before);
   }
+  // The slowest speed taken is stored as it is told.
+  EXPECT_EQ(RunProgram({"sheet", "strip2.bmp", "slow.gif", "--fps", "0.0015259"}).Code, 0);
+  EXPECT_EQ(Magick({Q("slow.gif"), "-format", "%T,", "info:"}), "65535,65535,");
   // With --force the output is replaced, whole.
   EXPECT_EQ(RunProgram({"sheet", "strip2.bmp", "taken.png", "--force"}).Code, 0);
   EXPECT_EQ(Magick({Q("taken.png"), "-format", "%m %wx%h", "info:"}), "PNG 32x64");
@@ -674,6 +704,64 @@ TEST(StripProgress, DrawnOnlyWhenEnabledAndPastTheQuietSecond) {
     EXPECT_EQ(meter, c.meter);
     EXPECT_EQ(conversion, c.conversion);
   }
+}
+
+// An animated GIF gives all its frames, to join as frames and to unsheet as a sheet.
+TEST_F(SheetToolTest, AnimatedGifsGiveEveryFrame) {
+  Magick({"-size", "32x32", "xc:red", "xc:lime", "xc:blue", "-set", "delay", "10", Q("three.gif")});
+  WriteBitmap(CBitMap(32, 32, PixelColor{9, 9, 9}), "grey.bmp");
+  ASSERT_EQ(Run({"join", Path("joined.bmp"), Path("grey.bmp"), Path("three.gif")}), kExitOk) << messages_;
+  ASSERT_EQ(Run({"unsheet", Path("three.gif"), Path("unsheeted.bmp")}), kExitOk) << messages_;
+  const std::vector<PixelColor> colours = {{9, 9, 9}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+  for (const auto& [name, first] : {std::pair<std::string, std::size_t>{"joined.bmp", 0}, {"unsheeted.bmp", 1}}) {
+    SCOPED_TRACE(name);
+    const auto strip = Load(name);
+    ASSERT_NE(strip, nullptr);
+    ASSERT_EQ(strip->Height(), 32 * std::int32_t(colours.size() - first));
+    const auto n = std::int32_t(colours.size() - first);  // rows of the frames interleaved
+    for (std::size_t k = first; k < colours.size(); ++k)
+      EXPECT_EQ(TopDown(*strip, 5, n * 5 + std::int32_t(k - first)), colours[k]) << k;
+  }
+}
+
+// What a texture that cannot be read is, said by every command that reads one.
+TEST_F(StripToolTest, FilesThatAreNoTextureSayWhatTheyAre) {
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path("folder.bmp"))));
+  WriteBytes("empty.bmp", "");
+  WriteBytes("words.mmp", "just words");
+  struct Case {
+    std::string name;
+    std::string told;
+  };
+  std::vector<Case> cases = {
+      {"gone.bmp", "Файл не найден: " + Path("gone.bmp")},
+      {"folder.bmp", "Не удаётся прочитать файл " + Path("folder.bmp") + ": это папка, а не файл"},
+      {"empty.bmp", Path("empty.bmp") + ": файл пуст"},
+      {"words.mmp", Path("words.mmp") + ": это не текстура (по содержимому не битмап, не .dds и не .mmp)"},
+  };
+#ifndef _WIN32
+  ASSERT_EQ(mkfifo(Path("pipe.bmp").c_str(), 0600), 0);
+  cases.push_back({"pipe.bmp", "Не удаётся прочитать файл " + Path("pipe.bmp") + ": это канал (FIFO), а не файл"});
+#endif
+  for (const Case& c : cases) {
+    for (const std::string command : {"info", "split", "sheet"}) {
+      SCOPED_TRACE(c.name + " " + command);
+      messages_.clear();
+      std::vector<std::string> args = {command, Path(c.name)};
+      if (command == "split") args.insert(args.end(), {"-o", Path("out")});
+      if (command == "sheet") args.push_back(Path("out.png"));
+      EXPECT_EQ(Run(args), kExitFailed);
+      EXPECT_NE(messages_.find(c.told), std::string::npos) << messages_;
+    }
+  }
+}
+
+// Split tells the rows below the last frame that no frame holds, as Open does.
+TEST_F(StripToolTest, SplitTellsTheRowsLeftOut) {
+  WriteBitmap(*NoiseImage(32, 2 * 32 + 7, 4), "tall.bmp");
+  ASSERT_EQ(Run({"split", Path("tall.bmp"), "-o", Path("out")}), kExitOk);
+  EXPECT_NE(messages_.find(Path("tall.bmp") + ": " + LeftoverRowsText(71, 7)), std::string::npos) << messages_;
+  EXPECT_EQ(LeftoverRowsText(71, 7), "Высота картинки (71) не кратна 32: нижние 7 строк не вошли ни в один кадр.");
 }
 
 // A header that claims more than its file holds is an error, and the message says so.

@@ -12,6 +12,38 @@ magick_package=@hakuneko/imagemagick-binaries
 magick_version=7.0.8-58-3
 magick_dir="$cache_root/imagemagick-$magick_version"
 
+# Takes the cache's lock (flock on $cache_root/.lock) for the rest of this script and the
+# programs it starts, waiting while another run holds it: two runs at once would build into
+# the same work folders. A script started under the lock goes on under it.
+lock_cache() {
+  [ "${KESMAR_CACHE_LOCKED:-}" = "$cache_root" ] && return 0
+  mkdir -p "$cache_root"
+  exec {cache_lock_fd}>>"$cache_root/.lock"
+  if ! flock -n "$cache_lock_fd"; then
+    echo "== waiting for another run that fills $cache_root"
+    flock "$cache_lock_fd"
+  fi
+  export KESMAR_CACHE_LOCKED="$cache_root"
+}
+
+# Runs `build_$1 <work folder> <prefix> <version>` unless $cache_root/$1-<version> is
+# complete; call it under lock_cache. Every build is timed, so that the notes can give the
+# cost of a cold cache.
+prefixes=()
+dep() {
+  local name="$1" version="$2" prefix="$cache_root/$1-$2"
+  prefixes+=("$prefix")
+  if [ -f "$prefix/.complete" ]; then return 0; fi
+  echo "== windows dependency $name $version"
+  local start=$SECONDS work="$cache_root/work/$name-$version"
+  rm -rf "$prefix" "$work"
+  mkdir -p "$work"
+  "build_$name" "$work" "$prefix" "$version"
+  rm -rf "$work"
+  touch "$prefix/.complete"
+  echo "== $name $version built in $((SECONDS - start)) s"
+}
+
 # The compiler's runtime DLLs (libstdc++, libgcc_s, winpthread) and the prebuilt mingw DLLs.
 mingw_dll_dirs() {
   local gcc_dir

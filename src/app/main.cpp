@@ -1,10 +1,13 @@
 // Program start: the command line, the application object, the main window, the message loop.
 #include <QCoreApplication>
 #include <QStringList>
+#include <QtGlobal>
 
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/command_line.h"
@@ -14,12 +17,50 @@ namespace {
 
 std::vector<std::string> Arguments(int argc, char** argv) { return {argv + (argc > 0 ? 1 : 0), argv + argc}; }
 
-// The arguments as Qt read them: UTF-8 on every platform.
-std::vector<std::string> QtArguments() {
+// The file arguments: on Windows as Qt reads the command line (UTF-8), elsewhere the system's
+// own bytes.
+std::vector<std::string> FileArguments(int argc, char** argv) {
+#ifdef _WIN32
+  (void)argc;
+  (void)argv;
   std::vector<std::string> args;
   const QStringList all = QCoreApplication::arguments();
   for (qsizetype i = 1; i < all.size(); ++i) args.push_back(all[i].toStdString());
   return args;
+#else
+  return Arguments(argc, argv);
+#endif
+}
+
+constexpr char kNoDisplay[] =
+    "kesmar: нет дисплея: окну негде показаться (DISPLAY или WAYLAND_DISPLAY не задан, или к нему не "
+    "подключиться).\n"
+    "Без дисплея редактор запускают под виртуальным X-сервером:\n"
+    "  xvfb-run -a -s \"-screen 0 1024x768x24\" kesmar [ФАЙЛ]\n";
+
+// Qt's messages while the application object is made are held back: when no display can be had
+// Qt ends with a fatal message and an abort, and the user is told ours instead; otherwise they
+// are let through once it stands.
+std::vector<std::pair<QtMsgType, QString>> heldMessages;
+
+void HoldWhileStarting(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type == QtFatalMsg) {
+    std::cerr << kNoDisplay << std::flush;
+    std::_Exit(1);
+  }
+  heldMessages.emplace_back(type, text);
+}
+
+void LetHeldMessagesThrough() {
+  for (const auto& [type, text] : heldMessages) {
+    QMessageLogger logger;
+    switch (type) {
+      case QtDebugMsg: logger.debug("%s", qUtf8Printable(text)); break;
+      case QtInfoMsg: logger.info("%s", qUtf8Printable(text)); break;
+      default: logger.warning("%s", qUtf8Printable(text)); break;
+    }
+  }
+  heldMessages.clear();
 }
 
 }  // namespace
@@ -37,8 +78,14 @@ int main(int argc, char** argv) {
     case CommandLine::Action::Run: break;
   }
 
-  TApplication app(argc, argv);
-  const std::string file = ParseCommandLine(QtArguments()).File;
+  // Qt is given no argument of the user's: a file named "-reverse" or "-style" is a file.
+  int qtArgc = argc > 0 ? 1 : 0;
+  char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
+  const QtMessageHandler previous = qInstallMessageHandler(&HoldWhileStarting);
+  TApplication app(qtArgc, qtArgv);
+  qInstallMessageHandler(previous);
+  LetHeldMessagesThrough();
+  const std::string file = ParseCommandLine(FileArguments(argc, argv)).File;
   // A failure while the window is made, or in the loop itself, is shown; the program
   // ends with 0 as it does after a normal close.
   try {

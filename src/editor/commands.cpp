@@ -63,18 +63,20 @@ bool TKesmar::OpenTexture(const std::string& path) {
   FramesOutcome loaded = LoadFrames(path, progress.Setup(exeDir_));
   if (!loaded.Reason.empty()) MessageBox(loaded.Reason);
   if (!loaded.Decoded) {
-    // Which converter failed, and how, on a line of its own.
+    // The file's cause, or which converter failed and how, on a line of its own.
     MessageBox(loaded.ConverterFailure.empty() ? std::string(kMsgLoadFailed)
                                                : kMsgLoadFailed + ("\n" + loaded.ConverterFailure));
     return false;
   }
+  // The reader's cause, when it has one, on a line of its own after the file's name.
+  const std::string cause = loaded.Read || loaded.Detail.empty() ? "" : "\n" + path + ": " + loaded.Detail;
   if (loaded.Width != kFrameSize) {
-    MessageBox(kMsgWrongWidth);
+    MessageBox(kMsgWrongWidth + cause);
     return false;
   }
   // A file the reader refused changes nothing (its header's size says nothing of its pixels).
   if (!loaded.Read) {
-    MessageBox(kMsgLoadFailed);
+    MessageBox(kMsgLoadFailed + cause);
     return false;
   }
   const std::int32_t height = loaded.Height;
@@ -84,8 +86,7 @@ bool TKesmar::OpenTexture(const std::string& path) {
   // The name as the edit can hold it, so that showing it changes nothing.
   cursor_.Load(std::move(frames), CurName->Fitted(PathWithoutExtension(FileNamePart(path))));
   if (loaded.LeftoverRows > 0) {
-    MessageBox("Высота картинки (" + std::to_string(height) + ") не кратна 32: нижние " +
-               std::to_string(loaded.LeftoverRows) + " строк не вошли ни в один кадр.");
+    MessageBox(LeftoverRowsText(height, loaded.LeftoverRows));
   }
   if (loaded.Transparent) {
     MessageBox("В текстуре есть прозрачность: при сохранении она будет записана непрозрачной.");
@@ -117,19 +118,21 @@ void TKesmar::btnAddClick(TComponent*) {
         for (auto& frame : *frames) images.push_back(std::move(frame));
       continue;
     }
-    ReadOutcome read = ReadFramePicture(file);
-    std::unique_ptr<CBitMap> image = std::move(read.Image);
-    if (!image->HasPixels()) {
-      if (files.size() == 1 && !read.Reason.empty()) {
-        MessageBox(read.Reason);
-        return;
+    // Each frame of an animation is a frame.
+    for (ReadOutcome& read : ReadFramePictures(file)) {
+      std::unique_ptr<CBitMap> image = std::move(read.Image);
+      if (!image->HasPixels()) {
+        if (files.size() == 1 && !read.Reason.empty()) {
+          MessageBox(read.Reason);
+          return;
+        }
+        skipped += "\n" + file + ": " + kUnreadable;
+      } else if (image->Width() != kFrameSize || image->Height() != kFrameSize) {
+        skipped += "\n" + file + ": " + std::to_string(image->Width()) + "x" + std::to_string(image->Height());
+      } else {
+        edits_->BroughtBack(file);  // a handed-out file inserted by hand
+        images.push_back(std::move(image));
       }
-      skipped += "\n" + file + ": " + kUnreadable;
-    } else if (image->Width() != kFrameSize || image->Height() != kFrameSize) {
-      skipped += "\n" + file + ": " + std::to_string(image->Width()) + "x" + std::to_string(image->Height());
-    } else {
-      edits_->BroughtBack(file);  // a handed-out file inserted by hand
-      images.push_back(std::move(image));
     }
   }
   if (!images.empty()) cursor_.InsertAfterCurrent(std::move(images));
@@ -211,7 +214,8 @@ void TKesmar::btnExportClick(TComponent*) {
   const CBitMap* frame = cursor_.Current();
   if (frame == nullptr) return;
   const std::string& name = SaveDialog->FileName;
-  MessageBox(WriteImageFile(name, *frame) ? std::string(kFrameExported) : kFrameNotExported + name);
+  const WriteOutcome written = WriteImageFile(name, *frame);
+  MessageBox(written ? std::string(kFrameExported) : kFrameNotExported + name + WhyNotWritten(written));
 }
 
 void TKesmar::mnuSelectAllClick(TComponent*) { cursor_.SelectAll(); }
@@ -303,6 +307,7 @@ void TKesmar::ExportFrames(std::int32_t first, std::int32_t last) {
   std::int32_t written = 0;
   std::int32_t failed = 0;
   std::string firstFailed;
+  WriteOutcome firstFailure;
   if (extension == ".bmp") {
     // Bitmaps in one batch, flushed once instead of twice each; a file that fails is counted
     // and the batch goes on with the ones after it.
@@ -318,7 +323,10 @@ void TKesmar::ExportFrames(std::int32_t first, std::int32_t last) {
       const BatchOutcome batch = SaveBmpFiles(names, images);
       written += static_cast<std::int32_t>(batch.Written);
       if (batch.Failure) break;
-      if (failed++ == 0) firstFailed = names[batch.FailedAt];
+      if (failed++ == 0) {
+        firstFailed = names[batch.FailedAt];
+        firstFailure = batch.Failure;
+      }
       names.erase(names.begin() + static_cast<std::ptrdiff_t>(batch.FailedAt));
       images.erase(images.begin() + static_cast<std::ptrdiff_t>(batch.FailedAt));
       names.erase(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(batch.Written));
@@ -329,15 +337,18 @@ void TKesmar::ExportFrames(std::int32_t first, std::int32_t last) {
       const CBitMap* frame = frames.Find(first - 1 + i);
       if (frame == nullptr) continue;
       const std::string name = base + ZeroPad(i, digits) + extension;
-      if (WriteImageFile(name, *frame)) {
+      if (const WriteOutcome one = WriteImageFile(name, *frame)) {
         ++written;
       } else if (failed++ == 0) {
         firstFailed = name;
+        firstFailure = one;
       }
     }
   }
   std::string text = "Экспортировано " + std::to_string(written) + " кадров %)";
-  if (failed > 0) text += "\n" + (kSomeNotExported + std::to_string(failed)) + kFirstNotExported + firstFailed;
+  if (failed > 0)
+    text += "\n" + (kSomeNotExported + std::to_string(failed)) + kFirstNotExported + firstFailed +
+            WhyNotWritten(firstFailure);
   MessageBox(text);
 }
 

@@ -1,6 +1,7 @@
 // Files in and out: pictures as frames, sprite sheets, drops on the window and the band, the
 // band's drag of a frame, recent textures and the frame brought back from the paint program.
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "frames/strip.h"
 #include "image/bmp_codec.h"
 #include "texture/cursor_files.h"
+#include "platform/files.h"
 #include "texture/image_files.h"
 #include "texture/texture.h"
 #include "toolkit/messages.h"
@@ -62,7 +64,7 @@ void TKesmar::DropFiles(const std::vector<std::string>& files, std::optional<std
   std::vector<std::unique_ptr<CBitMap>> frames;
   for (const std::string& file : files) {
     Dropped what = Dropped::Unfit;
-    std::unique_ptr<CBitMap> frame;
+    std::vector<std::unique_ptr<CBitMap>> frame;  // an animation's frames, else one
     if (DesktopCursorKindOf(file) != CursorKind::None) {
       // A desktop cursor's frames go in with the frames, in the order dropped; a refusal has been told.
       if (auto imported = ImportCursorFrames(file))
@@ -73,18 +75,23 @@ void TKesmar::DropFiles(const std::vector<std::string>& files, std::optional<std
     if (kind == TextureKind::Mmp || kind == TextureKind::Dds) {
       what = Dropped::Texture;
     } else if (kind != TextureKind::Missing) {
-      ReadOutcome read = ReadFramePicture(file);
-      const CBitMap& image = *read.Image;
-      if (image.HasPixels() && image.Width() == kFrameSize && image.Height() == kFrameSize) {
+      // Each frame of an animation is a frame.
+      std::vector<ReadOutcome> reads = ReadFramePictures(file);
+      const bool allFrames = std::all_of(reads.begin(), reads.end(), [](const ReadOutcome& read) {
+        const CBitMap& image = *read.Image;
+        return image.HasPixels() && image.Width() == kFrameSize && image.Height() == kFrameSize;
+      });
+      const CBitMap& first = *reads.front().Image;
+      if (allFrames) {
         what = Dropped::Frame;
-        frame = std::move(read.Image);
-      } else if (kind == TextureKind::Bmp && image.Width() == kFrameSize && image.Height() > kFrameSize) {
+        for (ReadOutcome& read : reads) frame.push_back(std::move(read.Image));
+      } else if (kind == TextureKind::Bmp && first.Width() == kFrameSize && first.Height() > kFrameSize) {
         // A bitmap one frame high is a frame; a taller strip, a texture.
         what = Dropped::Texture;
       }
     }
     if (what == Dropped::Texture) textures.push_back(file);
-    if (what == Dropped::Frame) frames.push_back(std::move(frame));
+    if (what == Dropped::Frame) std::move(frame.begin(), frame.end(), std::back_inserter(frames));
     if (what == Dropped::Unfit) skipped.push_back(file);
   }
 
@@ -227,12 +234,16 @@ void TKesmar::mnuExportSheetClick(TComponent*) {
   SaveSheet->InitialDir = textureFolder_;
   if (!SaveSheet->Execute()) return;
   const std::string path = SaveSheet->FileName;
+  if (!IsSheetName(path)) {
+    MessageBox(kMsgSheetKind + path);
+    return;
+  }
   std::vector<const CBitMap*> frames;
   for (std::int32_t i = 1; i <= count; ++i) frames.push_back(cursor_.Frames().Find(i));
 
-  bool written = false;
+  WriteOutcome written;
   if (PictureKindOf(path) == PictureKind::Gif) {
-    written = WriteAnimatedGif(path, frames, AnimationSpeed()).Ok;
+    written = WriteAnimatedGif(path, frames, AnimationSpeed());
   } else {
     SheetDialog->Title = "Экспорт листа кадров";
     SheetDialog->Text = "Как положить " + std::to_string(count) + " кадров в " + FileNamePart(path) + "?";
@@ -243,9 +254,9 @@ void TKesmar::mnuExportSheetClick(TComponent*) {
     SheetDialog->NumberCaption.clear();
     if (!SheetDialog->Execute()) return;
     const SheetLayout layout = SheetDialog->Choice == 1 ? SheetLayout::Horizontal : SheetLayout::Vertical;
-    written = WriteImageFile(path, *BuildSheet(frames, layout)).Ok;
+    written = WriteImageFile(path, *BuildSheet(frames, layout));
   }
-  MessageBox((written ? kSheetWritten : kSheetNotWritten) + path);
+  MessageBox(written ? kSheetWritten + path : kSheetNotWritten + path + WhyNotWritten(written));
 }
 
 // --- Recent textures
@@ -262,6 +273,16 @@ void TKesmar::RememberFrameFolder(const std::string& path) {
   frameFolder_ = DirectoryPart(path);
   settings_->SetText(setting::kFrameFolder, frameFolder_);
   settings_->Save();
+}
+
+void TKesmar::DropGoneRecentFiles() {
+  const std::vector<std::string> recent = settings_->RecentFiles();
+  std::vector<std::string> kept;
+  std::copy_if(recent.begin(), recent.end(), std::back_inserter(kept), [](const std::string& p) { return IsFile(p); });
+  if (kept.size() == recent.size()) return;
+  settings_->SetTextList(setting::kRecentFiles, kept);
+  settings_->Save();
+  RefreshRecentMenu();
 }
 
 void TKesmar::RefreshRecentMenu() {

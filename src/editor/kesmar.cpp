@@ -115,6 +115,7 @@ void TKesmar::CreateMenu() {
   mnuOpen->SetShortCut(QKeySequence::Open);
   mnuOpen->SetGlyph(OpenGlyph());
   mnuRecent = MainMenu->AddSubmenu(mnuFile, "mnuRecent", "Недавние");
+  mnuFile->OnPopup = [this](TComponent*) { DropGoneRecentFiles(); };
   mnuSave = MainMenu->AddItem(mnuFile, "mnuSave", "Сохранить");
   mnuSave->SetShortCut(QKeySequence::Save);
   mnuSave->SetGlyph(SaveGlyph());
@@ -298,7 +299,7 @@ void TKesmar::FormCreate(TComponent*) {
   // A place from another screen layout (a monitor since removed) is not taken.
   if (const auto place = settings_->Place(setting::kMainWindowPlace);
       place && PositionIsOnScreen(place->Left, place->Top)) {
-    SetPosition(place->Left, place->Top);
+    SetClientPosition(place->Left, place->Top);
   }
   textureFolder_ = settings_->Text(setting::kTextureFolder);
   frameFolder_ = settings_->Text(setting::kFrameFolder);
@@ -312,7 +313,7 @@ void TKesmar::FormDestroy(TComponent*) {
   Canvas.reset();  // both listen to the cursor and write their settings
   Preview.reset();
   edits_.reset();  // removes the files handed out
-  settings_->SetPlace(setting::kMainWindowPlace, {Left(), Top(), 0, 0});
+  settings_->SetPlace(setting::kMainWindowPlace, {ClientLeft(), ClientTop(), 0, 0});
   cursor_.Unlisten(listenKey_);
 }
 

@@ -282,6 +282,8 @@ class TKesmar : public TForm {
   void RememberFrameFolder(const std::string& path);
   // Rebuilds «Недавние» from the list.
   void RefreshRecentMenu();
+  // Takes the files that are gone out of «Недавние» (when the file menu opens).
+  void DropGoneRecentFiles();
   // A handed-out frame file was saved: its picture replaces the frame it was written for.
   void ExternalEditSaved(const std::string& path);
   // The frame number shown in band slot `slot` (0 before the first, beyond Count after the last).

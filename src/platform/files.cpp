@@ -34,6 +34,27 @@ bool IsFolder(const std::string& path) {
   return !path.empty() && std::filesystem::is_directory(PathFromUtf8(path), ec);
 }
 
+std::string UnreadableFileCause(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::file_status status =
+      path.empty() ? fs::file_status(fs::file_type::not_found) : fs::status(PathFromUtf8(path), ec);
+  switch (status.type()) {
+    case fs::file_type::regular: break;
+    case fs::file_type::directory: return "это папка, а не файл";
+    case fs::file_type::fifo: return "это канал (FIFO), а не файл";
+    case fs::file_type::none:
+      if (ec == std::errc::permission_denied) return "нет доступа к папке файла";
+      return kCauseMissing;
+    case fs::file_type::not_found: return kCauseMissing;
+    default: return "это не обычный файл (устройство или сокет)";
+  }
+  QFile file(Q(path));
+  if (!file.open(QIODevice::ReadOnly)) return "нет прав на чтение файла";
+  if (file.size() == 0) return "файл пуст";
+  return {};
+}
+
 std::optional<std::uintmax_t> FileSize(const std::string& path) {
   if (!IsFile(path)) return std::nullopt;
   std::error_code ec;

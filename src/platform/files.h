@@ -19,6 +19,12 @@ bool IsFile(const std::string& path);
 // True when a folder exists at `path`.
 bool IsFolder(const std::string& path);
 
+// Why the file at `path` cannot be read as a file (Russian, to follow the path and ": "):
+// kCauseMissing, a folder, a FIFO, another special file, no read permission, empty; "" when it
+// is a regular file with bytes that can be opened for reading.
+inline constexpr const char* kCauseMissing = "файла нет";
+std::string UnreadableFileCause(const std::string& path);
+
 // Size in bytes of the regular file at `path`, or nothing when there is none.
 std::optional<std::uintmax_t> FileSize(const std::string& path);
 

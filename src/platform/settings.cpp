@@ -2,6 +2,9 @@
 // point elsewhere (QSettings::setPath, or XDG_CONFIG_HOME on Linux).
 #include "platform/settings.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
@@ -23,10 +26,33 @@ struct Settings::State {
   explicit State(Args&&... args) : store(std::forward<Args>(args)...) {}
 };
 
-Settings::Settings()
-    : state_(std::make_unique<State>(QSettings::IniFormat, QSettings::UserScope, "Kesmar", "kesmar")) {}
+namespace {
 
-Settings::Settings(const std::string& path) : state_(std::make_unique<State>(Q(path), QSettings::IniFormat)) {}
+// The user's settings file where QSettings keeps an INI file of Kesmar's (its folder as
+// QSettings::setPath or the platform gives it), found without opening it: QSettings reads the
+// file, and the organisation's beside it, as it is made, and blocks for ever on a FIFO. The
+// folder is learnt from a name of which no file exists.
+QString UserSettingsFile() {
+  const QString probeOrganisation = QStringLiteral("kesmar-probe-%1").arg(QCoreApplication::applicationPid());
+  const QSettings probe(QSettings::IniFormat, QSettings::UserScope, probeOrganisation, QStringLiteral("probe"));
+  const QString folder = QFileInfo(QFileInfo(probe.fileName()).path()).path();  // above the probe's own
+  return QDir(folder).filePath(QStringLiteral("Kesmar/kesmar.ini"));
+}
+
+// The file QSettings may open: `path` unless something other than a regular file (a FIFO, a
+// device, a folder) is there, which is never opened, so nothing is read from it or written to it.
+QString OpenableSettingsFile(const QString& path) {
+  const QFileInfo info(path);
+  return info.exists() && !info.isFile() ? QString() : path;
+}
+
+}  // namespace
+
+Settings::Settings()
+    : state_(std::make_unique<State>(OpenableSettingsFile(UserSettingsFile()), QSettings::IniFormat)) {}
+
+Settings::Settings(const std::string& path)
+    : state_(std::make_unique<State>(OpenableSettingsFile(Q(path)), QSettings::IniFormat)) {}
 
 Settings::~Settings() { state_->store.sync(); }
 

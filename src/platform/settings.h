@@ -10,7 +10,8 @@
 
 namespace kesmar {
 
-// A window's outer top-left corner on the screen and its size (0 x 0: not kept).
+// A window's place on the screen: the main window's client area's top-left corner (the
+// preview's outer corner) and its size (0 x 0: not kept).
 struct ScreenPlace {
   int Left = 0;
   int Top = 0;

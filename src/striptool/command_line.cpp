@@ -1,5 +1,6 @@
 // kesmar-strip's command line: the command, its options and their values, checked before any
 // command runs; a usage error exits with kExitUsage and the reason.
+#include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 #include <limits>
@@ -14,6 +15,7 @@
 #include "striptool/convert.h"
 #include "striptool/messages.h"
 #include "striptool/usage.h"
+#include "texture/image_files.h"
 
 #ifndef KESMAR_VERSION
 #define KESMAR_VERSION "unknown"
@@ -71,11 +73,18 @@ std::optional<std::string> OptionValue(const std::vector<std::string>& args, std
   return std::nullopt;
 }
 
+// A speed as the --fps option takes it: the shortest digits that read back as the same number.
+std::string FpsText(double fps) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.8g", fps);
+  return text;
+}
+
 struct Parsed {
   std::vector<std::string> Positional;
   std::string OutDir;
   std::string Name;
-  std::string Layout, Fps, Frames;
+  std::optional<std::string> Layout, Fps, Frames;  // nullopt when not given
   bool HasOutDir = false;
   bool HasName = false;
   bool Force = false;
@@ -124,7 +133,7 @@ std::optional<int> Parse(const std::vector<std::string>& args, Parsed& out) {
     }
     if (sheets) {
       bool missing = false;
-      std::string* target = nullptr;
+      std::optional<std::string>* target = nullptr;
       std::optional<std::string> v = OptionValue(args, i, {"--layout"}, missing);
       if (v) target = &out.Layout;
       if (!v && args[0] == "sheet" && (v = OptionValue(args, i, {"--fps"}, missing))) target = &out.Fps;
@@ -192,10 +201,11 @@ int RunCommandLine(const std::vector<std::string>& args, Context& context) {
     if (parsed.Positional.size() != 2)
       return UsageError(command == "sheet" ? "нужны текстура и имя листа" : "нужны лист и имя текстуры");
     std::optional<SheetLayout> layout;
-    if (!parsed.Layout.empty()) {
-      layout = SheetLayoutNamed(parsed.Layout);
+    if (parsed.Layout) {
+      if (parsed.Layout->empty()) return UsageError("пустое расположение --layout");
+      layout = SheetLayoutNamed(*parsed.Layout);
       if (!layout || (command == "sheet" && *layout == SheetLayout::Grid))
-        return UsageError("неизвестное расположение " + parsed.Layout);
+        return UsageError("неизвестное расположение " + *parsed.Layout);
     }
     if (command == "sheet") {
       SheetOptions options;
@@ -203,12 +213,14 @@ int RunCommandLine(const std::vector<std::string>& args, Context& context) {
       options.Output = parsed.Positional[1];
       options.Layout = layout.value_or(SheetLayout::Vertical);
       options.Force = parsed.Force;
-      if (!parsed.Fps.empty()) {
+      if (parsed.Fps) {
+        const std::string& fps = *parsed.Fps;
         char* end = nullptr;
-        options.FramesPerSecond = std::strtod(parsed.Fps.c_str(), &end);
-        if (end == parsed.Fps.c_str() || *end != '\0' || !(options.FramesPerSecond > 0) ||
-            options.FramesPerSecond > 100)
-          return UsageError("скорость --fps должна быть от 0 до 100 кадров в секунду");
+        options.FramesPerSecond = std::strtod(fps.c_str(), &end);
+        if (fps.empty() || end == fps.c_str() || *end != '\0' || !(options.FramesPerSecond >= kMinGifFramesPerSecond) ||
+            options.FramesPerSecond > kMaxGifFramesPerSecond)
+          return UsageError("скорость --fps должна быть от " + FpsText(kMinGifFramesPerSecond) + " до " +
+                            FpsText(kMaxGifFramesPerSecond) + " кадров в секунду");
       }
       return RunSheet(options, context);
     }
@@ -217,10 +229,11 @@ int RunCommandLine(const std::vector<std::string>& args, Context& context) {
     options.Output = parsed.Positional[1];
     options.Layout = layout;
     options.Force = parsed.Force;
-    if (!parsed.Frames.empty()) {
+    if (parsed.Frames) {
+      const std::string& given = *parsed.Frames;
       char* end = nullptr;
-      const long frames = std::strtol(parsed.Frames.c_str(), &end, 10);
-      if (end == parsed.Frames.c_str() || *end != '\0' || frames < 1 ||
+      const long frames = std::strtol(given.c_str(), &end, 10);
+      if (given.empty() || end == given.c_str() || *end != '\0' || frames < 1 ||
           frames > std::numeric_limits<std::int32_t>::max())
         return UsageError("число кадров --frames должно быть целым больше 0");
       options.Frames = static_cast<std::int32_t>(frames);

@@ -67,10 +67,18 @@ ConverterSetup SetupWith(const Context& context, ConversionObserver& observer) {
   return setup;
 }
 
-// A texture's frames as Open takes them, or nothing after telling why; the reader has spoken first.
-std::optional<std::vector<std::unique_ptr<CBitMap>>> LoadStripFrames(const std::string& path, Context& context) {
+// Tells why `path` cannot be read: missing, or what it is instead of a readable file.
+void TellUnreadable(const std::string& path) {
+  const std::string cause = UnreadableFileCause(path);
+  ShowMessage(cause.empty() || cause == kCauseMissing ? kMsgMissing + path : kMsgUnreadable + path + ": " + cause);
+}
+
+// A texture's frames as Open takes them, or nothing after telling why; the reader has spoken
+// first. `leftover`, when given, gets the rows below the last frame and the strip's height.
+std::optional<std::vector<std::unique_ptr<CBitMap>>> LoadStripFrames(
+    const std::string& path, Context& context, std::pair<std::int32_t, std::int32_t>* leftover = nullptr) {
   if (DetectTextureKind(path) == TextureKind::Missing) {
-    ShowMessage(kMsgMissing + path);
+    TellUnreadable(path);
     return std::nullopt;
   }
   ConversionProgress progress(path, context.ShowProgress, context.Start);
@@ -84,6 +92,7 @@ std::optional<std::vector<std::unique_ptr<CBitMap>>> LoadStripFrames(const std::
     ShowMessage(path + ": " + kMsgWrongWidth);
     return std::nullopt;
   }
+  if (leftover != nullptr) *leftover = {loaded.Height, loaded.LeftoverRows};
   return std::move(loaded.Frames);
 }
 
@@ -102,7 +111,7 @@ int RunInfo(const std::vector<std::string>& textures, Context& context) {
     bool read = false;
     FramesOutcome header;
     if (kind == TextureKind::Missing) {
-      ShowMessage(kMsgMissing + path);
+      TellUnreadable(path);
     } else {
       ConversionProgress progress(path, context.ShowProgress, context.Start);
       header = LoadFrames(path, SetupWith(context, progress), LoadDepth::Header);
@@ -127,7 +136,8 @@ int RunInfo(const std::vector<std::string>& textures, Context& context) {
 
 int RunSplit(const SplitOptions& options, Context& context) {
   // The frames are cut while the texture is read; the strip is never held whole.
-  auto loaded = LoadStripFrames(options.Texture, context);
+  std::pair<std::int32_t, std::int32_t> leftover;  // height, rows below the last frame
+  auto loaded = LoadStripFrames(options.Texture, context, &leftover);
   if (!loaded) return kExitFailed;
   std::vector<std::unique_ptr<CBitMap>> frames = std::move(*loaded);
   if (frames.empty()) {
@@ -180,6 +190,7 @@ int RunSplit(const SplitOptions& options, Context& context) {
   }
   BreakProgressLine();
   ShowMessage(kMsgExportedFirst + std::to_string(written) + kMsgExportedSecond);
+  if (leftover.second > 0) ShowMessage(options.Texture + ": " + LeftoverRowsText(leftover.first, leftover.second));
   return kExitOk;
 }
 
@@ -194,18 +205,22 @@ int RunJoin(const JoinOptions& options, Context& context) {
     return kExitFailed;
   }
 
+  // An animated GIF gives each of its frames; the count is known before any frame is read.
+  std::int64_t total = 0;
+  for (const std::string& name : options.Frames)
+    total += IsFile(name) && DetectTextureKind(name) == TextureKind::Unknown ? PictureCountOf(name) : 1;
   // Refusals that need no frame (extension, the surface's height limit, missing converters)
   // come before anything is read.
-  if (const std::string refusal =
-          SaveRefusal(options.Output, static_cast<std::int64_t>(options.Frames.size()), context.Converters);
-      !refusal.empty()) {
+  if (const std::string refusal = SaveRefusal(options.Output, total, context.Converters); !refusal.empty()) {
     ShowMessage(refusal);
     return kExitFailed;
   }
+  if (total > std::numeric_limits<std::int32_t>::max() / kFrameSize) return UsageError("слишком много кадров");
 
   // Each frame goes into the strip as it is read, so frames and strip are never held together.
-  StripBuilder builder(static_cast<std::int32_t>(options.Frames.size()));
+  StripBuilder builder(static_cast<std::int32_t>(total));
   bool allFit = true;
+  std::int32_t at = 0;  // the next frame of the strip
   {
     ProgressMeter meter(options.Output, static_cast<std::int64_t>(options.Frames.size()), context.ShowProgress,
                         context.Start);
@@ -213,25 +228,32 @@ int RunJoin(const JoinOptions& options, Context& context) {
     for (const std::string& name : options.Frames) {
       if (!IsFile(name)) {
         BreakProgressLine();
-        ShowMessage(kMsgMissing + name);
+        TellUnreadable(name);
         allFit = false;
       } else {
         // The one rule for frame files (a refused bitmap keeps its header's size for the
-        // message, and the bitmap reader's refusal is told in its own words).
-        ReadOutcome read = ReadFramePicture(name);
-        if (!read.Image->HasPixels() && !read.Reason.empty() && DetectTextureKind(name) == TextureKind::Bmp)
-          ShowMessage(read.Reason);
-        const std::unique_ptr<CBitMap> image = std::move(read.Image);
-        if (!image->HasPixels() || image->Width() != kFrameSize || image->Height() != kFrameSize) {
-          BreakProgressLine();
-          ShowMessage(kMsgNotFrame + name + " (" + std::to_string(image->Width()) + "x" +
-                      std::to_string(image->Height()) + ")");
-          allFit = false;
+        // message, and the bitmap reader's refusal is told in its own words); each frame of an
+        // animation is a frame.
+        for (ReadOutcome& read : ReadFramePictures(name)) {
+          if (!read.Image->HasPixels() && !read.Reason.empty()) ShowMessage(read.Reason);
+          const std::unique_ptr<CBitMap> image = std::move(read.Image);
+          if (!image->HasPixels() || image->Width() != kFrameSize || image->Height() != kFrameSize) {
+            BreakProgressLine();
+            ShowMessage(kMsgNotFrame + name + " (" + std::to_string(image->Width()) + "x" +
+                        std::to_string(image->Height()) + ")");
+            allFit = false;
+            break;
+          }
+          if (at >= total) allFit = false;  // the file changed since it was counted
+          if (allFit) builder.Put(at++, *image);
         }
-        if (allFit) builder.Put(done, *image);
       }
       meter.Update(++done);
     }
+  }
+  if (allFit && at != total) {
+    ShowMessage(kMsgNotFrame + options.Frames.back() + ": файлы изменились во время чтения");
+    allFit = false;
   }
   if (!allFit) return kExitFailed;
 
@@ -242,8 +264,7 @@ int RunJoin(const JoinOptions& options, Context& context) {
 
 int RunSheet(const SheetOptions& options, Context& context) {
   const PictureKind kind = PictureKindOf(options.Output);
-  const std::string lower = LowerCp1251(FileNamePart(options.Output));
-  if (kind == PictureKind::Bmp && !lower.ends_with(".bmp")) return UsageError(kMsgSheetKind + options.Output);
+  if (!IsSheetName(options.Output)) return UsageError(kMsgSheetKind + options.Output);
   if (!options.Force && Exists(options.Output)) {
     ShowMessage(kMsgOutputExists + options.Output);
     return kExitFailed;
@@ -266,7 +287,7 @@ int RunSheet(const SheetOptions& options, Context& context) {
     return kExitFailed;
   }
   if (!written) {
-    ShowMessage(kMsgWriteFailed + options.Output);
+    ShowMessage(kMsgWriteFailed + options.Output + WhyNotWritten(written));
     return kExitFailed;
   }
   ShowMessage(kMsgSheetWritten + options.Output + " (" + std::to_string(all.size()) + ")");
@@ -283,7 +304,7 @@ int RunUnsheet(const UnsheetOptions& options, Context& context) {
     return kExitFailed;
   }
   if (!IsFile(options.Sheet)) {
-    ShowMessage(kMsgMissing + options.Sheet);
+    TellUnreadable(options.Sheet);
     return kExitFailed;
   }
   const ImageFileRead read = ReadImageFile(options.Sheet);

@@ -10,6 +10,8 @@ inline constexpr const char* kMsgExportedFirst = "Экспортировано "
 inline constexpr const char* kMsgExportedSecond = " кадров %)";
 
 inline constexpr const char* kMsgMissing = "Файл не найден: ";
+// "Не удаётся прочитать файл " + path + ": " + the cause (a folder, a FIFO, no permission, ...).
+inline constexpr const char* kMsgUnreadable = "Не удаётся прочитать файл ";
 inline constexpr const char* kMsgNoFrames = "В текстуре нет ни одного кадра: высота меньше 32 пикселей.";
 inline constexpr const char* kMsgNotFrame = "Кадр должен быть 24-битным битмапом 32x32: ";
 inline constexpr const char* kMsgClashes = "Файлы уже существуют (заменить: --force), ничего не записано:";
@@ -23,7 +25,6 @@ inline constexpr const char* kMsgCannotMakeDir = "Не удалось созда
 inline constexpr const char* kMsgConverterFailed =
     "Конвертер не сработал (texconv.exe, d3dref9.dll, MMPS.exe рядом с программой?), не сохранено: ";
 inline constexpr const char* kMsgTargetKind = "Имя текстуры должно кончаться на .mmp, .dds или .bmp: ";
-inline constexpr const char* kMsgSheetKind = "Имя листа должно кончаться на .png, .bmp или .gif: ";
 inline constexpr const char* kMsgNoCells = "В листе нет ни одной клетки 32x32: ";
 inline constexpr const char* kMsgSheetWritten = "Записан лист кадров: ";
 inline constexpr const char* kMsgSeeHelp = "Справка: kesmar-strip --help";

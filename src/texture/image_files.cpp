@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
+#include <span>
 
 #include "common/paths.h"
 #include "common/text.h"
@@ -136,6 +138,104 @@ bool EncodeGif(const std::vector<const CBitMap*>& frames, int delay, std::vector
 
 }  // namespace
 
+namespace {
+
+std::uint32_t BigEndian32(std::span<const std::uint8_t> b, std::size_t at) {
+  return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 | std::uint32_t{b[at + 2]} << 8 | b[at + 3];
+}
+
+// A PNG is whole when its chunks run on to IEND.
+bool PngWhole(std::span<const std::uint8_t> b) {
+  for (std::size_t at = 8; at + 12 <= b.size();) {
+    const std::uint64_t length = BigEndian32(b, at);
+    if (std::memcmp(b.data() + at + 4, "IEND", 4) == 0) return true;
+    at += 12 + length;
+  }
+  return false;
+}
+
+// A JPEG is whole when its end marker follows its first scan (inside the scans a 0xFF byte is
+// followed by 0 or a restart marker, never by 0xD9).
+bool JpegWhole(std::span<const std::uint8_t> b) {
+  std::size_t at = 2;
+  while (at + 4 <= b.size()) {
+    if (b[at] != 0xFF) return false;
+    const std::uint8_t marker = b[at + 1];
+    if (marker == 0xFF) {
+      ++at;
+      continue;
+    }
+    if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+      at += 2;
+      continue;
+    }
+    const std::size_t length = std::size_t{b[at + 2]} << 8 | b[at + 3];
+    at += 2 + length;
+    if (marker == 0xDA) {
+      for (; at + 1 < b.size(); ++at)
+        if (b[at] == 0xFF && b[at + 1] == 0xD9) return true;
+      return false;
+    }
+  }
+  return false;
+}
+
+// A GIF is whole when its blocks run on, each complete, to the trailer.
+bool GifWhole(std::span<const std::uint8_t> b) {
+  const std::size_t n = b.size();
+  if (n < 13) return false;
+  std::size_t at = 13;
+  if (b[10] & 0x80) at += std::size_t{3} << ((b[10] & 7) + 1);
+  const auto subBlocks = [&] {
+    while (at < n) {
+      const std::uint8_t length = b[at++];
+      if (length == 0) return true;
+      at += length;
+    }
+    return false;
+  };
+  while (at < n) {
+    switch (b[at++]) {
+      case 0x3B: return true;
+      case 0x21:
+        if (++at > n || !subBlocks()) return false;
+        break;
+      case 0x2C: {
+        if (at + 9 > n) return false;
+        const std::uint8_t flags = b[at + 8];
+        at += 9;
+        if (flags & 0x80) at += std::size_t{3} << ((flags & 7) + 1);
+        if (++at > n || !subBlocks()) return false;  // past the code size
+        break;
+      }
+      default: return false;
+    }
+  }
+  return false;
+}
+
+// Whether a picture in one of the formats that Qt reads as far as the file goes (filling the
+// rest) ends where its format says; other formats are left to their readers.
+bool CutShort(std::span<const std::uint8_t> b) {
+  static constexpr std::uint8_t kPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (b.size() >= 8 && std::memcmp(b.data(), kPng, 8) == 0) return !PngWhole(b);
+  if (b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) return !JpegWhole(b);
+  if (b.size() >= 6 && (std::memcmp(b.data(), "GIF87a", 6) == 0 || std::memcmp(b.data(), "GIF89a", 6) == 0))
+    return !GifWhole(b);
+  return false;
+}
+
+constexpr char kNoPixels[] = "Нет картинки для записи.";
+constexpr char kCutShort[] = "файл обрезан: он кончается раньше, чем рисунок";
+// The pixels of a sheet read at once, far beyond any sheet of frames (2 GiB as 24-bit).
+constexpr std::int64_t kMostSheetBytes = std::int64_t{1} << 31;
+
+std::string NotAPicture(const std::string& path, const std::string& cause) {
+  return kMsgNotAPicture + path + (cause.empty() ? "" : "\n" + cause);
+}
+
+}  // namespace
+
 std::unique_ptr<CBitMap> FromQImage(const QImage& read) {
   const QImage argb = read.convertToFormat(QImage::Format_ARGB32);
   auto image = std::make_unique<CBitMap>(argb.width(), argb.height(), PixelColor{});
@@ -167,32 +267,94 @@ QImage ToQImage(const CBitMap& image) {
   return out;
 }
 
-ImageFileRead ReadImageFile(const std::string& path) {
-  const auto head = ReadFileBytes(path, 2);
-  if (!head) return {nullptr, kMsgNotAPicture + path};
-  if (head->size() == 2 && (*head)[0] == 'B' && (*head)[1] == 'M') return ReadWithOurReader(path);
+ImageFilePictures ReadImagePictures(const std::string& path) {
+  const auto file = ReadWholeFile(path);
+  if (!file || file->Size == 0) return {{}, NotAPicture(path, UnreadableFileCause(path))};
+  const std::span<const std::uint8_t> bytes = file->Span();
+  ImageFilePictures out;
+  if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
+    ImageFileRead read = ReadWithOurReader(path);
+    if (read.Image) out.Images.push_back(std::move(read.Image));
+    out.Reason = std::move(read.Reason);
+    return out;
+  }
+  if (CutShort(bytes)) return {{}, NotAPicture(path, kCutShort), true};
+  QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  reader.setDecideFormatFromContent(true);
+  // Each picture of an animation (Qt gives each frame of a GIF laid over the ones before it).
+  do {
+    const QImage read = reader.read();
+    if (read.isNull()) break;
+    out.Images.push_back(FromQImage(read));
+  } while (reader.supportsAnimation() && reader.canRead());
+  if (out.Images.empty()) out.Reason = NotAPicture(path, {});
+  return out;
+}
+
+std::int32_t PictureCountOf(const std::string& path) {
   QImageReader reader(Q(path));
   reader.setDecideFormatFromContent(true);
-  const QImage read = reader.read();
-  if (read.isNull()) return {nullptr, kMsgNotAPicture + path};
-  return {FromQImage(read), {}};
+  return reader.supportsAnimation() ? std::max(1, reader.imageCount()) : 1;
+}
+
+ImageFileRead ReadImageFile(const std::string& path) {
+  ImageFilePictures read = ReadImagePictures(path);
+  if (read.Images.empty()) return {nullptr, std::move(read.Reason), read.CutShort};
+  if (read.Images.size() == 1) return {std::move(read.Images.front()), {}};
+  // An animation as a sheet: its pictures one below the other, so each is cut in turn.
+  const std::int32_t w = read.Images.front()->Width(), h = read.Images.front()->Height();
+  const auto count = static_cast<std::int64_t>(read.Images.size());
+  if (count * h > std::numeric_limits<std::int32_t>::max() || 3 * count * h * w > kMostSheetBytes)
+    return {nullptr, NotAPicture(path, "в анимации слишком много кадров для одного листа")};
+  auto sheet = std::make_unique<CBitMap>(w, static_cast<std::int32_t>(count * h), PixelColor{});
+  for (std::int64_t i = 0; i < count; ++i) {
+    const CBitMap& picture = *read.Images[std::size_t(i)];
+    if (picture.Width() != w || picture.Height() != h)
+      return {nullptr, NotAPicture(path, "кадры анимации разного размера")};
+    // Rows are kept bottom-up: the first picture is the top, the last rows of the buffer.
+    for (std::int32_t y = 0; y < h; ++y) {
+      std::memcpy(sheet->Pixels() + ((count - 1 - i) * h + y) * sheet->RowStride(),
+                  picture.Pixels() + std::int64_t{y} * picture.RowStride(), std::size_t(3) * w);
+    }
+  }
+  return {std::move(sheet), {}};
 }
 
 ReadOutcome ReadFramePicture(const std::string& path) {
   const TextureKind kind = DetectTextureKind(path);
   // Textures keep the 24-bit rule: they are never a picture Qt reads.
   if (kind == TextureKind::Mmp || kind == TextureKind::Dds || kind == TextureKind::Missing) return ReadBmpFile(path);
-  ReadOutcome ours;
   if (kind == TextureKind::Bmp) {
-    ours = ReadBmpFile(path);
+    ReadOutcome ours = ReadBmpFile(path);
     if (ours.Image->HasPixels()) return ours;
+    // A bitmap of 32, 16 or 8 bits is a picture like a PNG; our reader's refusal stands only
+    // when Qt cannot read it either.
+    QImageReader reader(Q(path));
+    reader.setDecideFormatFromContent(true);
+    if (const QImage read = reader.read(); !read.isNull()) return {FromQImage(read), {}, {}};
+    return ours;
   }
-  // A bitmap of 32, 16 or 8 bits is a picture like a PNG; our reader's refusal stands only
-  // when Qt cannot read it either.
-  QImageReader reader(Q(path));
-  reader.setDecideFormatFromContent(true);
-  if (const QImage read = reader.read(); !read.isNull()) return {FromQImage(read), {}, {}};
-  return kind == TextureKind::Bmp ? std::move(ours) : ReadBmpFile(path);
+  // Any other picture; one cut short is refused with that reason.
+  ImageFileRead read = ReadImageFile(path);
+  if (read.Image) return {std::move(read.Image), {}, {}};
+  if (read.CutShort) return {std::make_unique<CBitMap>(), std::move(read.Reason), {}};
+  return ReadBmpFile(path);
+}
+
+std::vector<ReadOutcome> ReadFramePictures(const std::string& path) {
+  std::vector<ReadOutcome> out;
+  if (const auto head = ReadFileBytes(path, 6);
+      head && head->size() == 6 &&
+      (std::memcmp(head->data(), "GIF87a", 6) == 0 || std::memcmp(head->data(), "GIF89a", 6) == 0)) {
+    ImageFilePictures read = ReadImagePictures(path);
+    for (auto& image : read.Images) out.push_back({std::move(image), {}, {}});
+    if (!out.empty()) return out;
+  }
+  out.push_back(ReadFramePicture(path));
+  return out;
 }
 
 PictureKind PictureKindOf(const std::string& path) {
@@ -202,43 +364,40 @@ PictureKind PictureKindOf(const std::string& path) {
   return PictureKind::Bmp;
 }
 
+bool IsSheetName(const std::string& path) {
+  return PictureKindOf(path) != PictureKind::Bmp || LowerCp1251(FileNamePart(path)).ends_with(".bmp");
+}
+
 WriteOutcome WriteImageFile(const std::string& path, const CBitMap& image, Overwrite mode) {
-  if (!image.HasPixels()) return {};
+  if (!image.HasPixels()) return {false, false, kNoPixels};
   if (PictureKindOf(path) != PictureKind::Png) return SaveBmpFile(path, image, mode);
   QByteArray png;
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, "png");
-  if (!writer.write(ToQImage(image))) return {};
+  if (!writer.write(ToQImage(image)))
+    return {false, false, "Не удалось закодировать PNG: " + writer.errorString().toStdString()};
   return SaveBytes(path, png.constData(), png.size(), mode);
 }
 
 int GifDelayOf(double framesPerSecond) {
   if (!(framesPerSecond > 0)) return 10;
-  return std::max(2, static_cast<int>(std::lround(100.0 / framesPerSecond)));
+  if (framesPerSecond < kMinGifFramesPerSecond) return kMaxGifDelay;
+  return std::clamp(static_cast<int>(std::lround(100.0 / framesPerSecond)), 2, kMaxGifDelay);
 }
 
 WriteOutcome WriteAnimatedGif(const std::string& path, const std::vector<const CBitMap*>& frames,
                               double framesPerSecond, Overwrite mode) {
-  if (frames.empty()) return {};
+  if (frames.empty()) return {false, false, "Нет ни одного кадра."};
   for (const CBitMap* frame : frames) {
-    if (frame == nullptr || !frame->HasPixels() || frame->Width() != frames.front()->Width() ||
-        frame->Height() != frames.front()->Height()) {
-      return {};
-    }
+    if (frame == nullptr || !frame->HasPixels()) return {false, false, kNoPixels};
+    if (frame->Width() != frames.front()->Width() || frame->Height() != frames.front()->Height())
+      return {false, false, "Кадры разного размера."};
   }
+  if (!(framesPerSecond >= kMinGifFramesPerSecond)) return {false, false, kMsgGifSpeed};
   std::vector<std::uint8_t> bytes;
-  if (!EncodeGif(frames, GifDelayOf(framesPerSecond), bytes)) return {};
+  if (!EncodeGif(frames, GifDelayOf(framesPerSecond), bytes)) return {false, false, "Не удалось закодировать GIF."};
   return SaveBytes(path, reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()), mode);
-}
-
-std::vector<std::unique_ptr<CBitMap>> ReadAnimationFrames(const std::string& path) {
-  std::vector<std::unique_ptr<CBitMap>> frames;
-  QImageReader reader(Q(path));
-  reader.setDecideFormatFromContent(true);
-  if (!reader.supportsAnimation() || reader.imageCount() < 2) return frames;
-  for (QImage image = reader.read(); !image.isNull(); image = reader.read()) frames.push_back(FromQImage(image));
-  return frames;
 }
 
 }  // namespace kesmar

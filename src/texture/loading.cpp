@@ -143,12 +143,17 @@ BitmapSource Failure(std::string reason) {
   return source;
 }
 
-// A bitmap is read where it lies; the others are converted in `scratch`, made here. Nothing
-// (Ok false, no failure) for a file of no known kind.
+constexpr char kNotATexture[] = "это не текстура (по содержимому не битмап, не .dds и не .mmp)";
+
+// A bitmap is read where it lies; the others are converted in `scratch`, made here. A file of
+// no known kind, or none that can be read, fails with its cause.
 BitmapSource BitmapOf(const std::string& path, std::optional<ScratchFolder>& scratch, const ConverterSetup& setup) {
   const SourceHead head = ReadSourceHead(path);
   const TextureKind kind = head.Kind;
-  if (kind == TextureKind::Unknown || kind == TextureKind::Missing) return {};
+  if (kind == TextureKind::Unknown || kind == TextureKind::Missing) {
+    const std::string cause = UnreadableFileCause(path);
+    return Failure(path + ": " + (cause.empty() ? kNotATexture : cause));
+  }
   if (kind == TextureKind::Bmp) {
     BitmapSource source;
     source.Ok = true;

@@ -18,6 +18,11 @@ namespace kesmar {
 // kesmar-strip say it alike).
 inline constexpr const char* kMsgLoadFailed = "Загрузка нифига не удалась. Предположительно, @#рня с картинкой.";
 inline constexpr const char* kMsgWrongWidth = "Загрузка не удалась! Ширина картинки должна быть 32 пикселя.";
+// Told after an open of a strip whose `height` leaves `rows` rows below its last frame.
+inline std::string LeftoverRowsText(std::int32_t height, std::int32_t rows) {
+  return "Высота картинки (" + std::to_string(height) + ") не кратна 32: нижние " + std::to_string(rows) +
+         " строк не вошли ни в один кадр.";
+}
 
 // Kind of a texture file: by content when opening, by extension as the target of a save.
 enum class TextureKind { Mmp, Dds, Bmp, Unknown, Missing };
@@ -96,8 +101,9 @@ struct FramesOutcome {
   bool Read = false;     // the bitmap was read (no frames unless it is 32 wide)
   // The bitmap reader's message, for the front end to show first; "" when it said nothing.
   std::string Reason;
-  // Why no image came from the converters (which one, and how it failed); "" otherwise, and
-  // when the user cancelled.
+  // Why no image came to the bitmap reader: the file's own cause ("PATH: cause": missing, a
+  // folder, not a texture, ...) or which converter failed and how; "" otherwise, and when the
+  // user cancelled.
   std::string ConverterFailure;
   // Why the bitmap reader refused the image when it has no message of its own (a header that
   // claims more than the file holds, ...); for the command line.

@@ -20,11 +20,49 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#ifdef KESMAR_WITH_XCB
+#include <xcb/xcb.h>
+#endif
+
 #include "toolkit/dispatch.h"
 #include "toolkit/menus.h"
 #include "toolkit/qt_text.h"
 
 namespace kesmar {
+
+namespace {
+
+// Where the X server has a shown window's client area. Qt's own idea of it can be off by the
+// window manager's frame (a place saved from it crept up and left by the frame at every start);
+// nothing on other window systems, where Qt's is right.
+std::optional<QPoint> WindowSystemClientTopLeft(const QWidget& window) {
+#ifdef KESMAR_WITH_XCB
+  const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  // The offscreen platform has the interface too, without a connection.
+  if (x11 == nullptr || x11->connection() == nullptr || QGuiApplication::platformName() != QLatin1String("xcb") ||
+      window.windowHandle() == nullptr)
+    return std::nullopt;
+  xcb_connection_t* c = x11->connection();
+  const auto id = static_cast<xcb_window_t>(window.winId());
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  const std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> at(
+      xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, root, 0, 0), nullptr), &std::free);
+  if (!at) return std::nullopt;
+  const QPoint corner(at->dst_x, at->dst_y);
+  // The server counts device pixels.
+  return corner / window.devicePixelRatioF();
+#else
+  (void)window;
+  return std::nullopt;
+#endif
+}
+
+}  // namespace
 
 // The window: Enter that no child took clicks the default button, as a dialog would; a close
 // asks the form first.
@@ -62,6 +100,7 @@ class TForm::View : public QMainWindow {
       Dispatch([&] { close = owner_.OnCloseQuery(&owner_); });
     }
     if (close) {
+      closedAt_ = ClientTopLeft();
       e->accept();
     } else {
       e->ignore();
@@ -95,8 +134,17 @@ class TForm::View : public QMainWindow {
     QMainWindow::keyPressEvent(e);
   }
 
+ public:
+  // The client area's corner: while shown, where the window system has it; once closed, where
+  // it was then (a hidden window's place is only the one last asked for).
+  QPoint ClientTopLeft() const {
+    if (!isVisible()) return closedAt_.value_or(geometry().topLeft());
+    return WindowSystemClientTopLeft(*this).value_or(geometry().topLeft());
+  }
+
  private:
   TForm& owner_;
+  std::optional<QPoint> closedAt_;
 };
 
 TForm::TForm(std::string name)
@@ -112,8 +160,13 @@ void TForm::SetCaption(const std::string& caption) { window_->setWindowTitle(ToQ
 std::string TForm::Caption() const { return FromQt(window_->windowTitle()); }
 void TForm::SetClientSize(int width, int height) { client_->setFixedSize(width, height); }
 void TForm::SetPosition(int left, int top) { window_->move(left, top); }
+// Every platform places the client area's corner exactly (a corner of the frame, asked before
+// the window manager has framed the window, X11 takes for the client area's).
+void TForm::SetClientPosition(int left, int top) { window_->setGeometry(QRect(QPoint(left, top), window_->size())); }
 int TForm::Left() const { return window_->pos().x(); }
 int TForm::Top() const { return window_->pos().y(); }
+int TForm::ClientLeft() const { return window_->ClientTopLeft().x(); }
+int TForm::ClientTop() const { return window_->ClientTopLeft().y(); }
 
 bool TForm::PositionIsOnScreen(int left, int top) const {
   constexpr int kTitleHeight = 24, kGrip = 48;

@@ -38,6 +38,11 @@ class TForm : public TComponent {
   void SetPosition(int left, int top);
   int Left() const;
   int Top() const;
+  // Screen position of the top-left corner of the client area (below the title bar), set and
+  // read exactly where the window system has it: the place kept between runs.
+  void SetClientPosition(int left, int top);
+  int ClientLeft() const;
+  int ClientTop() const;
   // True when the window moved to (left, top) would show enough of its title bar on one of
   // the screens to be grabbed there.
   bool PositionIsOnScreen(int left, int top) const;

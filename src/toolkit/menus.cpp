@@ -29,6 +29,8 @@ TMenuItem::TMenuItem(std::string name, QAction* action, QMenu* submenu)
     : TComponent(std::move(name)), action_(action), submenu_(submenu) {
   if (submenu_ == nullptr) {
     QObject::connect(action_, &QAction::triggered, action_, [this] { Dispatch(OnClick, this); });
+  } else {
+    QObject::connect(submenu_, &QMenu::aboutToShow, submenu_, [this] { Dispatch(OnPopup, this); });
   }
 }
 

@@ -42,6 +42,8 @@ class TMenuItem : public TComponent {
   QMenu* Submenu() const { return submenu_; }
 
   TNotifyEvent OnClick;
+  // A submenu's: just before it opens, so that its items can be brought up to date.
+  TNotifyEvent OnPopup;
 
  private:
   QAction* action_;
