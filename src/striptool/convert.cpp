@@ -72,26 +72,26 @@ Loaded LoadTextureFrames(const std::string& path, Context& context) {
 // A picture: each image of an animation a frame, else a sheet cut by the layout its size suggests.
 Loaded LoadPictureFrames(const std::string& path) {
   Loaded out;
-  std::vector<std::unique_ptr<CBitMap>> animation = ReadAnimationFrames(path);
-  if (!animation.empty()) {
-    for (const auto& frame : animation) {
+  ImageFilePictures pictures = ReadImagePictures(path);
+  if (pictures.Images.empty()) {
+    if (!pictures.Reason.empty()) ShowMessage(pictures.Reason);
+    return out;
+  }
+  if (pictures.Images.size() > 1) {
+    for (const auto& frame : pictures.Images) {
       if (frame->Width() != kFrameSize || frame->Height() != kFrameSize) {
         ShowMessage(kMsgNotFrame + path + " (" + std::to_string(frame->Width()) + "x" +
                     std::to_string(frame->Height()) + ")");
         return out;
       }
     }
-    out.Frames = std::move(animation);
+    out.Frames = std::move(pictures.Images);
     out.Ok = true;
     return out;
   }
-  const ImageFileRead read = ReadImageFile(path);
-  if (!read.Image) {
-    if (!read.Reason.empty()) ShowMessage(read.Reason);
-    return out;
-  }
-  out.Frames = CutSheet(*read.Image, GuessSheetLayout(read.Image->Width(), read.Image->Height()),
-                        std::numeric_limits<std::int32_t>::max());
+  const CBitMap& sheet = *pictures.Images.front();
+  out.Frames =
+      CutSheet(sheet, GuessSheetLayout(sheet.Width(), sheet.Height()), std::numeric_limits<std::int32_t>::max());
   if (out.Frames.empty()) {
     ShowMessage(kMsgNoCells + path);
     return out;

@@ -93,8 +93,4 @@ inline constexpr double kMaxGifFramesPerSecond = 100;
 inline constexpr const char* kMsgGifSpeed = "Скорость GIF должна быть от 0.0015259 до 100 кадров в секунду.";
 int GifDelayOf(double framesPerSecond);
 
-// Every image of an animated picture (an animated GIF), each converted as ReadImageFile does;
-// empty for a still picture or one that cannot be read.
-std::vector<std::unique_ptr<CBitMap>> ReadAnimationFrames(const std::string& path);
-
 }  // namespace kesmar
