@@ -15,6 +15,7 @@ set(outside_Qt6::Gui "QtGui")
 set(outside_Qt6::Widgets "Qt Widgets")
 set(outside_GIF::GIF "giflib")
 set(outside_\${SQUISH_LIBRARY} "libsquish")
+set(outside_\${KESMAR_XCB_LIBRARY} "libxcb")
 
 file(READ "${ROOT}/docs/architecture.md" doc)
 string(REPLACE ";" "," doc "${doc}")
