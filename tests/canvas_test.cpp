@@ -212,9 +212,9 @@ TEST_F(CanvasTest, OpensWithF8FocusedAndF8HidesIt) {
 
 TEST_F(CanvasTest, ToolKeysSwapAndMirror) {
   const std::pair<Qt::Key, DrawingTool> keys[] = {
-      {Qt::Key_L, DrawingTool::Line},   {Qt::Key_U, DrawingTool::Rectangle}, {Qt::Key_O, DrawingTool::Ellipse},
-      {Qt::Key_G, DrawingTool::Fill},   {Qt::Key_I, DrawingTool::Picker},    {Qt::Key_R, DrawingTool::Replace},
-      {Qt::Key_B, DrawingTool::Pencil},
+      {Qt::Key_L, DrawingTool::Line},    {Qt::Key_U, DrawingTool::Rectangle}, {Qt::Key_O, DrawingTool::Ellipse},
+      {Qt::Key_G, DrawingTool::Fill},    {Qt::Key_I, DrawingTool::Picker},    {Qt::Key_R, DrawingTool::Replace},
+      {Qt::Key_H, DrawingTool::HotSpot}, {Qt::Key_B, DrawingTool::Pencil},
   };
   for (const auto& [key, tool] : keys) {
     Key(key);
@@ -416,6 +416,34 @@ TEST(CanvasSettings, ZoomGridOnionToolAndPlaceAreKept) {
     EXPECT_EQ(c.Form->Placement(), place);
   }
   QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, test::NoSettingsFolder());
+}
+
+TEST_F(CanvasTest, TheHotSpotToolSetsTheCursorsHotSpotAsOneStep) {
+  Key(Qt::Key_H);
+  ASSERT_EQ(c->Tool(), DrawingTool::HotSpot);
+  EXPECT_EQ(c->cmbTool->ItemText(c->cmbTool->ItemIndex()), "Горячая точка");
+  const QPointF at = At(6, 9);
+  Stroke({at, At(12, 12)});  // the press sets it; the drag changes nothing
+  EXPECT_EQ(w->Cursor().HotSpot(), (CHotSpot{6, 9}));
+  EXPECT_TRUE(Painted().empty());
+  EXPECT_EQ(w->Cursor().UndoCount(), 1u);
+  EXPECT_EQ(w->mnuUndo->Caption(), "Отменить горячую точку");
+  // The cross: white over the spot's middle, its arm above, black at its outline.
+  const double ratio = View()->devicePixelRatioF();
+  const int cell = c->View->Zoom() * WholeScale(ratio);
+  const int cx = c->View->PictureLeft() + 6 * cell + cell / 2, cy = c->View->PictureTop() + 9 * cell + cell / 2;
+  const QImage shown = c->View->Rendering();
+  EXPECT_EQ(shown.pixel(cx, cy), qRgb(255, 255, 255));
+  EXPECT_EQ(shown.pixel(cx, cy - cell / 2), qRgb(255, 255, 255));
+  Press(At(6, 9), Qt::RightButton);  // the right button and the same spot again: no step
+  Release(At(6, 9), Qt::RightButton);
+  Stroke({At(6, 9)});
+  EXPECT_EQ(w->Cursor().UndoCount(), 1u);
+  w->Cursor().Undo();
+  EXPECT_EQ(w->Cursor().HotSpot(), (CHotSpot{0, 0}));
+  EXPECT_FALSE(w->Cursor().Modified());
+  w->Cursor().Redo();
+  EXPECT_EQ(w->Cursor().HotSpot(), (CHotSpot{6, 9}));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include "cursor_bytes.h"
+#include "document/hot_spot_step.h"
 #include "image/ani_codec.h"
 #include "image/ico_codec.h"
 #include "texture/cursor_files.h"
@@ -169,6 +170,41 @@ TEST_F(CursorCommandsTest, ExportWritesEveryKindAndLeavesTheCursorAlone) {
   w->mnuExportCursor->Click();
   EXPECT_NE(messages_.Messages().back().find("Имя курсора должно кончаться на .ani или .cur"), std::string::npos);
   EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("walk.png"))));
+}
+
+TEST_F(CursorCommandsTest, TheHotSpotComesFromTheFileAndGoesBackOnExport) {
+  // Open takes the file's hot spot, scaled with the picture where the file has no size 32.
+  struct Case {
+    std::uint32_t size, x, y;
+    CHotSpot want;
+  };
+  for (const Case& c : {Case{32, 5, 17, {5, 17}}, Case{64, 21, 63, {10, 31}}}) {
+    const test::CursorBytes file = test::XcursorFile(
+        {{.Nominal = c.size, .W = c.size, .H = c.size, .HotX = c.x, .HotY = c.y, .Argb = [](int, int) {
+            return 0xFFFFFFFFu;
+          }}});
+    WriteBytes(Path("spot"), QByteArray(reinterpret_cast<const char*>(file.data()), qsizetype(file.size())));
+    if (c.size != 32) choices_.Choose(0);  // nearest pixel
+    OpenThroughShortcut(Path("spot"));
+    EXPECT_EQ(w->Cursor().HotSpot(), c.want) << c.size;
+    EXPECT_FALSE(w->Cursor().Modified());
+  }
+
+  // A game texture has none; export writes the cursor's own into every kind.
+  Load(2, 1);
+  EXPECT_EQ(w->Cursor().HotSpot(), (CHotSpot{0, 0}));
+  w->Cursor().Apply(std::make_unique<CHotSpotStep>(CHotSpot{9, 30}));
+  for (const char* name : {"spot.ani", "spot.cur", "spot-x"}) {
+    dialogs_.Choose(Path(name));
+    choices_.Choose(1);
+    w->mnuExportCursor->Click();
+    const CursorReadOutcome read = ReadDesktopCursor(Path(name));
+    ASSERT_TRUE(read.Cursor) << read.Reason;
+    for (const auto& frame : read.Cursor->Frames) {
+      EXPECT_EQ(frame.at(0).HotX, 9) << name;
+      EXPECT_EQ(frame.at(0).HotY, 30) << name;
+    }
+  }
 }
 
 }  // namespace

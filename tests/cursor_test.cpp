@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "document/hot_spot_step.h"
 #include "document/steps.h"
 
 #include <functional>
@@ -457,6 +458,46 @@ TEST(CursorHistory, MarkSavedAtAnEarlierPoint) {
   cursor.Undo();
   cursor.MarkSaved(old);
   EXPECT_TRUE(cursor.Modified());
+}
+
+// The hot spot: a step of its own that keeps frames and position; Open and New put it back.
+TEST(CursorHotSpot, IsAStepThatMarksTheCursorModified) {
+  CCursor cursor;
+  Prepare(cursor, 3, 2);
+  EXPECT_EQ(cursor.HotSpot(), (CHotSpot{0, 0}));
+  const std::vector<const CBitMap*> images = ImagesOf(cursor);
+  const std::uint64_t revision = cursor.Revision();
+  cursor.Apply(std::make_unique<CHotSpotStep>(CHotSpot{5, 31}));
+  EXPECT_EQ(cursor.HotSpot(), (CHotSpot{5, 31}));
+  EXPECT_GT(cursor.Revision(), revision);
+  EXPECT_TRUE(cursor.Modified());
+  EXPECT_EQ(cursor.UndoLabel(), "горячую точку");
+  EXPECT_EQ(ImagesOf(cursor), images);
+  EXPECT_EQ(cursor.Position(), 2);
+
+  cursor.Apply(std::make_unique<CHotSpotStep>(CHotSpot{40, -3}));  // held within the frame
+  EXPECT_EQ(cursor.HotSpot(), (CHotSpot{31, 0}));
+  cursor.SetPosition(3);
+  cursor.Undo();
+  EXPECT_EQ(cursor.HotSpot(), (CHotSpot{5, 31}));
+  EXPECT_EQ(cursor.Position(), 3);  // the user's frame stays
+  cursor.Undo();
+  EXPECT_EQ(cursor.HotSpot(), (CHotSpot{0, 0}));
+  EXPECT_FALSE(cursor.Modified());
+  EXPECT_EQ(cursor.RedoLabel(), "горячую точку");
+  cursor.Redo();
+  EXPECT_EQ(cursor.HotSpot(), (CHotSpot{5, 31}));
+  EXPECT_TRUE(cursor.Modified());
+
+  cursor.Load(CFrames(), "other", CHotSpot{7, 99});
+  EXPECT_EQ(cursor.HotSpot(), (CHotSpot{7, 31}));
+  EXPECT_FALSE(cursor.CanUndo());
+  cursor.Load(CFrames(), "plain");
+  EXPECT_EQ(cursor.HotSpot(), (CHotSpot{0, 0}));
+  cursor.Apply(std::make_unique<CHotSpotStep>(CHotSpot{1, 2}));
+  cursor.New();
+  EXPECT_EQ(cursor.HotSpot(), (CHotSpot{0, 0}));
+  EXPECT_FALSE(cursor.Modified());
 }
 
 }  // namespace

@@ -331,6 +331,14 @@ TEST_F(PreviewTest, PointerTestMakesThePointerTheAnimatedFrame) {
   EXPECT_EQ(shown.pixel(p->View->PictureLeft() + 4 * 5 + 2, p->View->PictureTop() + 4 * 7 - 4), qRgb(0, 0, 0));
   QTest::mouseClick(view, Qt::LeftButton, {}, at);  // without Shift: nothing moves
   EXPECT_EQ(view->cursor().hotSpot(), QPoint(5, 7));
+  // It is the cursor's hot spot, set as one step that undo takes back, pointer included.
+  EXPECT_EQ(w->Cursor().HotSpot(), (CHotSpot{5, 7}));
+  EXPECT_TRUE(w->Cursor().Modified());
+  EXPECT_EQ(w->Cursor().UndoLabel(), "горячую точку");
+  w->Cursor().Undo();
+  EXPECT_EQ(view->cursor().hotSpot(), QPoint(0, 0));
+  w->Cursor().Redo();
+  EXPECT_EQ(view->cursor().hotSpot(), QPoint(5, 7));
 
   // Elsewhere the pointer stays the normal one; off, the view gives its own up too.
   EXPECT_FALSE(p->Form->Window()->testAttribute(Qt::WA_SetCursor));

@@ -4,6 +4,7 @@
 #include <climits>
 #include <utility>
 
+#include "document/hot_spot_step.h"
 #include "document/range_steps.h"
 #include "document/steps.h"
 
@@ -68,13 +69,14 @@ void CCursor::Changed() {
   Notify(CursorEvent::Changed);
 }
 
-void CCursor::Load(CFrames frames, std::string name) {
+void CCursor::Load(CFrames frames, std::string name, CHotSpot hotSpot) {
   const Operation operation(*this);
   frames_ = std::move(frames);
   RangeOp(range_.SetMin(1));
   RangeOp(range_.SetMax(frames_.Count()));
   RangeOp(range_.SetPosition(1));
   name_ = std::move(name);
+  hotSpot_ = ClampedHotSpot(hotSpot);
   ++revision_;
   ResetHistory();
   Changed();
@@ -83,6 +85,7 @@ void CCursor::Load(CFrames frames, std::string name) {
 void CCursor::New() {
   const Operation operation(*this);
   name_ = kDefaultCursorName;
+  hotSpot_ = {};
   frames_.Clear();
   RangeOp(range_.SetMin(1));
   RangeOp(range_.SetMax(1));

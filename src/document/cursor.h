@@ -51,6 +51,8 @@ class CCursor {
   // The current frame's image, or null when Position names no frame.
   const CBitMap* Current() const { return frames_.Find(range_.Position()); }
   const std::string& Name() const { return name_; }
+  // One for all frames; changed only by a step (CHotSpotStep).
+  CHotSpot HotSpot() const { return hotSpot_; }
   // Grows by one with every change of the frames or the name (undo and redo included).
   std::uint64_t Revision() const { return revision_; }
 
@@ -65,9 +67,10 @@ class CCursor {
   // --- Operations; each change of frames or name is one step of the history.
 
   // Open: `frames` replace all frames, Min 1, Max their count (kept when none), Position 1,
-  // the name `name`; a new, unmodified history.
-  void Load(CFrames frames, std::string name);
-  // New: the default name, no frames, Min 1, Max 1, Position 1; a new, unmodified history.
+  // the name `name`, the hot spot `hotSpot` (clamped to the frame); a new, unmodified history.
+  void Load(CFrames frames, std::string name, CHotSpot hotSpot = {});
+  // New: the default name, no frames, Min 1, Max 1, Position 1, the hot spot (0, 0); a new,
+  // unmodified history.
   void New();
   // Moves the position as the user does (clamped); true when it moved. Not a step. A chosen
   // range is given up unless `keepRange` (the band paging while a range is dragged).
@@ -156,7 +159,7 @@ class CCursor {
   // Runs one change of the range and tells Moved when it moved the position.
   void RangeOp(bool moved);
   void SetRange(const TrackRange& range);
-  CCursorContent Content() { return CCursorContent{frames_, name_}; }
+  CCursorContent Content() { return CCursorContent{frames_, name_, hotSpot_}; }
   // Apply, with `renaming`: whether later renames may grow this step.
   void Perform(std::unique_ptr<CStep> step, bool renaming);
   void ResetHistory();
@@ -165,6 +168,7 @@ class CCursor {
   CFrames frames_;
   TrackRange range_;
   std::string name_ = kDefaultCursorName;
+  CHotSpot hotSpot_;
   std::uint64_t revision_ = 0;
 
   // Applies a range command and selects frames first .. first + count - 1 after it.

@@ -10,6 +10,7 @@ std::string DrawingLabel(DrawingTool tool) {
     case DrawingTool::Ellipse: return "эллипс";
     case DrawingTool::Fill: return "заливку";
     case DrawingTool::Replace: return "замену цвета";
+    case DrawingTool::HotSpot: return "горячую точку";
     case DrawingTool::Picker: break;
   }
   return "рисование";

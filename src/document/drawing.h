@@ -15,6 +15,7 @@ enum class DrawingTool {
   Fill,
   Picker,   // takes a colour; changes nothing
   Replace,  // one colour by another
+  HotSpot,  // sets the cursor's hot spot; changes no pixel
 };
 
 // What undoing a step of `tool` takes back, for the menu («Отменить карандаш»).

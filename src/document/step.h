@@ -13,11 +13,19 @@
 
 namespace kesmar {
 
-// What a step may change: the cursor's frames and its name. The position is the cursor's
+// Where the pointer points in every frame: x and y from the top-left, 0..31.
+struct CHotSpot {
+  std::int32_t X = 0;
+  std::int32_t Y = 0;
+  bool operator==(const CHotSpot&) const = default;
+};
+
+// What a step may change: the cursor's frames, its name and its hot spot. The position is the cursor's
 // business (the track bar's rules), steps only say where it goes (PositionAfter).
 struct CCursorContent {
   CFrames& Frames;
   std::string& Name;
+  CHotSpot& HotSpot;
 };
 
 class CStep {

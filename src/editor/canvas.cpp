@@ -5,6 +5,7 @@
 #include <cstring>
 #include <tuple>
 
+#include "document/hot_spot_step.h"
 #include "editor/kesmar.h"
 #include "editor/preview.h"
 #include "image/bitmap.h"
@@ -22,7 +23,8 @@ constexpr int kFramePixels = 32;  // a frame's side, for the zoom that fits
 constexpr std::size_t kRecentKept = 8;
 constexpr int kWindowGap = 16;  // between the preview and the canvas, frames included
 
-const char* const kTools[] = {"Карандаш", "Линия", "Прямоугольник", "Эллипс", "Заливка", "Пипетка", "Замена цвета"};
+const char* const kTools[] = {"Карандаш", "Линия",   "Прямоугольник", "Эллипс",
+                              "Заливка",  "Пипетка", "Замена цвета",  "Горячая точка"};
 const char* const kOnions[] = {"Без кальки", "Предыдущий кадр", "Следующий кадр", "Оба соседних"};
 
 // The colour strip: primary and secondary swatches, the recent colours beside them, the
@@ -166,6 +168,7 @@ TCanvas::TCanvas(TKesmar& main)
   // The stored settings.
   tool_ = settings_.Tool;
   cmbTool->SetItemIndex(static_cast<int>(tool_));
+  View->ShowHotSpot(tool_ == DrawingTool::HotSpot);
   chkGrid->SetChecked(settings_.Grid);
   View->SetGrid(settings_.Grid);
   Background->SetItemIndex(static_cast<int>(settings_.Background));
@@ -225,9 +228,9 @@ TCanvas::TCanvas(TKesmar& main)
     const char* cyrillic;
     DrawingTool tool;
   } keys[] = {
-      {"B", "И", DrawingTool::Pencil},  {"L", "Д", DrawingTool::Line}, {"U", "Г", DrawingTool::Rectangle},
-      {"O", "Щ", DrawingTool::Ellipse}, {"G", "П", DrawingTool::Fill}, {"I", "Ш", DrawingTool::Picker},
-      {"R", "К", DrawingTool::Replace},
+      {"B", "И", DrawingTool::Pencil},  {"L", "Д", DrawingTool::Line},    {"U", "Г", DrawingTool::Rectangle},
+      {"O", "Щ", DrawingTool::Ellipse}, {"G", "П", DrawingTool::Fill},    {"I", "Ш", DrawingTool::Picker},
+      {"R", "К", DrawingTool::Replace}, {"H", "Р", DrawingTool::HotSpot},
   };
   for (const auto& k : keys) {
     for (const char* key : {k.latin, k.cyrillic})
@@ -341,6 +344,7 @@ void TCanvas::FramesChanged() {
 
 void TCanvas::Display() {
   const CCursor& cursor = main_.Cursor();
+  View->SetHotSpot(cursor.HotSpot().X, cursor.HotSpot().Y);
   const CBitMap* frame = stroke_ != nullptr ? stroke_->Work.get() : cursor.Current();
   View->SetPicture(frame != nullptr ? PictureOf(*frame) : TPicture{});
   const auto onion = static_cast<OnionSkin>(std::max(0, Onion->ItemIndex()));
@@ -371,6 +375,7 @@ void TCanvas::SetTool(DrawingTool tool) {
   if (stroke_ != nullptr) CancelStroke();
   tool_ = tool;
   cmbTool->SetItemIndex(static_cast<int>(tool));
+  View->ShowHotSpot(tool == DrawingTool::HotSpot);
   SaveSettings();
 }
 
@@ -451,6 +456,11 @@ void TCanvas::PointerDown(Qt::MouseButton button, Qt::KeyboardModifiers modifier
   const PixelPoint p{x, y};
   const bool inside = x >= 0 && y >= 0 && x < frame->Width() && y < frame->Height();
   const FrameId id = cursor.Frames().IdAt(cursor.Position());
+  if (tool_ == DrawingTool::HotSpot) {
+    const CHotSpot spot{x, y};
+    if (inside && primary && spot != cursor.HotSpot()) cursor.Apply(std::make_unique<CHotSpotStep>(spot));
+    return;
+  }
   if (tool_ == DrawingTool::Picker || (modifiers & Qt::AltModifier)) {
     if (inside) SetColour(primary, ColorAt(*frame, p));
     return;

@@ -35,7 +35,8 @@ std::string Hex(PixelColor c) {
 }
 }  // namespace
 
-std::optional<std::vector<std::unique_ptr<CBitMap>>> TKesmar::ImportCursorFrames(const std::string& path) {
+std::optional<std::vector<std::unique_ptr<CBitMap>>> TKesmar::ImportCursorFrames(const std::string& path,
+                                                                                 CHotSpot* hotSpot) {
   const CursorReadOutcome read = ReadDesktopCursor(path);
   if (!read.Cursor) {
     MessageBox(read.Reason);
@@ -80,17 +81,19 @@ std::optional<std::vector<std::unique_ptr<CBitMap>>> TKesmar::ImportCursorFrames
     MessageBox(imported.Reason);
     return std::nullopt;
   }
+  if (hotSpot != nullptr) *hotSpot = {imported.HotX, imported.HotY};
   return std::move(imported.Frames);
 }
 
 bool TKesmar::OpenDesktopCursor(const std::string& path) {
-  auto frames = ImportCursorFrames(path);
+  CHotSpot hotSpot;
+  auto frames = ImportCursorFrames(path, &hotSpot);
   if (!frames) return false;
   CFrames list;
   list.Append(std::move(*frames));
   edits_->ForgetAll();   // the new frames' ids start over
   currentFile_.clear();  // no game texture: Save asks for one
-  cursor_.Load(std::move(list), CurName->Fitted(PathWithoutExtension(FileNamePart(path))));
+  cursor_.Load(std::move(list), CurName->Fitted(PathWithoutExtension(FileNamePart(path))), hotSpot);
   RememberTexture(path);
   return true;
 }
@@ -134,6 +137,8 @@ void TKesmar::mnuExportCursorClick(TComponent*) {
   if (!CursorDialog->Execute()) return;
   CursorExportOptions options;
   options.FramesPerSecond = AnimationSpeed();
+  options.HotX = cursor_.HotSpot().X;
+  options.HotY = cursor_.HotSpot().Y;
   const int choice = CursorDialog->Choice;
   if (choice == 1 || choice == 4) options.Transparent.reset();
   if (choice == 2) options.Transparent = corner;

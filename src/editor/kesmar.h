@@ -270,7 +270,9 @@ class TKesmar : public TForm {
   void mnuExportSheetClick(TComponent* Sender);
   // Desktop cursors (desktop_cursors.cpp). A cursor file's frames after the import dialog (shown
   // when the size or the timing leaves a choice); nothing when it was refused (told) or cancelled.
-  std::optional<std::vector<std::unique_ptr<CBitMap>>> ImportCursorFrames(const std::string& path);
+  // `hotSpot`, when given, gets the file's hot spot scaled with the frames.
+  std::optional<std::vector<std::unique_ptr<CBitMap>>> ImportCursorFrames(const std::string& path,
+                                                                          CHotSpot* hotSpot = nullptr);
   // Open of a desktop cursor: its frames replace the cursor's, named after the file.
   bool OpenDesktopCursor(const std::string& path);
   void mnuExportCursorClick(TComponent* Sender);

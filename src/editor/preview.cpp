@@ -1,8 +1,10 @@
 #include "editor/preview.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
+#include "document/hot_spot_step.h"
 #include "editor/kesmar.h"
 #include "image/bitmap.h"
 #include "platform/settings.h"
@@ -167,7 +169,11 @@ TPreview::TPreview(TKesmar& main, const PlaybackClock& clock)
     if (chkPointer->Checked() && !playback_->Playing()) PlayPause();
   };
   View->OnZoom = [this](TComponent*, int notches) { ZoomBy(notches); };
-  View->OnHotSpotClick = [this](TComponent*, int x, int y) { View->SetHotSpot(x, y); };
+  // The pointer test's Shift+click sets the cursor's own hot spot, as the canvas tool does.
+  View->OnHotSpotClick = [this](TComponent*, int x, int y) {
+    const CHotSpot spot = ClampedHotSpot({x, y});
+    if (spot != main_.Cursor().HotSpot()) main_.Cursor().Apply(std::make_unique<CHotSpotStep>(spot));
+  };
   View->OnResize = [this](TComponent*) {
     if (fitZoom_) View->SetZoom(View->FittingZoom(kFramePixels, kFramePixels));
     Display();
@@ -248,6 +254,7 @@ void TPreview::Layout() {
 }
 
 void TPreview::FramesChanged() {
+  View->SetHotSpot(main_.Cursor().HotSpot().X, main_.Cursor().HotSpot().Y);
   const CFrames& frames = main_.Cursor().Frames();
   const std::int32_t count = frames.Count();
   if (playback_->Playing()) {

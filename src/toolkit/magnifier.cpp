@@ -278,10 +278,17 @@ void TMagnifier::SetBackground(TBackground background, QColor colour) {
 void TMagnifier::SetHotSpot(int x, int y) {
   hotX_ = std::max(0, x);
   hotY_ = std::max(0, y);
+  if (showHotSpot_) Changed();
   if (pointerTest_) {
     Changed();
     UpdatePointer();
   }
+}
+
+void TMagnifier::ShowHotSpot(bool on) {
+  if (on == showHotSpot_) return;
+  showHotSpot_ = on;
+  Changed();
 }
 
 void TMagnifier::SetPointerTest(bool on) {
@@ -445,7 +452,7 @@ void TMagnifier::Compose(std::uint32_t* first, qsizetype stride, const QRect& ar
     }
   }
 
-  if (pointerTest_ && picture) {
+  if ((pointerTest_ || showHotSpot_) && picture) {
     // The hot spot: a small white cross outlined in black over the middle of its pixel.
     const int hx = std::min(hotX_, picture_.Width - 1), hy = std::min(hotY_, picture_.Height - 1);
     const int cx = left + hx * cell + cell / 2, cy = top + hy * cell + cell / 2;

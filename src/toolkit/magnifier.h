@@ -74,8 +74,10 @@ class TMagnifier : public TControl {
   int FittingZoom(int width, int height) const;
   void SetGrid(bool grid);
   void SetBackground(TBackground background, QColor colour = Qt::white);
-  // The pointer's hot spot in picture pixels, shown as a small cross while the pointer test is on.
+  // The pointer's hot spot in picture pixels, shown as a small cross while the pointer test is
+  // on or ShowHotSpot asks for it.
   void SetHotSpot(int x, int y);
+  void ShowHotSpot(bool on);
   // While on, the pointer over the control is the picture, with the hot spot set.
   void SetPointerTest(bool on);
   bool PointerTest() const { return pointerTest_; }
@@ -124,6 +126,7 @@ class TMagnifier : public TControl {
   TBackground background_ = TBackground::Checkerboard;
   QColor colour_ = Qt::white;
   int hotX_ = 0, hotY_ = 0;
+  bool showHotSpot_ = false;
   bool pointerTest_ = false;
   int zoomLimit_ = kMaxZoom;
   bool drawing_ = false;
