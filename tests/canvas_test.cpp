@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "editor/canvas.h"
+#include "editor/preview.h"
 #include "image/pixel_tools.h"
 #include "toolkit/device_scale.h"
 #include "toolkit/dialogs.h"
@@ -435,6 +436,19 @@ TEST_F(CanvasTest, TheHotSpotToolSetsTheCursorsHotSpotAsOneStep) {
   const QImage shown = c->View->Rendering();
   EXPECT_EQ(shown.pixel(cx, cy), qRgb(255, 255, 255));
   EXPECT_EQ(shown.pixel(cx, cy - cell / 2), qRgb(255, 255, 255));
+  // The preview shows the same cross, in its own zoom, while the tool is chosen.
+  w->mnuPreview->Click();
+  ASSERT_NE(w->Preview, nullptr);
+  TMagnifier* preview = w->Preview->View;
+  const auto previewCross = [&] {
+    const int pc = preview->Zoom() * WholeScale(preview->Widget()->devicePixelRatioF());
+    return preview->Rendering().pixel(preview->PictureLeft() + 6 * pc + pc / 2,
+                                      preview->PictureTop() + 9 * pc + pc / 2);
+  };
+  EXPECT_EQ(previewCross(), qRgb(255, 255, 255));
+  c->SetTool(DrawingTool::Pencil);
+  EXPECT_EQ(previewCross(), qRgb(0, 0, 0));
+  c->SetTool(DrawingTool::HotSpot);
   Press(At(6, 9), Qt::RightButton);  // the right button and the same spot again: no step
   Release(At(6, 9), Qt::RightButton);
   Stroke({At(6, 9)});

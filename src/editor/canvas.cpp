@@ -376,6 +376,8 @@ void TCanvas::SetTool(DrawingTool tool) {
   tool_ = tool;
   cmbTool->SetItemIndex(static_cast<int>(tool));
   View->ShowHotSpot(tool == DrawingTool::HotSpot);
+  // The preview shows the same cross while the hot spot is being placed.
+  if (main_.Preview != nullptr) main_.Preview->View->ShowHotSpot(tool == DrawingTool::HotSpot);
   SaveSettings();
 }
 

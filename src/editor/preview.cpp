@@ -5,6 +5,7 @@
 #include <string>
 
 #include "document/hot_spot_step.h"
+#include "editor/canvas.h"
 #include "editor/kesmar.h"
 #include "image/bitmap.h"
 #include "platform/settings.h"
@@ -196,6 +197,7 @@ TPreview::TPreview(TKesmar& main, const PlaybackClock& clock)
   listenKey_ = main_.Cursor().Listen([this](CursorEvent e) {
     if (e == CursorEvent::Changed || !main_.Cursor().Operating()) FramesChanged();
   });
+  View->ShowHotSpot(main_.Canvas != nullptr && main_.Canvas->Tool() == DrawingTool::HotSpot);
   Layout();
   FramesChanged();
 }
