@@ -452,6 +452,9 @@ TEST_F(CanvasTest, TheHotSpotToolSetsTheCursorsHotSpotAsOneStep) {
   Press(At(6, 9), Qt::RightButton);  // the right button and the same spot again: no step
   Release(At(6, 9), Qt::RightButton);
   Stroke({At(6, 9)});
+  Stroke({At(20, 3)}, Qt::LeftButton, Qt::AltModifier);  // Alt+click picks, as with every tool
+  EXPECT_EQ(c->Primary(), kBlack);
+  EXPECT_EQ(w->Cursor().HotSpot(), (CHotSpot{6, 9}));
   EXPECT_EQ(w->Cursor().UndoCount(), 1u);
   w->Cursor().Undo();
   EXPECT_EQ(w->Cursor().HotSpot(), (CHotSpot{0, 0}));

@@ -458,13 +458,13 @@ void TCanvas::PointerDown(Qt::MouseButton button, Qt::KeyboardModifiers modifier
   const PixelPoint p{x, y};
   const bool inside = x >= 0 && y >= 0 && x < frame->Width() && y < frame->Height();
   const FrameId id = cursor.Frames().IdAt(cursor.Position());
-  if (tool_ == DrawingTool::HotSpot) {
-    const CHotSpot spot{x, y};
-    if (inside && primary && spot != cursor.HotSpot()) cursor.Apply(std::make_unique<CHotSpotStep>(spot));
-    return;
-  }
   if (tool_ == DrawingTool::Picker || (modifiers & Qt::AltModifier)) {
     if (inside) SetColour(primary, ColorAt(*frame, p));
+    return;
+  }
+  if (tool_ == DrawingTool::HotSpot) {  // Alt+click still picks, as with every tool
+    const CHotSpot spot{x, y};
+    if (inside && primary && spot != cursor.HotSpot()) cursor.Apply(std::make_unique<CHotSpotStep>(spot));
     return;
   }
   if (tool_ == DrawingTool::Fill || tool_ == DrawingTool::Replace) {
