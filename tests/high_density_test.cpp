@@ -162,7 +162,9 @@ TEST_F(HighDensityTest, FramesWrittenIntoTheWindowAreTheCompositorsPixels) {
       const int direct = view.DirectPaints();
       view.SetPicture(pattern(2));  // a new frame of the same size: its area alone is painted at once
       if (pointer) QCoreApplication::processEvents();  // the pointer test paints all again, later
-      if (whole && !pointer) EXPECT_EQ(view.DirectPaints(), direct + 1);
+      if (whole && !pointer) {
+        EXPECT_EQ(view.DirectPaints(), direct + 1);
+      }
       const QImage shown = test::OnScreen(view.Widget());
       ASSERT_EQ(shown, view.Rendering());
     }
