@@ -731,9 +731,9 @@ TEST_F(FilesTest, RecentTexturesAndTheFolderTheDialogsStartIn) {
   OpenThroughShortcut(textures[3]);  // again: moves to the top
   std::vector<std::string> captions;
   for (TMenuItem* item : w->MainMenu->ItemsOf(w->mnuRecent)) captions.push_back(item->Caption());
-  EXPECT_EQ(captions, (std::vector<std::string>{"&1 " + textures[3], "&2 " + textures[9], "&3 " + textures[8],
-                                                "&4 " + textures[7], "&5 " + textures[6], "&6 " + textures[5],
-                                                "&7 " + textures[4], "&8 " + textures[2]}));
+  EXPECT_EQ(captions,
+            (std::vector<std::string>{"1 " + textures[3], "2 " + textures[9], "3 " + textures[8], "4 " + textures[7],
+                                      "5 " + textures[6], "6 " + textures[5], "7 " + textures[4], "8 " + textures[2]}));
   EXPECT_EQ(dialogs_.Requests().back().InitialDir, Path("d10") + "/");
 
   // A saved texture becomes the newest; the dialogs start in its folder; a new window remembers.
@@ -750,7 +750,7 @@ TEST_F(FilesTest, RecentTexturesAndTheFolderTheDialogsStartIn) {
   w->MainMenu->ItemsOf(w->mnuRecent)[2]->Click();
   EXPECT_EQ(w->CurName->Text(), "t10");
   EXPECT_EQ(FrameNumbers(), std::vector<int>{10});
-  EXPECT_EQ(w->MainMenu->ItemsOf(w->mnuRecent)[0]->Caption(), "&1 " + textures[9]);
+  EXPECT_EQ(w->MainMenu->ItemsOf(w->mnuRecent)[0]->Caption(), "1 " + textures[9]);
 }
 
 // Files that are gone leave «Недавние» when the file menu opens, and the next session's too.
@@ -768,7 +768,7 @@ TEST_F(FilesTest, RecentTexturesThatAreGoneLeaveWhenTheMenuOpens) {
   };
   ASSERT_EQ(captions().size(), 3u);
   Q_EMIT w->mnuFile->Submenu()->aboutToShow();
-  EXPECT_EQ(captions(), std::vector<std::string>{"&1 " + kept});
+  EXPECT_EQ(captions(), std::vector<std::string>{"1 " + kept});
   EXPECT_TRUE(messages_.Messages().empty());
   Restart();
   EXPECT_EQ(w->UserSettings().RecentFiles(), std::vector<std::string>{kept});
@@ -820,7 +820,7 @@ TEST_F(FilesTest, TheFrameDialogsStartWhereFramesLastCameFromOrWent) {
 TEST_F(FilesTest, TheFileMenuAndItsKeys) {
   std::vector<std::pair<std::string, QString>> items;
   for (QAction* a : w->mnuFile->Submenu()->actions())
-    items.emplace_back(a->text().toStdString(), a->shortcut().toString());
+    items.emplace_back(WithoutMnemonic(a->text().toStdString()), a->shortcut().toString());
   const std::vector<std::pair<std::string, QString>> want = {{"Новый", "Ctrl+N"},
                                                              {"Открыть", "Ctrl+O"},
                                                              {"Недавние", ""},

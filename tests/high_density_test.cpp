@@ -171,6 +171,25 @@ TEST_F(HighDensityTest, FramesWrittenIntoTheWindowAreTheCompositorsPixels) {
   }
 }
 
+// The preview's first size fits the screen's height, however small the ratio leaves it
+// (its side, left or right of the main window, is the placement's own rule).
+TEST_F(HighDensityTest, PreviewFirstOpensWithinTheScreensHeight) {
+  w->mnuPreview->Click();
+  TPreview& p = *w->Preview;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(p.Form->Window()));
+  const QRect room = p.Form->Window()->screen()->availableGeometry();
+  const auto fits = [&] {
+    const QRect frame = p.Form->Window()->frameGeometry();
+    return testing::AssertionResult(frame.top() >= room.top() && frame.bottom() <= room.bottom())
+           << "rows " << frame.top() << ".." << frame.bottom() << " of " << room.top() << ".." << room.bottom();
+  };
+  EXPECT_TRUE(fits());
+  // Asked for more than the screen holds, it takes what there is.
+  p.Form->PlaceBesideOwner(360, 4 * room.height());
+  EXPECT_TRUE(fits());
+  EXPECT_GE(p.View->Widget()->height(), 1);
+}
+
 TEST_F(HighDensityTest, PreviewCellsAreTheZoomTimesTheWholeRatio) {
   Load(3, 2);
   w->mnuPreview->Click();

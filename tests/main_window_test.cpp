@@ -2,6 +2,8 @@
 #define KESMAR_WITH_EDITOR
 #include "gui_support.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -231,6 +233,40 @@ TEST_F(WindowTest, EveryShortcutChoosesItsItem) {
     i.item->OnClick = kept;
     EXPECT_EQ(clicks, i.keys.size());
   }
+}
+
+// Every title and item has its own letter in its menu (Cyrillic, as a Russian layout types);
+// Alt+letter opens a menu and F10 the bar's first one, the captions shown without the marks.
+TEST_F(WindowTest, MenusAreReachableFromTheKeyboard) {
+  QMenuBar* bar = w->Window()->menuBar();
+  std::vector<std::pair<QString, QList<QAction*>>> menus = {{"bar", bar->actions()}};
+  for (QMenu* menu : bar->findChildren<QMenu*>()) menus.emplace_back(menu->objectName(), menu->actions());
+  ASSERT_GE(menus.size(), 5u);  // the bar, «Файл», «Недавние», «Правка», «Инструменты»
+  for (const auto& [name, actions] : menus) {
+    SCOPED_TRACE(name.toStdString());
+    std::vector<QKeySequence> seen;
+    for (QAction* action : actions) {
+      if (action->isSeparator()) continue;
+      SCOPED_TRACE(action->text().toStdString());
+      const QKeySequence mnemonic = QKeySequence::mnemonic(action->text());
+      ASSERT_FALSE(mnemonic.isEmpty());
+      EXPECT_EQ(std::count(seen.begin(), seen.end(), mnemonic), 0);
+      seen.push_back(mnemonic);
+    }
+  }
+  EXPECT_EQ(QKeySequence::mnemonic(w->mnuFile->Action()->text()), QKeySequence(Qt::ALT | Qt::Key(0x0424)));  // Ф
+  EXPECT_EQ(w->mnuSaveAs->Caption(), "Сохранить как…");
+
+  QTest::sendKeyEvent(QTest::Click, w->Window(), Qt::Key(0x0424), QString::fromUtf8("ф"), Qt::AltModifier);
+  EXPECT_EQ(bar->activeAction(), w->mnuFile->Action());
+  EXPECT_TRUE(w->mnuFile->Submenu()->isVisible());
+  w->mnuFile->Submenu()->hide();
+  bar->setActiveAction(nullptr);
+  ASSERT_EQ(bar->activeAction(), nullptr);
+
+  QTest::keyClick(w->Window(), Qt::Key_F10);
+  EXPECT_EQ(bar->activeAction(), w->mnuFile->Action());
+  w->mnuFile->Submenu()->hide();
 }
 
 TEST_F(WindowTest, DialogsHaveTheirFiltersOptionsAndTitles) {

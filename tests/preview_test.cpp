@@ -108,6 +108,41 @@ TEST_F(PreviewTest, OpensBesideTheMainWindowAndF7HidesIt) {
   EXPECT_FALSE(p->Visible());
   w->mnuPreview->Click();
   EXPECT_TRUE(p->Visible());
+  // Esc closes it too, also while playing (which then stops).
+  LoadPatterns(3, 1);
+  p->PlayPause();
+  Key(Qt::Key_Escape);
+  EXPECT_FALSE(p->Visible());
+  EXPECT_FALSE(p->Player().Playing());
+  w->mnuPreview->Click();
+  EXPECT_TRUE(p->Visible());
+}
+
+// The zoom beside the status: it shows the zoom however it changed, and changes it.
+TEST_F(PreviewTest, ZoomBesideTheStatusShowsAndChangesTheZoom) {
+  LoadPatterns(2, 1);
+  QWidget* spin = p->Zoom->Widget();
+  EXPECT_TRUE(spin->isVisible());
+  EXPECT_FALSE(spin->geometry().intersects(p->Status->Widget()->geometry()));
+  EXPECT_TRUE(p->Form->Window()->rect().contains(spin->geometry()));
+  EXPECT_EQ(p->Zoom->Value(), p->View->Zoom());
+  const int fitting = p->View->Zoom();
+  Key(Qt::Key_Minus);
+  EXPECT_EQ(p->Zoom->Value(), fitting - 1);
+  // Typed or stepped in the box: the view follows, and keeps that zoom as the keys do.
+  const struct {
+    Qt::Key key;
+    int zoom;
+  } steps[] = {{Qt::Key_Up, fitting}, {Qt::Key_Up, fitting + 1}, {Qt::Key_Down, fitting}, {Qt::Key_PageDown, 1}};
+  for (const auto& step : steps) {
+    QTest::keyClick(spin, step.key);
+    EXPECT_EQ(p->View->Zoom(), std::max(1, step.zoom)) << step.key;
+    EXPECT_EQ(p->Zoom->Value(), p->View->Zoom());
+  }
+  EXPECT_NE(p->Status->Caption().find("увеличение " + std::to_string(p->View->Zoom()) + "×"), std::string::npos);
+  const TPlacement place = p->Form->Placement();
+  p->Form->SetPlacement({place.Left, place.Top, place.Width + 100, place.Height + 100});
+  EXPECT_EQ(p->View->Zoom(), p->Zoom->Value());
 }
 
 TEST_F(PreviewTest, MagnifiesTheFramePixelForPixel) {

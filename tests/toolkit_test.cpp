@@ -248,6 +248,19 @@ struct DerivedProbe : Probe {
 
 // Work put off until the window is on screen runs once, from the loop, after a paint: never
 // before the window shows, in the order given, and in the next turn when it has already painted.
+// A caption's mnemonic mark is not shown; a path or label with '&' put in a caption shows as it is.
+TEST(MenuCaptions, MnemonicMarksAreTakenOutAndEscapedTextShowsAsItIs) {
+  const struct {
+    std::string text, shown;
+  } cases[] = {{"&Файл", "Файл"}, {"Сохранить &как…", "Сохранить как…"}, {"a&&b", "a&b"}, {"end&", "end&"}, {"", ""}};
+  for (const auto& c : cases) EXPECT_EQ(WithoutMnemonic(c.text), c.shown) << c.text;
+  for (const std::string plain : {"/tmp/a&b/c&&d.bmp", "&", "no marks"}) {
+    EXPECT_EQ(WithoutMnemonic(EscapeMnemonic(plain)), plain);
+    EXPECT_TRUE(QKeySequence::mnemonic(QString::fromStdString("&1 " + EscapeMnemonic(plain))) ==
+                QKeySequence(Qt::ALT | Qt::Key_1));
+  }
+}
+
 TEST(FormPaint, AfterFirstPaintRunsOnceFromTheLoopAfterThePaint) {
   FormPtr<Sample> form = CreateForm<Sample>();
   std::vector<std::string> order;

@@ -293,7 +293,7 @@ void TKesmar::RefreshRecentMenu() {
     ++number;
     const std::string n = std::to_string(number);
     TMenuItem* item = MainMenu->AddItem(mnuRecent, std::string("mnuRecent").append(n),
-                                        std::string("&").append(n).append(" ").append(path));
+                                        std::string("&").append(n).append(" ").append(EscapeMnemonic(path)));
     item->OnClick = [this, path](TComponent*) {
       if (MayDiscardChanges()) OpenTexture(path);
     };

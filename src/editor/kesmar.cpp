@@ -13,8 +13,8 @@ namespace kesmar {
 
 namespace {
 
-constexpr const char* kUndo = "Отменить";
-constexpr const char* kRedo = "Повторить";
+constexpr const char* kUndo = "&Отменить";
+constexpr const char* kRedo = "&Повторить";
 
 constexpr const char* kAboutText =
     "Kesmar: редактор курсоров. Автор: проект Kesmar\n"
@@ -107,57 +107,57 @@ void TKesmar::CreateControls() {
 
 void TKesmar::CreateMenu() {
   MainMenu = Add<TMainMenu>("MainMenu");
-  mnuFile = MainMenu->AddSubmenu("mnuFile", "Файл");
-  mnuNew = MainMenu->AddItem(mnuFile, "mnuNew", "Новый");
+  mnuFile = MainMenu->AddSubmenu("mnuFile", "&Файл");
+  mnuNew = MainMenu->AddItem(mnuFile, "mnuNew", "&Новый");
   mnuNew->SetShortCut(QKeySequence::New);
   mnuNew->SetGlyph(NewGlyph());
-  mnuOpen = MainMenu->AddItem(mnuFile, "mnuOpen", "Открыть");
+  mnuOpen = MainMenu->AddItem(mnuFile, "mnuOpen", "&Открыть");
   mnuOpen->SetShortCut(QKeySequence::Open);
   mnuOpen->SetGlyph(OpenGlyph());
-  mnuRecent = MainMenu->AddSubmenu(mnuFile, "mnuRecent", "Недавние");
+  mnuRecent = MainMenu->AddSubmenu(mnuFile, "mnuRecent", "Нед&авние");
   mnuFile->OnPopup = [this](TComponent*) { DropGoneRecentFiles(); };
-  mnuSave = MainMenu->AddItem(mnuFile, "mnuSave", "Сохранить");
+  mnuSave = MainMenu->AddItem(mnuFile, "mnuSave", "&Сохранить");
   mnuSave->SetShortCut(QKeySequence::Save);
   mnuSave->SetGlyph(SaveGlyph());
-  mnuSaveAs = MainMenu->AddItem(mnuFile, "mnuSaveAs", "Сохранить как…");
+  mnuSaveAs = MainMenu->AddItem(mnuFile, "mnuSaveAs", "Сохранить &как…");
   mnuSaveAs->SetShortCut(Qt::CTRL | Qt::SHIFT | Qt::Key_S);  // Windows has no standard key for it
-  mnuImportSheet = MainMenu->AddItem(mnuFile, "mnuImportSheet", "Импорт листа кадров…");
+  mnuImportSheet = MainMenu->AddItem(mnuFile, "mnuImportSheet", "&Импорт листа кадров…");
   mnuImportSheet->SetShortCut(Qt::CTRL | Qt::Key_I);
-  mnuExportSheet = MainMenu->AddItem(mnuFile, "mnuExportSheet", "Экспорт листа кадров…");
+  mnuExportSheet = MainMenu->AddItem(mnuFile, "mnuExportSheet", "&Экспорт листа кадров…");
   mnuExportSheet->SetShortCut(Qt::CTRL | Qt::Key_E);
-  mnuExportCursor = MainMenu->AddItem(mnuFile, "mnuExportCursor", "Экспорт курсора…");
-  mnuExit = MainMenu->AddItem(mnuFile, "mnuExit", "Выход");
+  mnuExportCursor = MainMenu->AddItem(mnuFile, "mnuExportCursor", "Экспорт ку&рсора…");
+  mnuExit = MainMenu->AddItem(mnuFile, "mnuExit", "&Выход");
   mnuExit->SetShortCut(Qt::ALT | Qt::Key_Backspace);
-  mnuCorrect = MainMenu->AddSubmenu("mnuCorrect", "Правка");
+  mnuCorrect = MainMenu->AddSubmenu("mnuCorrect", "&Правка");
   mnuUndo = MainMenu->AddItem(mnuCorrect, "mnuUndo", kUndo);
   mnuUndo->SetShortCut(QKeySequence::Undo);
   mnuRedo = MainMenu->AddItem(mnuCorrect, "mnuRedo", kRedo);
   // Ctrl+Y first on every platform (Qt's standard Redo is Ctrl+Shift+Z outside Windows).
   mnuRedo->SetShortCut(Qt::CTRL | Qt::Key_Y);
   mnuRedo->AddShortCut(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
-  mnuCut = MainMenu->AddItem(mnuCorrect, "mnuCut", "Вырезать");
+  mnuCut = MainMenu->AddItem(mnuCorrect, "mnuCut", "&Вырезать");
   mnuCut->SetShortCut(QKeySequence::Cut);
-  mnuCopy = MainMenu->AddItem(mnuCorrect, "mnuCopy", "Копировать");
+  mnuCopy = MainMenu->AddItem(mnuCorrect, "mnuCopy", "&Копировать");
   mnuCopy->SetShortCut(QKeySequence::Copy);
-  mnuPaste = MainMenu->AddItem(mnuCorrect, "mnuPaste", "Вставить");
+  mnuPaste = MainMenu->AddItem(mnuCorrect, "mnuPaste", "Вс&тавить");
   mnuPaste->SetShortCut(QKeySequence::Paste);
-  mnuSelectAll = MainMenu->AddItem(mnuCorrect, "mnuSelectAll", "Выделить все кадры");
+  mnuSelectAll = MainMenu->AddItem(mnuCorrect, "mnuSelectAll", "Выд&елить все кадры");
   mnuSelectAll->SetShortCut(QKeySequence::SelectAll);
-  mnuDuplicate = MainMenu->AddItem(mnuCorrect, "mnuDuplicate", "Дублировать");
+  mnuDuplicate = MainMenu->AddItem(mnuCorrect, "mnuDuplicate", "&Дублировать");
   mnuDuplicate->SetShortCut(Qt::CTRL | Qt::Key_D);
-  mnuReverse = MainMenu->AddItem(mnuCorrect, "mnuReverse", "Обратный порядок");
-  mnuAddEmpty = MainMenu->AddItem(mnuCorrect, "mnuAddEmpty", "Добавить пустой кадр");
-  mnuToolz = MainMenu->AddSubmenu("mnuToolz", "Инструменты");
-  mnuEdit = MainMenu->AddItem(mnuToolz, "mnuEdit", "Редактровать кадр");
-  mnuTest = MainMenu->AddItem(mnuToolz, "mnuTest", "Тездовая Кнобга");
+  mnuReverse = MainMenu->AddItem(mnuCorrect, "mnuReverse", "О&братный порядок");
+  mnuAddEmpty = MainMenu->AddItem(mnuCorrect, "mnuAddEmpty", "Добавить п&устой кадр");
+  mnuToolz = MainMenu->AddSubmenu("mnuToolz", "&Инструменты");
+  mnuEdit = MainMenu->AddItem(mnuToolz, "mnuEdit", "&Редактровать кадр");
+  mnuTest = MainMenu->AddItem(mnuToolz, "mnuTest", "&Тездовая Кнобга");
   mnuTest->SetGlyph(TestGlyph());
-  mnuExportAll = MainMenu->AddItem(mnuToolz, "mnuExportAll", "Экспортировать все кадры");
-  mnuExportRange = MainMenu->AddItem(mnuToolz, "mnuExportRange", "Экспортировать выбранные кадры");
-  mnuPreview = MainMenu->AddItem(mnuToolz, "mnuPreview", "Просмотр анимации");
+  mnuExportAll = MainMenu->AddItem(mnuToolz, "mnuExportAll", "&Экспортировать все кадры");
+  mnuExportRange = MainMenu->AddItem(mnuToolz, "mnuExportRange", "Экспортировать вы&бранные кадры");
+  mnuPreview = MainMenu->AddItem(mnuToolz, "mnuPreview", "&Просмотр анимации");
   mnuPreview->SetShortCut(Qt::Key_F7);
-  mnuCanvas = MainMenu->AddItem(mnuToolz, "mnuCanvas", "Холст");
+  mnuCanvas = MainMenu->AddItem(mnuToolz, "mnuCanvas", "&Холст");
   mnuCanvas->SetShortCut(Qt::Key_F8);
-  mnuAbout = MainMenu->AddItem(nullptr, "mnuAbout", "О программе");
+  mnuAbout = MainMenu->AddItem(nullptr, "mnuAbout", "&О программе");
   SetMenu(MainMenu);
 }
 
@@ -268,9 +268,11 @@ void TKesmar::ShowModelState() {
   } else {
     SetCaption(cursor_.Modified() ? cursor_.Name() + mark + " — " + kTitle : std::string(kTitle));
   }
-  mnuUndo->SetCaption(cursor_.CanUndo() ? std::string(kUndo) + " " + cursor_.UndoLabel() : std::string(kUndo));
+  mnuUndo->SetCaption(cursor_.CanUndo() ? std::string(kUndo) + " " + EscapeMnemonic(cursor_.UndoLabel())
+                                        : std::string(kUndo));
   mnuUndo->SetEnabled(cursor_.CanUndo());
-  mnuRedo->SetCaption(cursor_.CanRedo() ? std::string(kRedo) + " " + cursor_.RedoLabel() : std::string(kRedo));
+  mnuRedo->SetCaption(cursor_.CanRedo() ? std::string(kRedo) + " " + EscapeMnemonic(cursor_.RedoLabel())
+                                        : std::string(kRedo));
   mnuRedo->SetEnabled(cursor_.CanRedo());
   // Commands with nothing to act on are off rather than doing nothing.
   const bool frames = cursor_.Frames().Count() > 0, range = cursor_.HasRange();

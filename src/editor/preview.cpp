@@ -120,6 +120,9 @@ TPreview::TPreview(TKesmar& main, const PlaybackClock& clock)
   chkPointer = Form->Add<TCheckBox>("chkPointer");
   chkPointer->SetCaption("Проверить как курсор");
   Status = Form->Add<TLabel>("Status");
+  Zoom = Form->Add<TSpinEdit>("Zoom");
+  Zoom->SetRange(kMinZoom, kMaxZoom);
+  Zoom->SetSuffix("×");
   View = Form->Add<TMagnifier>("View");
   Timer = Form->Add<TTimer>("Timer");
   ColourDialog = Form->Add<TColorDialog>("ColourDialog");
@@ -170,6 +173,7 @@ TPreview::TPreview(TKesmar& main, const PlaybackClock& clock)
     if (chkPointer->Checked() && !playback_->Playing()) PlayPause();
   };
   View->OnZoom = [this](TComponent*, int notches) { ZoomBy(notches); };
+  Zoom->OnChange = [this](TComponent*) { ZoomBy(Zoom->Value() - View->Zoom()); };
   // The pointer test's Shift+click sets the cursor's own hot spot, as the canvas tool does.
   View->OnHotSpotClick = [this](TComponent*, int x, int y) {
     const CHotSpot spot = ClampedHotSpot({x, y});
@@ -192,6 +196,7 @@ TPreview::TPreview(TKesmar& main, const PlaybackClock& clock)
   for (const char* key : {".", "Ю"}) Form->AddShortcut(key, [this](TComponent*) { StepNext(); });
   for (const char* key : {"+", "="}) Form->AddShortcut(key, [this](TComponent*) { ZoomBy(+1); });
   Form->AddShortcut("-", [this](TComponent*) { ZoomBy(-1); });
+  Form->AddShortcut("Esc", [this](TComponent*) { Hide(); });
 
   // Every change of the cursor shows at once, also while playing.
   listenKey_ = main_.Cursor().Listen([this](CursorEvent e) {
@@ -251,7 +256,8 @@ void TPreview::Layout() {
   chkGrid->SetBounds(212, 66, width - 220, 22);
   chkOnion->SetBounds(8, 92, 184, 22);
   chkPointer->SetBounds(196, 92, width - 204, 22);
-  Status->SetBounds(8, 122, width - 16, 13);
+  Status->SetBounds(8, 122, width - 112, 13);
+  Zoom->SetBounds(width - 96, 118, 88, 22);
   View->SetBounds(0, kViewTop, width, std::max(1, height - kViewTop));
 }
 
@@ -289,6 +295,7 @@ void TPreview::Display(bool tick) {
   const CBitMap* before =
       chkOnion->Checked() && playback_->Previous() > 0 ? main_.Cursor().Frames().Find(playback_->Previous()) : nullptr;
   View->SetUnderlay(before != nullptr ? PictureOf(*before) : TPicture{});
+  Zoom->SetValue(View->Zoom());
   // While playing, the number changes faster than anyone reads it (and its text layout
   // would cost more than the frame): a few times a second.
   const std::chrono::nanoseconds now = clock_->Now();

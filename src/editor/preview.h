@@ -87,6 +87,7 @@ class TPreview {
   TCheckBox* chkOnion;
   TCheckBox* chkPointer;
   TLabel* Status;
+  TSpinEdit* Zoom;  // the zoom shown beside the status, and changed there too
   TTimer* Timer;
   TColorDialog* ColourDialog;
 

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QShortcut>
 
 #include "toolkit/dispatch.h"
 #include "toolkit/qt_text.h"
@@ -35,7 +36,25 @@ TMenuItem::TMenuItem(std::string name, QAction* action, QMenu* submenu)
 }
 
 void TMenuItem::SetCaption(const std::string& caption) { action_->setText(ToQt(caption)); }
-std::string TMenuItem::Caption() const { return FromQt(action_->text()); }
+std::string TMenuItem::Caption() const { return WithoutMnemonic(FromQt(action_->text())); }
+
+std::string WithoutMnemonic(const std::string& caption) {
+  std::string shown;
+  for (std::size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] == '&' && i + 1 < caption.size()) ++i;  // "&&" shows one '&'
+    shown.push_back(caption[i]);
+  }
+  return shown;
+}
+
+std::string EscapeMnemonic(const std::string& text) {
+  std::string escaped;
+  for (char c : text) {
+    if (c == '&') escaped.push_back('&');
+    escaped.push_back(c);
+  }
+  return escaped;
+}
 
 void TMenuItem::SetShortCut(const QKeySequence& shortcut) {
   action_->setShortcut(shortcut);
@@ -71,7 +90,14 @@ bool TMenuItem::Enabled() const { return action_->isEnabled(); }
 
 // --- TMainMenu
 
-TMainMenu::TMainMenu(QWidget* parent, std::string name) : TComponent(std::move(name)), bar_(new QMenuBar(parent)) {}
+TMainMenu::TMainMenu(QWidget* parent, std::string name) : TComponent(std::move(name)), bar_(new QMenuBar(parent)) {
+  // F10 opens the bar's first menu, as on Windows, where the style does not do it.
+  auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), parent);
+  QObject::connect(f10, &QShortcut::activated, bar_, [this] {
+    const QList<QAction*> actions = bar_->actions();
+    if (!actions.isEmpty()) bar_->setActiveAction(actions.front());
+  });
+}
 
 TMenuItem* TMainMenu::AddSubmenu(std::string name, const std::string& caption) {
   QMenu* menu = bar_->addMenu(ToQt(caption));

@@ -17,10 +17,16 @@ class QWidget;
 
 namespace kesmar {
 
+// A caption as shown: its mnemonic marks taken out.
+std::string WithoutMnemonic(const std::string& caption);
+// Text that must show as it is in a caption (a path, a label): every '&' doubled.
+std::string EscapeMnemonic(const std::string& text);
+
 class TMenuItem : public TComponent {
  public:
   TMenuItem(std::string name, QAction* action, QMenu* submenu);
 
+  // The caption may mark its mnemonic with '&' ("&&" for a plain '&'); Caption() is the text shown.
   void SetCaption(const std::string& caption);
   std::string Caption() const;
   void SetShortCut(const QKeySequence& shortcut);

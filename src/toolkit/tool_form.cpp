@@ -83,13 +83,17 @@ void TToolForm::PlaceBesideOwner(int width, int height) {
   const int outerWidth = width + frame.width() - main->width();
   constexpr int kGap = 8;
   const int rightOf = frame.right() + 1 + kGap, leftOf = frame.left() - kGap - outerWidth;
-  int left = rightOf;
+  int left = rightOf, top = frame.top();
   if (const QScreen* screen = main->screen()) {
     const QRect room = screen->availableGeometry();
     const int roomRight = room.right() + 1 - rightOf, roomLeft = frame.left() - kGap - room.left();
     if (roomRight < outerWidth && (roomLeft >= outerWidth || roomLeft > roomRight)) left = leftOf;
+    // A small screen (or a large ratio) takes the window as tall as it has room for, and higher up.
+    const int decoration = frame.height() - main->height();
+    height = std::max(1, std::min(height, room.height() - decoration));
+    top = std::max(room.top(), std::min(top, room.bottom() + 1 - height - decoration));
   }
-  SetPlacement({left, frame.top(), width, height});
+  SetPlacement({left, top, width, height});
 }
 
 void TToolForm::Show() {
