@@ -12,25 +12,9 @@
 
 #include "app/command_line.h"
 #include "app/start.h"
+#include "platform/native_names.h"
 
 namespace {
-
-std::vector<std::string> Arguments(int argc, char** argv) { return {argv + (argc > 0 ? 1 : 0), argv + argc}; }
-
-// The file arguments: on Windows as Qt reads the command line (UTF-8), elsewhere the system's
-// own bytes.
-std::vector<std::string> FileArguments(int argc, char** argv) {
-#ifdef _WIN32
-  (void)argc;
-  (void)argv;
-  std::vector<std::string> args;
-  const QStringList all = QCoreApplication::arguments();
-  for (qsizetype i = 1; i < all.size(); ++i) args.push_back(all[i].toStdString());
-  return args;
-#else
-  return Arguments(argc, argv);
-#endif
-}
 
 constexpr char kNoDisplay[] =
     "kesmar: нет дисплея: окну негде показаться (DISPLAY или WAYLAND_DISPLAY не задан, или к нему не "
@@ -68,7 +52,7 @@ void LetHeldMessagesThrough() {
 int main(int argc, char** argv) {
   using namespace kesmar;
   // Help, version and a wrong line are answered before a display is needed.
-  const CommandLine early = ParseCommandLine(Arguments(argc, argv));
+  const CommandLine early = ParseCommandLine(ProgramArguments(argc, argv));
   switch (early.What) {
     case CommandLine::Action::Help: std::cout << HelpText(); return 0;
     case CommandLine::Action::Version: std::cout << VersionText(); return 0;
@@ -85,7 +69,7 @@ int main(int argc, char** argv) {
   TApplication app(qtArgc, qtArgv);
   qInstallMessageHandler(previous);
   LetHeldMessagesThrough();
-  const std::string file = ParseCommandLine(FileArguments(argc, argv)).File;
+  const std::string file = ParseCommandLine(ProgramArguments(argc, argv)).File;
   // A failure while the window is made, or in the loop itself, is shown; the program
   // ends with 0 as it does after a normal close.
   try {

@@ -1,5 +1,10 @@
 #include "platform/native_names.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#include <shellapi.h>
+#endif
+
 #include <QByteArray>
 #include <QFile>
 
@@ -52,5 +57,21 @@ std::string ChosenFileName(const QString& name) {
 bool QtCanName(const std::string& path) { return NativeFileName(QtFileName(path)) == path; }
 
 std::filesystem::path NativePathOf(const QString& name) { return PathFromUtf8(NativeFileName(name)); }
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+#ifdef _WIN32
+  (void)argc;
+  (void)argv;
+  std::vector<std::string> args;
+  int count = 0;
+  LPWSTR* all = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (all == nullptr) return args;
+  for (int i = 1; i < count; ++i) args.push_back(QString::fromWCharArray(all[i]).toStdString());
+  LocalFree(all);
+  return args;
+#else
+  return {argv + (argc > 0 ? 1 : 0), argv + argc};
+#endif
+}
 
 }  // namespace kesmar

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace kesmar {
 
@@ -24,6 +25,10 @@ std::string ChosenFileName(const QString& name);
 
 // True when Qt's text can name the file `path` exactly (always on Windows).
 bool QtCanName(const std::string& path);
+
+// The program's arguments after its name, as file names are kept: on Linux `argv` as it is;
+// on Windows the command line the system holds, in UTF-8 (`argv` there is the ANSI code page's).
+std::vector<std::string> ProgramArguments(int argc, char** argv);
 
 // A filesystem path for Qt's text `name`.
 std::filesystem::path NativePathOf(const QString& name);
