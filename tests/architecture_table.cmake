@@ -16,6 +16,7 @@ set(outside_Qt6::Widgets "Qt Widgets")
 set(outside_GIF::GIF "giflib")
 set(outside_\${SQUISH_LIBRARY} "libsquish")
 set(outside_\${KESMAR_XCB_LIBRARY} "libxcb")
+set(outside_shell32 "shell32")
 
 file(READ "${ROOT}/docs/architecture.md" doc)
 string(REPLACE ";" "," doc "${doc}")
