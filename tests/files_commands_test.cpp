@@ -611,6 +611,22 @@ TEST_F(WatchedEditTest, AnEditArrivingWhileASaveWaitsIsKeptAndLeavesTheCursorMod
   EXPECT_FALSE(w->Cursor().Modified());
 }
 
+// Paint programs save alpha: a 32-bit bitmap saved over the handed-out file comes back laid on black.
+TEST_F(WatchedEditTest, AThirtyTwoBitBitmapSavedByThePaintProgramComesBack) {
+  Load(3, 2);
+  PaintProgramThat("exit");
+  w->mnuEdit->Click();
+  const std::string saved = Path("alpha.bmp");
+  ASSERT_TRUE(
+      test::RunProgram(test::ImageMagick(), {"-size", "32x32", "-seed", "4", "plasma:", "-alpha", "set", "-channel",
+                                             "A", "-fx", "j/31", "+channel", "BMP:" + QString::fromStdString(saved)}));
+  const Picture expected = OnBlack(saved);
+  ASSERT_TRUE(QFile::remove(QString::fromStdString(Temp(1))));
+  ASSERT_TRUE(QFile::copy(QString::fromStdString(saved), QString::fromStdString(Temp(1))));
+  ASSERT_TRUE(StatusBecomes("Кадр 2 заменён рисунком из Temp.bmp"));
+  EXPECT_EQ(WindowFrames()[1], expected);
+}
+
 TEST_F(WatchedEditTest, EachFrameGetsItsOwnFileAndTheFilesGoWithTheEditor) {
   Load(3, 1);
   PaintProgramThat("exit");
