@@ -304,6 +304,8 @@ void TPreview::Display(bool tick) {
   const std::string zoom = ", увеличение " + std::to_string(View->Zoom()) + "×";
   Status->SetCaption(shown > 0 ? "Кадр " + std::to_string(shown) + " из " + std::to_string(playback_->Count()) + zoom
                                : "Нет кадров" + zoom);
+  // A label takes its text's width; in a wider font it would run under the zoom box beside it.
+  Status->SetBounds(8, 122, std::max(0, Form->ClientWidth() - 112), 13);
 }
 
 void TPreview::Schedule() {
