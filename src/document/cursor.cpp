@@ -6,6 +6,7 @@
 
 #include "document/hot_spot_step.h"
 #include "document/range_steps.h"
+#include "image/pixel_tools.h"
 #include "document/steps.h"
 
 namespace kesmar {
@@ -13,10 +14,7 @@ namespace kesmar {
 namespace {
 // A frame's copy with pixels of its own; a frame without pixels copies as black.
 std::unique_ptr<CBitMap> CopyOf(const CBitMap& image) {
-  if (!image.HasPixels()) return std::make_unique<CBitMap>(image.Width(), image.Height(), PixelColor{});
-  auto copy = CBitMap::Unfilled(image.Width(), image.Height());
-  std::copy(image.Pixels(), image.Pixels() + image.PixelBytes(), copy->Pixels());
-  return copy;
+  return image.HasPixels() ? CopyImage(image) : std::make_unique<CBitMap>(image.Width(), image.Height(), PixelColor{});
 }
 }  // namespace
 
