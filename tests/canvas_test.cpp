@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -349,6 +350,76 @@ TEST_F(CanvasTest, AStrokeIsOneStepThatCtrlZAndCtrlYTakeInTheCanvas) {
   EXPECT_EQ(c->View->Picture().Pixels[1 * 32 + 1], 0xFFFFFFFFu);
   w->Cursor().SetPosition(1);
   EXPECT_EQ(c->View->Picture().Pixels[1 * 32 + 1], 0xFF000000u);
+}
+
+// The palette, kept from what each step changed, is the one a count of every frame gives, after
+// strokes, fills, replaces, transforms, undo and redo, changes no step tells, and changes made
+// while the canvas was hidden. The frames hold more colours than the palette shows, many tied.
+TEST_F(CanvasTest, ThePaletteKeptStepByStepIsTheOneAFullCountGives) {
+  std::vector<std::unique_ptr<CBitMap>> frames;
+  frames.push_back(test::SolidFrame(kBlack));
+  for (int y = 0; y < 32; ++y) {  // 1024 colours, one pixel each
+    for (int x = 0; x < 32; ++x) Plot(*frames.back(), {x, y}, PixelColor{std::uint8_t(8 * x), std::uint8_t(8 * y), 1});
+  }
+  frames.push_back(test::SolidFrame(kBlack));
+  for (int i = 0; i < 80; ++i)
+    PlotAll(*frames.back(), LinePixels({0, i % 32}, {i % 32, 31}), PixelColor{1, 1, std::uint8_t(i)});
+  frames.push_back(test::SolidFrame(PixelColor{0, 0, 200}));
+  LoadFrames(std::move(frames), 2);
+  auto full = [this] {
+    std::vector<const CBitMap*> images;
+    for (std::int32_t p = 1; p <= w->Cursor().Frames().Count(); ++p) images.push_back(w->Cursor().Frames().Find(p));
+    return UsedColors(images);
+  };
+  ASSERT_EQ(c->Palette().size(), kPaletteLimit);
+  EXPECT_EQ(c->Palette(), full());
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } cases[] = {
+      {"a stroke",
+       [&] {
+         Stroke({At(1, 1), At(20, 9), At(3, 30)});
+       }},
+      {"a fill",
+       [&] {
+         c->SetTool(DrawingTool::Fill);
+         c->SetColour(true, PixelColor{1, 1, 5});
+         Stroke({At(31, 0)});
+       }},
+      {"a replace in every frame",
+       [&] {
+         c->SetTool(DrawingTool::Replace);
+         c->SetColour(true, PixelColor{0, 0, 200});
+         Stroke({At(0, 31)}, Qt::LeftButton, Qt::ShiftModifier);
+       }},
+      {"a rotation of every frame", [&] { Key(Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier); }},
+      {"a flip of this frame", [&] { c->btnFlipH->Click(); }},
+      {"undo", [&] { Key(Qt::Key_Z, Qt::ControlModifier); }},
+      {"undo twice more",
+       [&] {
+         Key(Qt::Key_Z, Qt::ControlModifier);
+         Key(Qt::Key_Z, Qt::ControlModifier);
+       }},
+      {"redo", [&] { Key(Qt::Key_Y, Qt::ControlModifier); }},
+      {"a frame deleted", [&] { ASSERT_TRUE(w->Cursor().DeleteCurrent()); }},
+      {"undo of the delete", [&] { w->Cursor().Undo(); }},
+      {"a stroke while the canvas is hidden, then shown",
+       [&] {
+         c->Hide();
+         auto painted = CopyImage(*w->Cursor().Frames().Find(3));
+         PlotAll(*painted, RectanglePixels({0, 0}, {31, 31}, true), PixelColor{1, 1, 7});
+         ASSERT_TRUE(PaintFrame(w->Cursor(), w->Cursor().Frames().IdAt(3), *painted, DrawingTool::Fill));
+         c->Show();
+       }},
+      {"undo of it", [&] { w->Cursor().Undo(); }},
+  };
+  for (const auto& step : cases) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(c->Palette(), full());
+  }
 }
 
 TEST_F(CanvasTest, StatusLineTellsPixelAndColour) {

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "document/cursor.h"
+#include "document/hot_spot_step.h"
 
 namespace kesmar {
 namespace {
@@ -151,6 +153,97 @@ TEST(DrawingSteps, StepsFollowTheirFramesByIdThroughMoves) {
   cursor.Redo();
   EXPECT_TRUE(Take(cursor) == drawn);
   EXPECT_EQ(ColorAt(*cursor.Frames().Find(2), {27, 27}), kWhite);
+}
+
+// The colour counts a view keeps by adding each change the steps tell (CCursor::ColorChange)
+// are those of a full count after every kind of step, undo and redo; the changes no step can
+// tell cheaply say so, and the view counts again.
+TEST(DrawingSteps, ColourChangesTheStepsTellKeepTheCountsOfAFullCount) {
+  CCursor cursor;
+  LoadThree(cursor);
+  {  // one frame not square, which a rotation replaces
+    std::vector<std::unique_ptr<CBitMap>> wide;
+    wide.push_back(std::make_unique<CBitMap>(32, 16, PixelColor{0, 0, 200}));
+    Plot(*wide.back(), {3, 2}, kRed);
+    cursor.InsertAfter(3, std::move(wide));
+    cursor.SetPosition(2);
+  }
+  auto counted = [&cursor] {
+    std::vector<const CBitMap*> images;
+    for (std::int32_t p = 1; p <= cursor.Frames().Count(); ++p) images.push_back(cursor.Frames().Find(p));
+    return CountColors(images);
+  };
+  const FrameId second = cursor.Frames().IdAt(2);
+  auto paint = [&](std::vector<PixelPoint> points, PixelColor c) {
+    cursor.SetPosition(cursor.Frames().IndexOf(second));
+    ASSERT_TRUE(PaintFrame(cursor, second, *Painted(cursor, std::move(points), c), DrawingTool::Pencil));
+  };
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    bool told;  // the change says what it did to the counts
+  } cases[] = {
+      {"a stroke over two colours",
+       [&] {
+         paint(LinePixels({0, 0}, {31, 5}), PixelColor{9, 9, 9});
+       },
+       true},
+      {"a fill of the whole frame",
+       [&] {
+         paint(RectanglePixels({0, 0}, {31, 31}, true), kWhite);
+       },
+       true},
+      {"a replace in every frame", [&] { ASSERT_TRUE(ReplaceColorInAllFrames(cursor, kBlack, kRed)); }, true},
+      {"undo of the replace", [&] { cursor.Undo(); }, true},
+      {"redo of the replace", [&] { cursor.Redo(); }, true},
+      {"a rotation of every frame, one not square",
+       [&] { ASSERT_TRUE(TransformFrames(cursor, FrameTransform::RotateRight, true)); }, true},
+      {"a shift of one frame", [&] { ASSERT_TRUE(TransformFrames(cursor, FrameTransform::ShiftLeft, false)); }, true},
+      {"a frame moved", [&] { cursor.MoveFrame(1, 3); }, true},
+      {"the hot spot",
+       [&] {
+         cursor.Apply(std::make_unique<CHotSpotStep>(CHotSpot{4, 5}));
+       },
+       true},
+      {"a rename, then a keystroke more", [&] { cursor.Rename("d"); }, true},
+      {"the keystroke more", [&] { cursor.Rename("de"); }, true},
+      {"undo of the rename", [&] { cursor.Undo(); }, true},
+      {"undo back past the fill",
+       [&] {
+         for (int i = 0; i < 6; ++i) cursor.Undo();
+       },
+       false},  // six steps since the last count
+      {"undo of the stroke", [&] { cursor.Undo(); }, true},
+      {"redo of the stroke", [&] { cursor.Redo(); }, true},
+      {"a frame deleted", [&] { ASSERT_TRUE(cursor.DeleteCurrent()); }, false},
+      {"undo of the delete", [&] { cursor.Undo(); }, false},
+      {"a frame replaced from outside",
+       [&] { ASSERT_TRUE(cursor.ReplaceImage(second, std::make_unique<CBitMap>(32, 32, kWhite))); }, false},
+      {"undo of that", [&] { cursor.Undo(); }, false},
+      {"a stroke after it",
+       [&] {
+         paint({{7, 7}, {8, 8}}, PixelColor{5, 6, 7});
+       },
+       true},
+      {"a new cursor", [&] { cursor.New(); }, false},
+  };
+  ColorCounts kept = counted();
+  std::uint64_t keptAt = cursor.Revision();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    if (HasFatalFailure()) return;
+    const ColorCounts* change = cursor.ColorChange();
+    const bool told = change != nullptr && keptAt + 1 == cursor.Revision();
+    EXPECT_EQ(told, c.told);
+    if (told) {
+      for (const auto& [packed, n] : *change) AddCount(kept, packed, n);
+    } else {
+      kept = counted();
+    }
+    keptAt = cursor.Revision();
+    EXPECT_TRUE(kept == counted());
+  }
 }
 
 TEST(DrawingSteps, NothingChangedIsNoStep) {

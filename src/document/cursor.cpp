@@ -196,6 +196,7 @@ void CCursor::Perform(std::unique_ptr<CStep> step, bool renaming) {
   CCursorContent content = Content();
   step->Do(content);
   ++revision_;
+  NoteColorChange(step.get(), true);
   if (frames_.Count() != count) {
     RangeOp(range_.SetMin(1));
     RangeOp(range_.SetMax(frames_.Count()));
@@ -268,6 +269,7 @@ void CCursor::Rename(std::string name) {
     typing->SetAfter(name);
     name_ = std::move(name);
     ++revision_;
+    NoteColorChange(typing, true);
     Changed();
     return;
   }
@@ -294,6 +296,7 @@ void CCursor::Undo() {
   CCursorContent content = Content();
   const TrackRange* range = history_.Undo(content);
   ++revision_;
+  NoteColorChange(history_.NextUndone(), false);
   renaming_ = false;
   if (range != nullptr) SetRange(*range);
   Changed();
@@ -305,9 +308,16 @@ void CCursor::Redo() {
   CCursorContent content = Content();
   const TrackRange* range = history_.Redo(content);
   ++revision_;
+  NoteColorChange(history_.LastDone(), true);
   renaming_ = false;
   if (range != nullptr) SetRange(*range);
   Changed();
+}
+
+void CCursor::NoteColorChange(const CStep* step, bool forward) {
+  colorChangeAt_ = revision_;
+  colorChange_.emplace();
+  if (step == nullptr || !step->CountColorChange(forward, *colorChange_)) colorChange_.reset();
 }
 
 bool CCursor::Modified() const { return history_.Modified(); }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,11 @@ class CCursor {
   CHotSpot HotSpot() const { return hotSpot_; }
   // Grows by one with every change of the frames or the name (undo and redo included).
   std::uint64_t Revision() const { return revision_; }
+  // What the change that made the present revision did to the number of pixels of each colour
+  // over all frames, when its step could tell; null otherwise (an open, an external edit).
+  const ColorCounts* ColorChange() const {
+    return colorChangeAt_ == revision_ && colorChange_ ? &*colorChange_ : nullptr;
+  }
 
   // Calls `listener` after every change until Unlisten; returns the key for Unlisten.
   int Listen(CursorListener listener);
@@ -164,12 +170,16 @@ class CCursor {
   void Perform(std::unique_ptr<CStep> step, bool renaming);
   void ResetHistory();
   void Changed();
+  // Keeps what `step`, just done or undone, changed in the colours, for the revision made now.
+  void NoteColorChange(const CStep* step, bool forward);
 
   CFrames frames_;
   TrackRange range_;
   std::string name_ = kDefaultCursorName;
   CHotSpot hotSpot_;
   std::uint64_t revision_ = 0;
+  std::optional<ColorCounts> colorChange_;
+  std::uint64_t colorChangeAt_ = 0;
 
   // Applies a range command and selects frames first .. first + count - 1 after it.
   void ApplyToRange(std::unique_ptr<CStep> step, std::int32_t first, std::int32_t count);

@@ -15,15 +15,27 @@ void CReplaceColorStep::Do(CCursorContent& content) {
     recorded_ = true;
     return;
   }
+  std::int32_t p = 1;  // the patches are in the frames' order
   for (const auto& [id, patch] : patches_) {
-    if (CBitMap* frame = content.Frames.Find(content.Frames.IndexOf(id))) patch.Apply(*frame, true);
+    p = content.Frames.IndexOf(id, p);
+    if (CBitMap* frame = content.Frames.Find(p++)) patch.Apply(*frame, true);
   }
 }
 
 void CReplaceColorStep::Undo(CCursorContent& content) {
+  std::int32_t p = 1;
   for (const auto& [id, patch] : patches_) {
-    if (CBitMap* frame = content.Frames.Find(content.Frames.IndexOf(id))) patch.Apply(*frame, false);
+    p = content.Frames.IndexOf(id, p);
+    if (CBitMap* frame = content.Frames.Find(p++)) patch.Apply(*frame, false);
   }
+}
+
+bool CReplaceColorStep::CountColorChange(bool forward, ColorCounts& change) const {
+  std::int64_t n = 0;  // every patched pixel goes from `from_` to `to_`
+  for (const auto& entry : patches_) n += std::int64_t(entry.second.Count());
+  AddCount(change, PackedColor(from_), forward ? -n : n);
+  AddCount(change, PackedColor(to_), forward ? n : -n);
+  return true;
 }
 
 std::size_t CReplaceColorStep::Bytes() const {
@@ -38,8 +50,10 @@ void CTransformStep::Apply(CCursorContent& content, FrameTransform t, bool forwa
     for (auto& [id, image] : replaced_) content.Frames.ReplaceImage(content.Frames.IndexOf(id), std::move(image));
     replaced_.clear();
   }
+  std::int32_t hint = 1;  // the ids are in the frames' order
   for (const FrameId id : ids_) {
-    const std::int32_t p = content.Frames.IndexOf(id);
+    const std::int32_t p = content.Frames.IndexOf(id, hint);
+    hint = p + 1;
     CBitMap* frame = content.Frames.Find(p);
     if (frame == nullptr || TransformInPlace(*frame, t, scratch)) continue;
     // Taken back above when undone.

@@ -26,6 +26,10 @@ class CPaintStep : public CStep {
   void Undo(CCursorContent& content) override { Write(content, false); }
   std::string Label() const override { return DrawingLabel(tool_); }
   std::size_t Bytes() const override { return patch_.Bytes(); }
+  bool CountColorChange(bool forward, ColorCounts& change) const override {
+    patch_.CountColorChange(forward, change);
+    return true;
+  }
 
  private:
   void Write(CCursorContent& content, bool forward) const;
@@ -43,6 +47,7 @@ class CReplaceColorStep : public CStep {
   void Undo(CCursorContent& content) override;
   std::string Label() const override { return "замену цвета во всех кадрах"; }
   std::size_t Bytes() const override;
+  bool CountColorChange(bool forward, ColorCounts& change) const override;
 
  private:
   PixelColor from_, to_;
@@ -61,6 +66,7 @@ class CTransformStep : public CStep {
   void Undo(CCursorContent& content) override { Apply(content, Inverse(transform_), false); }
   std::string Label() const override { return TransformLabel(transform_, allFrames_); }
   std::size_t Bytes() const override;
+  bool CountColorChange(bool, ColorCounts&) const override { return true; }  // the pixels only move
 
  private:
   void Apply(CCursorContent& content, FrameTransform t, bool forward);

@@ -35,6 +35,9 @@ class CHistory {
   bool CanRedo() const { return done_ < steps_.size(); }
   std::string UndoLabel() const { return CanUndo() ? steps_[done_ - 1].Step->Label() : std::string(); }
   std::string RedoLabel() const { return CanRedo() ? steps_[done_].Step->Label() : std::string(); }
+  // The step an undo would take back, and the one a redo would do; null when there is none.
+  const CStep* LastDone() const { return CanUndo() ? steps_[done_ - 1].Step.get() : nullptr; }
+  const CStep* NextUndone() const { return CanRedo() ? steps_[done_].Step.get() : nullptr; }
   // Undoes the last step done on `content` (CanUndo must hold): the range to put back, or
   // null when the step keeps the position.
   const TrackRange* Undo(CCursorContent& content);

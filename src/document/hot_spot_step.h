@@ -21,6 +21,7 @@ class CHotSpotStep : public CStep {
   std::string Label() const override { return "горячую точку"; }
   // Frames stay as they are, and so does the frame the user is at.
   bool KeepsPosition() const override { return true; }
+  bool CountColorChange(bool, ColorCounts&) const override { return true; }  // no pixel changes
 
  private:
   CHotSpot to_;

@@ -53,4 +53,13 @@ void CPixelPatch::Apply(CBitMap& image, bool forward) const {
   }
 }
 
+void CPixelPatch::CountColorChange(bool forward, ColorCounts& change) const {
+  // Stored blue first, as in the image.
+  auto packed = [](const std::uint8_t* bgr) { return bgr[2] + 256u * bgr[1] + 65536u * bgr[0]; };
+  for (const Change& c : changes_) {
+    AddCount(change, packed(forward ? c.Before : c.After), -1);
+    AddCount(change, packed(forward ? c.After : c.Before), +1);
+  }
+}
+
 }  // namespace kesmar

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "image/bitmap.h"
+#include "image/pixel_tools.h"
 
 namespace kesmar {
 
@@ -23,6 +24,8 @@ class CPixelPatch {
   // Writes the colours after (forward) or before the change into `image`, which has the
   // layout the patch was made from.
   void Apply(CBitMap& image, bool forward) const;
+  // Adds to `change` the pixels of each colour that Apply(forward) gains or loses.
+  void CountColorChange(bool forward, ColorCounts& change) const;
   // Memory the patch holds.
   std::size_t Bytes() const { return changes_.capacity() * sizeof(Change); }
 

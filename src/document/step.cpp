@@ -26,6 +26,13 @@ std::int32_t CCompoundStep::PositionAfter(std::int32_t position) const {
   return position;
 }
 
+bool CCompoundStep::CountColorChange(bool forward, ColorCounts& change) const {
+  for (const auto& part : parts_) {
+    if (!part->CountColorChange(forward, change)) return false;
+  }
+  return true;
+}
+
 bool CCompoundStep::KeepsPosition() const {
   for (const auto& part : parts_) {
     if (!part->KeepsPosition()) return false;

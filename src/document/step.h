@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frames/frames.h"
+#include "image/pixel_tools.h"
 
 namespace kesmar {
 
@@ -47,6 +48,10 @@ class CStep {
   // True when undo and redo leave the position where the user has it (a rename); otherwise
   // they put back the range the step found or left.
   virtual bool KeepsPosition() const { return false; }
+  // Adds to `change` what doing (`forward`) or undoing the step changed in the number of pixels
+  // of each colour over all frames; false, with `change` to be dropped, when the step cannot
+  // tell at little cost (whoever keeps such counts then counts again).
+  virtual bool CountColorChange(bool /*forward*/, ColorCounts& /*change*/) const { return false; }
 };
 
 // Several steps as one: done in order, undone in reverse, one label. For a command that makes
@@ -61,6 +66,7 @@ class CCompoundStep : public CStep {
   std::size_t Bytes() const override;
   std::int32_t PositionAfter(std::int32_t position) const override;
   bool KeepsPosition() const override;
+  bool CountColorChange(bool forward, ColorCounts& change) const override;
 
  private:
   std::string label_;

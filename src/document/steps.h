@@ -19,6 +19,7 @@ class CMoveStep : public CStep {
   void Undo(CCursorContent& content) override { content.Frames.Move(to_, from_); }
   std::string Label() const override { return "перемещение кадра"; }
   std::int32_t PositionAfter(std::int32_t) const override { return to_; }
+  bool CountColorChange(bool, ColorCounts&) const override { return true; }  // the pixels only move
 
  private:
   std::int32_t from_, to_;
@@ -79,6 +80,7 @@ class CRenameStep : public CStep {
   void Undo(CCursorContent& content) override { content.Name = before_; }
   std::string Label() const override { return "переименование"; }
   bool KeepsPosition() const override { return true; }
+  bool CountColorChange(bool, ColorCounts&) const override { return true; }
   // The name typed since: the step now ends there.
   void SetAfter(std::string after) { after_ = std::move(after); }
 

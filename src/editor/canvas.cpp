@@ -331,15 +331,25 @@ void TCanvas::FramesChanged() {
   // An edit from elsewhere (undo, an external edit, a deleted frame, another frame chosen)
   // ends the stroke that was drawn on the frame as it was.
   if (stroke_ != nullptr && !committing_) stroke_.reset();
-  if (Visible() && paletteRevision_ != main_.Cursor().Revision()) {
-    paletteRevision_ = main_.Cursor().Revision();
-    std::vector<const CBitMap*> frames;
-    for (std::int32_t p = 1; p <= main_.Cursor().Frames().Count(); ++p)
-      frames.push_back(main_.Cursor().Frames().Find(p));
-    palette_ = UsedColors(frames);
-    PaintColours();
-  }
+  if (Visible() && countedAt_ != main_.Cursor().Revision()) CountColours();
   Display();
+}
+
+void TCanvas::CountColours() {
+  const CCursor& cursor = main_.Cursor();
+  const ColorCounts* change = cursor.ColorChange();
+  if (countedAt_ && *countedAt_ + 1 == cursor.Revision() && change != nullptr) {
+    for (const auto& [packed, n] : *change) AddCount(colourCounts_, packed, n);
+  } else {
+    std::vector<const CBitMap*> frames;
+    for (std::int32_t p = 1; p <= cursor.Frames().Count(); ++p) frames.push_back(cursor.Frames().Find(p));
+    colourCounts_ = CountColors(frames);
+  }
+  countedAt_ = cursor.Revision();
+  std::vector<PixelColor> palette = MostUsed(colourCounts_);
+  if (palette == palette_) return;
+  palette_ = std::move(palette);
+  PaintColours();
 }
 
 void TCanvas::Display() {

@@ -107,6 +107,9 @@ class TCanvas {
   // The current frame, or the stroke's scratch copy while drawing, with the onion skin.
   void Display();
   void FramesChanged();
+  // The palette for the cursor as it is now: the counts kept moved on by the last change when
+  // it told what it changed in them, else counted again over every frame.
+  void CountColours();
   void ShowStatus(int x, int y);
   void PaintColours();
   void ColoursClick(Qt::MouseButton button, int x, int y);
@@ -136,7 +139,9 @@ class TCanvas {
   std::array<PixelColor, 2> colours_{PixelColor{255, 255, 255}, PixelColor{0, 0, 0}};
   std::vector<PixelColor> recent_;
   std::vector<PixelColor> palette_;
-  std::uint64_t paletteRevision_ = ~std::uint64_t{0};
+  ColorCounts colourCounts_;                // of every frame, for the palette
+  std::optional<std::uint64_t> countedAt_;  // the revision colourCounts_ hold
+
   std::unique_ptr<Stroke> stroke_;
   CanvasSettings settings_;
 };

@@ -39,6 +39,9 @@ class CFrames {
   FrameId IdAt(std::int32_t p) const;
   // The position of the frame with `id`, or 0 when no frame has it.
   std::int32_t IndexOf(FrameId id) const;
+  // The same, looked for at `hint` first: constant time when it is there (a walk over ids in
+  // the frames' order passes the position after the last one found).
+  std::int32_t IndexOf(FrameId id, std::int32_t hint) const { return IdAt(hint) == id && id != 0 ? hint : IndexOf(id); }
 
   // Puts `image` right after frame p; p = 0 (or below) puts it first, p > Count appends.
   void InsertAfter(std::int32_t p, std::unique_ptr<CBitMap> image);

@@ -357,15 +357,21 @@ void TransformInto(const CBitMap& image, FrameTransform t, CBitMap& result) {
 
 }  // namespace
 
-std::vector<PixelColor> UsedColors(std::span<const CBitMap* const> images, std::size_t limit) {
-  std::unordered_map<std::uint32_t, std::size_t> counts;
+void AddCount(ColorCounts& counts, std::uint32_t packed, std::int64_t n) {
+  if (n == 0) return;
+  const auto [it, added] = counts.try_emplace(packed, n);
+  if (!added && (it->second += n) == 0) counts.erase(it);
+}
+
+ColorCounts CountColors(std::span<const CBitMap* const> images) {
+  ColorCounts counts;
   // Frames are mostly areas of a few colours: each row is counted as runs of one colour, a row
   // like the one above it repeats that row's runs, and the last few colours are tallied before
   // they reach the map.
   constexpr std::size_t kRecent = 8;
-  std::pair<std::uint32_t, std::size_t> recent[kRecent] = {};
+  std::pair<std::uint32_t, std::int64_t> recent[kRecent] = {};
   std::size_t inRecent = 0, evict = 0;
-  auto add = [&](std::uint32_t colour, std::size_t n) {
+  auto add = [&](std::uint32_t colour, std::int64_t n) {
     for (std::size_t k = 0; k < inRecent; ++k) {
       if (recent[k].first == colour) {
         recent[k].second += n;
@@ -380,7 +386,7 @@ std::vector<PixelColor> UsedColors(std::span<const CBitMap* const> images, std::
     recent[evict] = {colour, n};
     evict = (evict + 1) % kRecent;
   };
-  std::vector<std::pair<std::uint32_t, std::size_t>> runs;  // of the row above
+  std::vector<std::pair<std::uint32_t, std::int64_t>> runs;  // of the row above
   for (const CBitMap* image : images) {
     if (image == nullptr || !image->HasPixels() || image->Width() <= 0) continue;
     const std::size_t rowBytes = 3 * std::size_t(image->Width());
@@ -403,17 +409,27 @@ std::vector<PixelColor> UsedColors(std::span<const CBitMap* const> images, std::
     }
   }
   for (std::size_t k = 0; k < inRecent; ++k) counts[recent[k].first] += recent[k].second;
-  std::vector<std::pair<std::uint32_t, std::size_t>> ranked(counts.begin(), counts.end());
-  std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
-    return a.second != b.second ? a.second > b.second : a.first < b.first;
-  });
-  if (ranked.size() > limit) ranked.resize(limit);
-  std::vector<PixelColor> colors;
-  colors.reserve(ranked.size());
-  for (const auto& [packed, count] : ranked) {
-    colors.push_back({static_cast<std::uint8_t>(packed & 0xFF), static_cast<std::uint8_t>((packed >> 8) & 0xFF),
-                      static_cast<std::uint8_t>(packed >> 16)});
+  return counts;
+}
+
+std::vector<PixelColor> UsedColors(std::span<const CBitMap* const> images, std::size_t limit) {
+  return MostUsed(CountColors(images), limit);
+}
+
+std::vector<PixelColor> MostUsed(const ColorCounts& counts, std::size_t limit) {
+  std::vector<std::pair<std::uint32_t, std::int64_t>> ranked;
+  ranked.reserve(counts.size());
+  for (const auto& entry : counts) {
+    if (entry.second > 0) ranked.push_back(entry);
   }
+  const auto first = [](const auto& a, const auto& b) {
+    return a.second != b.second ? a.second > b.second : a.first < b.first;
+  };
+  const std::size_t kept = std::min(limit, ranked.size());
+  std::partial_sort(ranked.begin(), ranked.begin() + std::ptrdiff_t(kept), ranked.end(), first);
+  std::vector<PixelColor> colors;
+  colors.reserve(kept);
+  for (std::size_t i = 0; i < kept; ++i) colors.push_back(UnpackedColor(ranked[i].first));
   return colors;
 }
 

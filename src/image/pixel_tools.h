@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "image/bitmap.h"
@@ -89,9 +90,23 @@ std::unique_ptr<CBitMap> Transformed(const CBitMap& image, FrameTransform t);
 // size, kept for the next call); false, and nothing changed, when the transform would change its size.
 bool TransformInPlace(CBitMap& image, FrameTransform t, std::unique_ptr<CBitMap>& scratch);
 
-// The colours of `images`, the most used first (ties by the packed value R + 256 G + 65536 B),
-// at most `limit` of them.
+// The number of pixels of each colour, by its packed value R + 256 G + 65536 B. A view keeps
+// them over all frames and adds what each step changed (CStep::CountColorChange) instead of
+// counting again.
+using ColorCounts = std::unordered_map<std::uint32_t, std::int64_t>;
+constexpr std::uint32_t PackedColor(PixelColor c) { return c.R + 256u * c.G + 65536u * c.B; }
+constexpr PixelColor UnpackedColor(std::uint32_t packed) {
+  return {std::uint8_t(packed & 0xFF), std::uint8_t((packed >> 8) & 0xFF), std::uint8_t((packed >> 16) & 0xFF)};
+}
+// Adds `n` pixels of `packed` to `counts`, dropping a colour whose count comes to 0.
+void AddCount(ColorCounts& counts, std::uint32_t packed, std::int64_t n);
+ColorCounts CountColors(std::span<const CBitMap* const> images);
+
+// The colours of `images`, the most used first (ties by the packed value), at most `limit` of
+// them.
 inline constexpr std::size_t kPaletteLimit = 64;
 std::vector<PixelColor> UsedColors(std::span<const CBitMap* const> images, std::size_t limit = kPaletteLimit);
+// The same from counts already made; colours counted 0 or less are left out.
+std::vector<PixelColor> MostUsed(const ColorCounts& counts, std::size_t limit = kPaletteLimit);
 
 }  // namespace kesmar
