@@ -300,6 +300,72 @@ TEST(ReplaceColor, EveryPixelOfTheColourAndNoOther) {
   EXPECT_EQ(CountOf(odd, kWhite), 6u);
 }
 
+// Pixels are compared and moved as 4-byte words but for a row's last: every size from one pixel
+// up, colours that differ from the one looked for in a single byte, the colour in the last
+// pixel of the buffer (the top row's last, rows being stored bottom first), against a reference
+// that goes pixel by pixel.
+TEST(ReplaceColor, CountAndReplaceAtEverySizeAsPixelByPixel) {
+  const PixelColor c{10, 20, 30};
+  const PixelColor near[] = {c, {11, 20, 30}, {10, 21, 30}, {10, 20, 31}, {30, 20, 10}};
+  for (const auto [w, h] : {std::pair{1, 1}, {2, 1}, {1, 3}, {3, 2}, {5, 3}, {33, 4}}) {
+    SCOPED_TRACE(testing::Message() << w << " x " << h);
+    CBitMap image(w, h, kBlack);
+    std::mt19937 random(unsigned(w * 100 + h));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) Plot(image, {x, y}, near[random() % std::size(near)]);
+    Plot(image, {w - 1, 0}, c);
+    const std::size_t n = CountOf(image, c);
+    EXPECT_EQ(CountColor(image, c), n);
+    CBitMap replaced(w, h, kBlack);
+    std::memcpy(replaced.Pixels(), image.Pixels(), image.PixelBytes());
+    EXPECT_EQ(ReplaceColor(replaced, c, kWhite), n);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const PixelColor was = ColorAt(image, {x, y});
+        ASSERT_EQ(ColorAt(replaced, {x, y}), was == c ? kWhite : was) << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(Transformed, EveryPixelWhereItGoesAtEverySize) {
+  for (const auto [w, h] : {std::pair{1, 1}, {2, 1}, {1, 3}, {3, 2}, {5, 3}, {33, 4}}) {
+    CBitMap image(w, h, kBlack);
+    std::mt19937 random(unsigned(w * 100 + h));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        Plot(image, {x, y}, PixelColor{std::uint8_t(random()), std::uint8_t(random()), std::uint8_t(random())});
+    const struct {
+      FrameTransform t;
+      // Where (x, y) of the image goes.
+      PixelPoint (*to)(int x, int y, int w, int h);
+    } cases[] = {
+        {FrameTransform::FlipHorizontal,
+         [](int x, int y, int w, int) {
+           return PixelPoint{w - 1 - x, y};
+         }},
+        {FrameTransform::Rotate180,
+         [](int x, int y, int w, int h) {
+           return PixelPoint{w - 1 - x, h - 1 - y};
+         }},
+        {FrameTransform::RotateRight,
+         [](int x, int y, int, int h) {
+           return PixelPoint{h - 1 - y, x};
+         }},
+        {FrameTransform::RotateLeft,
+         [](int x, int y, int w, int) {
+           return PixelPoint{y, w - 1 - x};
+         }},
+    };
+    for (const auto& k : cases) {
+      SCOPED_TRACE(testing::Message() << w << " x " << h << ", transform " << int(k.t));
+      const auto out = Transformed(image, k.t);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) ASSERT_EQ(ColorAt(*out, k.to(x, y, w, h)), ColorAt(image, {x, y})) << x << "," << y;
+    }
+  }
+}
+
 TEST(Transformed, EachUndoneByItsInverseAndRotationsTurnTheSize) {
   const FrameTransform all[] = {
       FrameTransform::FlipHorizontal, FrameTransform::FlipVertical, FrameTransform::RotateLeft,

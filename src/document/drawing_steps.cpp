@@ -79,12 +79,8 @@ bool PaintFrame(CCursor& cursor, FrameId id, const CBitMap& painted, DrawingTool
 bool ReplaceColorInAllFrames(CCursor& cursor, PixelColor from, PixelColor to) {
   if (from == to) return false;
   bool any = false;
-  for (std::int32_t p = 1; p <= cursor.Frames().Count() && !any; ++p) {
-    const CBitMap& frame = *cursor.Frames().Find(p);
-    for (std::int32_t y = 0; y < frame.Height() && !any; ++y) {
-      for (std::int32_t x = 0; x < frame.Width() && !any; ++x) any = frame.GetPixel(x, y) == from;
-    }
-  }
+  for (std::int32_t p = 1; p <= cursor.Frames().Count() && !any; ++p)
+    any = CountColor(*cursor.Frames().Find(p), from) > 0;
   if (any) cursor.Apply(std::make_unique<CReplaceColorStep>(from, to));
   return any;
 }

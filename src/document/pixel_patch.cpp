@@ -28,19 +28,22 @@ CPixelPatch CPixelPatch::Between(const CBitMap& before, const CBitMap& after) {
 CPixelPatch CPixelPatch::ReplaceColor(CBitMap& image, PixelColor from, PixelColor to) {
   CPixelPatch patch;
   if (!image.HasPixels() || from == to) return patch;
+  // Gathered where the last frame's were, then copied once at their size.
+  thread_local std::vector<Change> found;
+  found.clear();
+  const ColorMatch match(from);
   const std::int64_t stride = image.RowStride();
   for (std::int32_t y = 0; y < image.Height(); ++y) {
-    std::uint8_t* p = image.Pixels() + y * stride;
-    for (std::int32_t x = 0; x < image.Width(); ++x, p += 3) {
-      if (p[0] != from.B || p[1] != from.G || p[2] != from.R) continue;
-      patch.changes_.push_back(
-          {static_cast<std::uint32_t>(y * stride + 3 * x), {p[0], p[1], p[2]}, {to.B, to.G, to.R}});
+    std::uint8_t* row = image.Pixels() + y * stride;
+    match.Row(row, image.Width(), [&](std::int32_t x) {
+      std::uint8_t* p = row + 3 * x;
+      found.push_back({static_cast<std::uint32_t>(y * stride + 3 * x), {p[0], p[1], p[2]}, {to.B, to.G, to.R}});
       p[0] = to.B;
       p[1] = to.G;
       p[2] = to.R;
-    }
+    });
   }
-  patch.changes_.shrink_to_fit();
+  patch.changes_.assign(found.begin(), found.end());
   return patch;
 }
 

@@ -224,18 +224,28 @@ std::size_t FloodFill(CBitMap& image, PixelPoint seed, PixelColor c, Connectivit
   return changed;
 }
 
+std::size_t CountColor(const CBitMap& image, PixelColor c) {
+  if (!image.HasPixels()) return 0;
+  const ColorMatch match(c);
+  std::size_t n = 0;
+  for (std::int32_t y = 0; y < image.Height(); ++y) {
+    match.Row(image.Pixels() + y * image.RowStride(), image.Width(), [&n](std::int32_t) { ++n; });
+  }
+  return n;
+}
+
 std::size_t ReplaceColor(CBitMap& image, PixelColor from, PixelColor to) {
   if (!image.HasPixels() || from == to) return 0;
+  const ColorMatch match(from);
   std::size_t changed = 0;
   for (std::int32_t y = 0; y < image.Height(); ++y) {
-    std::uint8_t* p = image.Pixels() + y * image.RowStride();
-    for (std::int32_t x = 0; x < image.Width(); ++x, p += 3) {
-      if (p[0] != from.B || p[1] != from.G || p[2] != from.R) continue;
-      p[0] = to.B;
-      p[1] = to.G;
-      p[2] = to.R;
+    std::uint8_t* row = image.Pixels() + y * image.RowStride();
+    match.Row(row, image.Width(), [&](std::int32_t x) {
+      row[3 * x] = to.B;  // the next pixel is read after: its bytes stay as they were
+      row[3 * x + 1] = to.G;
+      row[3 * x + 2] = to.R;
       ++changed;
-    }
+    });
   }
   return changed;
 }
@@ -329,6 +339,7 @@ void TransformInto(const CBitMap& image, FrameTransform t, CBitMap& result) {
   }
   // The rest walk each row of the result along a line of the source: a start and a step.
   const std::int64_t stride = image.RowStride();
+  const std::uint8_t* const end = image.Pixels() + image.PixelBytes();
   for (std::int32_t y = 0; y < outH; ++y) {
     const std::uint8_t* from = nullptr;
     std::int64_t step = -3;
@@ -346,12 +357,18 @@ void TransformInto(const CBitMap& image, FrameTransform t, CBitMap& result) {
         from = in(w - 1, h - 1 - y);
         break;
     }
+    // A pixel is moved as a 4-byte word where that stays within both images: its 4th byte
+    // lands where the next pixel of the row goes next. Byte by byte this was most of the time
+    // of a transform of many frames.
     std::uint8_t* p = to(0, y);
-    for (std::int32_t x = 0; x < outW; ++x, p += 3, from += step) {
-      p[0] = from[0];
-      p[1] = from[1];
-      p[2] = from[2];
+    for (std::int32_t x = 0; x + 1 < outW; ++x, p += 3, from += step) {
+      if (from + 4 <= end) {
+        std::memcpy(p, from, 4);
+      } else {
+        std::memcpy(p, from, 3);
+      }
     }
+    std::memcpy(p, from, 3);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <unordered_map>
@@ -68,6 +69,34 @@ std::vector<std::uint8_t> FloodRegion(const CBitMap& image, PixelPoint seed, Con
 std::size_t FloodFill(CBitMap& image, PixelPoint seed, PixelColor c, Connectivity connectivity);
 // Paints every pixel of colour `from` with `to`; the number that changed.
 std::size_t ReplaceColor(CBitMap& image, PixelColor from, PixelColor to);
+
+// Finds the stored pixels (blue first) of one colour, reading each but a row's last as one
+// 4-byte word: over 10,000 frames byte by byte was most of a replace's time.
+class ColorMatch {
+ public:
+  explicit ColorMatch(PixelColor c) : c_(c) {
+    const std::uint8_t want[4] = {c.B, c.G, c.R, 0}, low[4] = {0xFF, 0xFF, 0xFF, 0};
+    std::memcpy(&key_, want, 4);
+    std::memcpy(&mask_, low, 4);
+  }
+  // Calls `found(x)` for each pixel of the colour in the stored row of `width` pixels at `row`.
+  template <class Found>
+  void Row(const std::uint8_t* row, std::int32_t width, Found found) const {
+    for (std::int32_t x = 0; x + 1 < width; ++x) {
+      std::uint32_t v;
+      std::memcpy(&v, row + 3 * x, 4);
+      if ((v & mask_) == key_) found(x);
+    }
+    const std::uint8_t* last = row + 3 * (width - 1);
+    if (width > 0 && last[0] == c_.B && last[1] == c_.G && last[2] == c_.R) found(width - 1);
+  }
+
+ private:
+  PixelColor c_;
+  std::uint32_t key_ = 0, mask_ = 0;
+};
+// The number of pixels of colour `c`.
+std::size_t CountColor(const CBitMap& image, PixelColor c);
 
 enum class FrameTransform {
   FlipHorizontal,  // left and right exchanged
