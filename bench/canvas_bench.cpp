@@ -1,6 +1,7 @@
 // The drawing window and its steps, beside a 10,000-frame cursor:
 // - PointerToPixels: one synthesized pointer move of a pencil stroke until the changed pixels
-//   are painted, at 16 x and 32 x, over 10,000 moves; p99_us is the 99th percentile.
+//   are painted, at 16 x and 32 x in alternate rounds, 10,000 moves at each; p99_us_16 and
+//   p99_us_32 are the 99th percentiles, view_px and all_px the pixels painted per move.
 //   Goal: under 2 ms.
 // - FillFrame, ReplaceAllFrames, TransformAllFrames: the step (Do) and its undo (Undo), each
 //   timed alone, on the model at 10,000 frames; in the window (with the canvas, band and
@@ -13,6 +14,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -21,6 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "document/drawing_steps.h"
@@ -78,13 +81,51 @@ void Send(QWidget* view, QEvent::Type type, QPointF at, Qt::MouseButton button, 
   QApplication::sendEvent(view, &e);
 }
 
+// The canvas placed to show the frame at `zoom`, and given time to be laid out and painted.
+void Place(TCanvas& c, int zoom) {
+  const int side = 32 * zoom + 16;
+  c.Form->SetPlacement({40, 40, std::max(380, side), 212 + side});
+  c.ZoomBy(zoom - c.View->Zoom());
+  QEventLoop settle;
+  QTimer::singleShot(100, &settle, &QEventLoop::quit);
+  settle.exec();
+}
+
+// Adds up the area of every paint event: of the view alone and of all widgets.
+class PaintTally : public QObject {
+ public:
+  explicit PaintTally(QWidget* view) : view_(view) { qApp->installEventFilter(this); }
+  ~PaintTally() override { qApp->removeEventFilter(this); }
+  bool Counting = false;
+  double View = 0, All = 0;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (Counting && e->type() == QEvent::Paint) {
+      double area = 0;
+      for (const QRect& r : static_cast<QPaintEvent*>(e)->region()) area += double(r.width()) * r.height();
+      All += area;
+      if (o == view_) View += area;
+    }
+    return false;
+  }
+
+ private:
+  QWidget* view_;
+};
+
+// Pencil moves at 16 x and at 32 x in turn, rounds of 1,000 moves at each, so that a change of
+// the machine's load falls on both alike; 10,000 timed moves at each. Then 1,000 more at each,
+// untimed, count the pixels painted per move (of the view, and of all widgets).
 void PointerToPixels(benchmark::State& state) {
-  FormPtr<TKesmar> form = EditorWithCanvas(int(state.range(0)));
+  constexpr int kRounds = 10, kMovesPerRound = 1000;
+  const int zooms[] = {16, 32};
+  FormPtr<TKesmar> form = EditorWithCanvas(zooms[0]);
   TCanvas& c = *form->Canvas;
   QWidget* view = c.View->Widget();
-  const double ratio = view->devicePixelRatioF();
-  const int cell = c.View->Zoom() * std::max(1, int(ratio));
   auto at = [&](int x, int y) {
+    const double ratio = view->devicePixelRatioF();
+    const int cell = c.View->Zoom() * std::max(1, int(ratio));
     return QPointF((c.View->PictureLeft() + (x + 0.5) * cell) / ratio,
                    (c.View->PictureTop() + (y + 0.5) * cell) / ratio);
   };
@@ -95,24 +136,52 @@ void PointerToPixels(benchmark::State& state) {
     ++step;
     return at(column, row);
   };
-  Send(view, QEvent::MouseButtonPress, next(), Qt::LeftButton, Qt::LeftButton);
-  std::vector<double> micros;
-  micros.reserve(std::size_t(state.max_iterations));
+  // One stroke of `moves` moves at the zoom the canvas has; the time of each into `micros`, or
+  // the moves' paints (not the press's or the release's) into `tally`.
+  auto stroke = [&](int moves, std::vector<double>* micros, PaintTally* tally) {
+    Send(view, QEvent::MouseButtonPress, next(), Qt::LeftButton, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents();
+    if (tally != nullptr) tally->Counting = true;
+    for (int i = 0; i < moves; ++i) {
+      const QPointF point = next();
+      const auto start = Clock::now();
+      Send(view, QEvent::MouseMove, point, Qt::NoButton, Qt::LeftButton);
+      QCoreApplication::sendPostedEvents();  // painted and flushed
+      if (micros != nullptr) micros->push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    if (tally != nullptr) tally->Counting = false;
+    Send(view, QEvent::MouseButtonRelease, next(), Qt::LeftButton, Qt::NoButton);
+  };
   for (auto _ : state) {
-    const QPointF point = next();
-    const auto start = Clock::now();
-    Send(view, QEvent::MouseMove, point, Qt::NoButton, Qt::LeftButton);
-    QCoreApplication::sendPostedEvents();  // painted and flushed
-    micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    std::vector<double> micros[2];
+    for (int round = 0; round < kRounds; ++round) {
+      for (int z = 0; z < 2; ++z) {
+        Place(c, zooms[z]);
+        stroke(kMovesPerRound, &micros[z], nullptr);
+      }
+    }
+    double total = 0;
+    for (int z = 0; z < 2; ++z) {
+      std::vector<double>& m = micros[z];
+      for (const double us : m) total += us;
+      std::sort(m.begin(), m.end());
+      const std::string zoom = std::to_string(zooms[z]);
+      double sum = 0;
+      for (const double us : m) sum += us;
+      state.counters["mean_us_" + zoom] = sum / double(m.size());
+      state.counters["p99_us_" + zoom] = m[std::size_t(0.99 * double(m.size() - 1))];
+      state.counters["max_us_" + zoom] = m.back();
+      Place(c, zooms[z]);
+      PaintTally tally(view);
+      stroke(kMovesPerRound, nullptr, &tally);
+      state.counters["view_px_" + zoom] = tally.View / kMovesPerRound;
+      state.counters["all_px_" + zoom] = tally.All / kMovesPerRound;
+    }
+    state.SetIterationTime(total / 1e6);
   }
-  Send(view, QEvent::MouseButtonRelease, next(), Qt::LeftButton, Qt::NoButton);
-  std::sort(micros.begin(), micros.end());
-  state.counters["zoom"] = c.View->Zoom();
-  state.counters["p99_us"] = micros.empty() ? 0 : micros[std::size_t(0.99 * double(micros.size() - 1))];
-  state.counters["max_us"] = micros.empty() ? 0 : micros.back();
   form.reset();
 }
-BENCHMARK(PointerToPixels)->ArgName("zoom")->Arg(16)->Arg(32)->Iterations(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PointerToPixels)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Times `step` and then its undo, each alone, on `cursor`.
 template <class MakeStep>
