@@ -430,6 +430,25 @@ TEST_F(CanvasTest, StatusLineTellsPixelAndColour) {
   EXPECT_NE(c->Status->Caption().find("3, 7  #ABCDEF"), std::string::npos) << c->Status->Caption();
 }
 
+// While a stroke is drawn the status line follows at the next turn of the loop, with the colour
+// just drawn; a newer status (the pointer leaving) is not overwritten by the one still pending.
+TEST_F(CanvasTest, StatusLineFollowsAStrokeAfterItsPixels) {
+  c->SetColour(true, PixelColor{0x12, 0x34, 0x56});
+  Press(At(1, 1));
+  Move(At(3, 4));
+  QCoreApplication::processEvents();
+  EXPECT_NE(c->Status->Caption().find("3, 4  #123456"), std::string::npos) << c->Status->Caption();
+  Move(At(5, 6));
+  Move(At(7, 8));
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(View(), &leave);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(c->Status->Caption().find(", "), std::string::npos) << c->Status->Caption();
+  Release(At(7, 8));
+  QCoreApplication::processEvents();
+  EXPECT_NE(c->Status->Caption().find("7, 8  #123456"), std::string::npos) << c->Status->Caption();
+}
+
 TEST_F(CanvasTest, TransformsWithCtrlArrowsAndButtons) {
   Stroke({At(0, 0)});
   Key(Qt::Key_Right, Qt::ControlModifier);

@@ -157,6 +157,7 @@ TCanvas::TCanvas(TKesmar& main)
   btnRotate180 = Form->Add<TButton>("btnRotate180");
   btnRotate180->SetCaption("180°");
   Status = Form->Add<TLabel>("Status");
+  StatusLater = Form->Add<TTimer>("StatusLater");
   View = Form->Add<TMagnifier>("View");
   View->SetZoomLimit(kMaxCanvasZoom);
   View->SetDrawing(true);
@@ -210,6 +211,10 @@ TCanvas::TCanvas(TKesmar& main)
     PointerUp(b, m, x, y);
   };
   View->OnPointerLeave = [this](TComponent*) { ShowStatus(-1, -1); };
+  StatusLater->OnTimer = [this](TComponent*) {
+    ShowStatus(statusAt_.X, statusAt_.Y);
+    Status->PaintNow();  // not left for the next move's cells to carry
+  };
   View->OnZoom = [this](TComponent*, int notches) { ZoomBy(notches); };
   View->OnResize = [this](TComponent*) {
     if (fitZoom_) View->SetZoom(View->FittingZoom(kFramePixels, kFramePixels));
@@ -369,7 +374,13 @@ void TCanvas::Display() {
   View->SetUnderlay(std::move(under));
 }
 
+void TCanvas::ShowStatusLater(int x, int y) {
+  statusAt_ = {x, y};
+  if (!StatusLater->Active()) StatusLater->StartOnce(0);
+}
+
 void TCanvas::ShowStatus(int x, int y) {
+  StatusLater->Stop();  // this one is newer
   const TPicture& picture = View->Picture();
   const std::string zoom = "увеличение " + std::to_string(View->Zoom()) + "×";
   if (x < 0 || y < 0 || x >= picture.Width || y >= picture.Height) {
@@ -512,8 +523,8 @@ void TCanvas::PointerDown(Qt::MouseButton button, Qt::KeyboardModifiers modifier
 }
 
 void TCanvas::PointerMove(Qt::KeyboardModifiers modifiers, int x, int y) {
-  ShowStatus(x, y);
-  if (stroke_ == nullptr) return;
+  if (stroke_ == nullptr) return ShowStatus(x, y);
+  ShowStatusLater(x, y);
   const PixelPoint p{x, y};
   if (stroke_->Tool == DrawingTool::Pencil) {
     if (p == stroke_->Last) return;

@@ -19,6 +19,7 @@
 #include "toolkit/dialogs.h"
 #include "toolkit/inputs.h"
 #include "toolkit/magnifier.h"
+#include "toolkit/timer.h"
 #include "toolkit/tool_form.h"
 
 namespace kesmar {
@@ -97,6 +98,7 @@ class TCanvas {
   TButton* btnRotateRight;
   TButton* btnRotate180;
   TLabel* Status;
+  TTimer* StatusLater;             // the status line during a stroke, after the stroke's pixels
   TColorDialog* ColourDialog;      // the drawing colour
   TColorDialog* BackgroundDialog;  // the background's own colour
 
@@ -111,6 +113,10 @@ class TCanvas {
   // it told what it changed in them, else counted again over every frame.
   void CountColours();
   void ShowStatus(int x, int y);
+  // The status line for (x, y) at the next turn of the event loop: the changed pixels go to the
+  // screen first, and of a burst of moves only the last is written (its text costs more to lay
+  // out and paint than the cells of a move).
+  void ShowStatusLater(int x, int y);
   void PaintColours();
   void ColoursClick(Qt::MouseButton button, int x, int y);
   void ChooseColour();
@@ -143,6 +149,7 @@ class TCanvas {
   std::optional<std::uint64_t> countedAt_;  // the revision colourCounts_ hold
 
   std::unique_ptr<Stroke> stroke_;
+  PixelPoint statusAt_;  // for StatusLater
   CanvasSettings settings_;
 };
 

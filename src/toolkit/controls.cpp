@@ -87,6 +87,7 @@ void TControl::SetFont(const QFont& font) {
 }
 
 void TControl::SetFocus() { widget_->setFocus(Qt::OtherFocusReason); }
+void TControl::PaintNow() { widget_->repaint(); }
 
 // --- TButton
 

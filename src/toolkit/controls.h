@@ -83,6 +83,9 @@ class TControl : public TComponent {
   void SetFont(const QFont& font);
   // Gives the control the keyboard focus within its window.
   void SetFocus();
+  // Paints what changed in the control (and under it) now and puts it on screen, instead of at
+  // the window's next update, which would fall into the next paint of another control.
+  void PaintNow();
 
  protected:
   TControl(std::string name, QWidget* widget) : TComponent(std::move(name)), widget_(widget) {}
