@@ -53,6 +53,18 @@ std::string SizeText(const QImage& image) {
   return std::to_string(image.width()) + "x" + std::to_string(image.height());
 }
 
+constexpr const char* kNoPicture = "В буфере обмена нет рисунка.";
+
+// The clipboard's picture as another program put it there; null when there is none.
+QImage PictureOf(const QMimeData& mime) {
+  QImage image;
+  if (mime.hasImage()) image = qvariant_cast<QImage>(mime.imageData());
+  if (image.isNull() && mime.hasFormat(QStringLiteral("image/png"))) {
+    image.loadFromData(mime.data(QStringLiteral("image/png")), "PNG");
+  }
+  return image;
+}
+
 }  // namespace
 
 std::unique_ptr<QMimeData> FramesToMime(const std::vector<const CBitMap*>& frames) {
@@ -79,19 +91,15 @@ std::unique_ptr<QMimeData> FramesToMime(const std::vector<const CBitMap*>& frame
 PastedFrames FramesFromMime(const QMimeData* mime) {
   PastedFrames pasted;
   if (mime == nullptr) {
-    pasted.Reason = "В буфере обмена нет рисунка.";
+    pasted.Reason = kNoPicture;
     return pasted;
   }
   const QString own = QString::fromLatin1(kFramesMimeType);
   if (mime->hasFormat(own) && FromPayload(mime->data(own), pasted.Frames)) return pasted;
   pasted.Frames.clear();
-  QImage image;
-  if (mime->hasImage()) image = qvariant_cast<QImage>(mime->imageData());
-  if (image.isNull() && mime->hasFormat(QStringLiteral("image/png"))) {
-    image.loadFromData(mime->data(QStringLiteral("image/png")), "PNG");
-  }
+  const QImage image = PictureOf(*mime);
   if (image.isNull()) {
-    pasted.Reason = "В буфере обмена нет рисунка.";
+    pasted.Reason = kNoPicture;
     return pasted;
   }
   if (image.width() % kSide != 0 || image.height() % kSide != 0) {
@@ -104,6 +112,27 @@ PastedFrames FramesFromMime(const QMimeData* mime) {
     pasted.Frames.push_back(std::move(picture));
   } else {
     pasted.Frames = CutSheet(*picture, GuessSheetLayout(picture->Width(), picture->Height()));
+  }
+  return pasted;
+}
+
+PastedFrames FramePictureFromMime(const QMimeData* mime) {
+  PastedFrames pasted;
+  if (mime == nullptr) {
+    pasted.Reason = kNoPicture;
+    return pasted;
+  }
+  const QString own = QString::fromLatin1(kFramesMimeType);
+  if (mime->hasFormat(own) && FromPayload(mime->data(own), pasted.Frames) && pasted.Frames.size() == 1) return pasted;
+  pasted.Frames.clear();  // several of Kesmar's frames are refused by their sheet's size below
+  const QImage image = PictureOf(*mime);
+  if (image.isNull()) {
+    pasted.Reason = kNoPicture;
+  } else if (image.width() != kSide || image.height() != kSide) {
+    pasted.Reason =
+        "Рисунок из буфера обмена размером " + SizeText(image) + " не вставлен в кадр: кадр - это рисунок 32x32.";
+  } else {
+    pasted.Frames.push_back(FromQImage(image));
   }
   return pasted;
 }
