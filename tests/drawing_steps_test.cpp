@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -156,30 +157,16 @@ TEST(DrawingSteps, ATransformActsOnTheRangeAtTheEndsInTheMiddleAndAcrossAPage) {
     std::int32_t start, extendTo;  // the current frame, then Shift to there (the same: no range)
     bool allFrames;
     FrameTransform t;
-    FrameRange changed, selected;
+    FrameRange changed;
     std::string label;
   } cases[] = {
-      {"at the start", 3, 1, false, FrameTransform::RotateRight, {1, 3}, {1, 3}, "поворот вправо выбранных кадров"},
-      {"at the end",
-       18,
-       20,
-       false,
-       FrameTransform::FlipHorizontal,
-       {18, 20},
-       {18, 20},
-       "отражение по горизонтали выбранных кадров"},
-      {"in the middle", 5, 7, false, FrameTransform::ShiftDown, {5, 7}, {5, 7}, "сдвиг выбранных кадров"},
-      {"across a page", 14, 9, false, FrameTransform::RotateLeft, {9, 14}, {9, 14}, "поворот влево выбранных кадров"},
-      {"every frame selected",
-       1,
-       20,
-       false,
-       FrameTransform::Rotate180,
-       {1, 20},
-       {1, 20},
-       "поворот на 180° выбранных кадров"},
-      {"one frame", 12, 12, false, FrameTransform::FlipVertical, {12, 12}, {12, 12}, "отражение по вертикали кадра"},
-      {"all frames, the range kept", 10, 12, true, FrameTransform::ShiftLeft, {1, 20}, {10, 12}, "сдвиг всех кадров"},
+      {"at the start", 3, 1, false, FrameTransform::RotateRight, {1, 3}, "поворот вправо выбранных кадров"},
+      {"at the end", 18, 20, false, FrameTransform::FlipVertical, {18, 20}, "отражение по вертикали выбранных кадров"},
+      {"in the middle", 5, 7, false, FrameTransform::ShiftDown, {5, 7}, "сдвиг выбранных кадров"},
+      {"across a page", 14, 9, false, FrameTransform::RotateLeft, {9, 14}, "поворот влево выбранных кадров"},
+      {"every frame selected", 1, 20, false, FrameTransform::Rotate180, {1, 20}, "поворот на 180° выбранных кадров"},
+      {"one frame", 12, 12, false, FrameTransform::FlipHorizontal, {12, 12}, "отражение по горизонтали кадра"},
+      {"all frames, the range kept", 10, 12, true, FrameTransform::ShiftLeft, {1, 20}, "сдвиг всех кадров"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -197,7 +184,8 @@ TEST(DrawingSteps, ATransformActsOnTheRangeAtTheEndsInTheMiddleAndAcrossAPage) {
     ASSERT_TRUE(TransformFrames(cursor, c.t, c.allFrames));
     EXPECT_EQ(cursor.UndoCount(), 1u);
     EXPECT_EQ(cursor.UndoLabel(), c.label);
-    EXPECT_EQ(cursor.Selection(), c.selected);
+    // The range stays as it was chosen.
+    EXPECT_EQ(cursor.Selection(), (FrameRange{std::min(c.start, c.extendTo), std::max(c.start, c.extendTo)}));
     EXPECT_EQ(cursor.Position(), position);
     const Snapshot after = Take(cursor);
     EXPECT_EQ(after.Ids, before.Ids);
