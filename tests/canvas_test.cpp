@@ -471,14 +471,23 @@ TEST_F(CanvasTest, TransformsActOnTheBandsRangeAsOneStepAndKeepIt) {
 TEST_F(CanvasTest, ClipboardKeysActOnTheCurrentFramesPicture) {
   MessageRecorder messages;
   QTRY_COMPARE(QApplication::activeWindow(), c->Form->Window());
-  Load(5, 2);
-  w->Cursor().ExtendSelection(4);  // frames 2..4, the fourth current
   QClipboard* clipboard = QGuiApplication::clipboard();
   auto put = [&](const QImage& image) {
     auto mime = std::make_unique<QMimeData>();
     mime->setImageData(image);
     clipboard->setMimeData(mime.release());
   };
+  // With no frame to paste into, the picture goes in as a frame, as in the band.
+  w->Cursor().New();
+  QImage first(32, 32, QImage::Format_RGB32);
+  first.fill(qRgb(9, 8, 7));
+  put(first);
+  Key(Qt::Key_V, Qt::ControlModifier);
+  ASSERT_EQ(w->Cursor().Frames().Count(), 1);
+  EXPECT_EQ(ColorAt(*w->Cursor().Current(), {0, 0}), (PixelColor{9, 8, 7}));
+
+  Load(5, 2);
+  w->Cursor().ExtendSelection(4);  // frames 2..4, the fourth current
   auto colourAt = [&](std::int32_t p) { return ColorAt(*w->Cursor().Frames().Find(p), {5, 5}); };
 
   Key(Qt::Key_C, Qt::ControlModifier);

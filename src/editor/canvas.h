@@ -77,7 +77,8 @@ class TCanvas {
   void Transform(FrameTransform t, bool allFrames);
   // Ctrl+C, Ctrl+X and Ctrl+V while the canvas is active (clipboard.cpp): the current frame's
   // picture goes to the clipboard as the band puts one frame there; a cut leaves the frame
-  // black; a paste puts a 32 x 32 picture in its place or tells why not. Each change is one step.
+  // black; a paste puts a 32 x 32 picture in its place or tells why not (without a current
+  // frame the main window pastes frames instead). Each change is one step.
   bool CopyPicture();
   void CutPicture();
   void PastePicture();

@@ -43,7 +43,8 @@ void TKesmar::mnuCutClick(TComponent*) {
 }
 
 void TKesmar::mnuPasteClick(TComponent*) {
-  if (CanvasHasTheKeys()) {
+  // Without a frame to paste into, the canvas pastes as the band does.
+  if (CanvasHasTheKeys() && cursor_.Current() != nullptr) {
     Canvas->PastePicture();
     return;
   }
