@@ -445,7 +445,7 @@ TEST_F(CanvasTest, TransformsActOnTheBandsRangeAsOneStepAndKeepIt) {
     SCOPED_TRACE(step.name);
     const auto expected = transformed(states.back(), step.t, step.which);
     step.act();
-    EXPECT_EQ(pixels() == expected, true);
+    EXPECT_TRUE(pixels() == expected);
     EXPECT_EQ(w->mnuUndo->Caption(), step.undo);
     EXPECT_EQ(w->Cursor().Selection(), range);
     EXPECT_EQ(w->Cursor().Position(), 13);
@@ -454,11 +454,11 @@ TEST_F(CanvasTest, TransformsActOnTheBandsRangeAsOneStepAndKeepIt) {
   EXPECT_EQ(w->Cursor().UndoCount(), std::size(steps));
   for (std::size_t k = std::size(steps); k > 0; --k) {
     Key(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(pixels() == states[k - 1], true) << k;
+    EXPECT_TRUE(pixels() == states[k - 1]) << k;
   }
   for (std::size_t k = 1; k <= std::size(steps); ++k) {
     Key(Qt::Key_Y, Qt::ControlModifier);
-    EXPECT_EQ(pixels() == states[k], true) << k;
+    EXPECT_TRUE(pixels() == states[k]) << k;
   }
   // The menu's items have nothing to act on without frames.
   EXPECT_TRUE(w->mnuTransform->Enabled());
