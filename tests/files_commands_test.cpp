@@ -496,7 +496,15 @@ class WatchedEditTest : public FilesTest {
     oldPath_ = qgetenv("PATH");
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path("programs"))));
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path("tools"))));
+#ifdef _WIN32
+    // Windows also looks for a program's DLLs on the PATH, and the converters of the build find
+    // their runtime there: narrowed to the fakes' folder, the real texconv.exe a save starts
+    // would end at once with STATUS_DLL_NOT_FOUND. So the fakes' folder goes in front; mspaint.exe,
+    // the first name looked for, is found in it.
+    qputenv("PATH", QByteArray::fromStdString(Path("programs")) + ";" + oldPath_);
+#else
     qputenv("PATH", QByteArray::fromStdString(Path("programs")));
+#endif
     w->SetExeDir(Path("tools") + "/");
     // A shorter quiet period than the editor's, so the tests wait less.
     w->SetEditQuiet(std::chrono::milliseconds(100));
