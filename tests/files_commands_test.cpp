@@ -606,7 +606,7 @@ TEST_F(WatchedEditTest, AnEditArrivingWhileASaveWaitsIsKeptAndLeavesTheCursorMod
   QTest::keyClick(w->Window(), Qt::Key_S, Qt::ControlModifier);
   ASSERT_TRUE(editWritten) << "the save did not wait";
   EXPECT_EQ(changedInTheWait, 0);
-  ASSERT_TRUE(QFile::exists(QString::fromStdString(Path("saved.dds"))));
+  ASSERT_TRUE(QFile::exists(QString::fromStdString(Path("saved.dds")))) << messages_.Messages().back();
   ASSERT_TRUE(StatusBecomes("Кадр 2 заменён рисунком из Temp.bmp"));
   EXPECT_EQ(FrameNumbers(), (std::vector<int>{1, 42, 3}));
   EXPECT_TRUE(w->Cursor().Modified());
