@@ -1,8 +1,7 @@
 // The drawing window and its steps, beside a 10,000-frame cursor:
 // - PointerToPixels: one synthesized pointer move of a pencil stroke until the changed pixels
 //   are painted, at 16 x and 32 x in alternate rounds, 10,000 moves at each; p99_us_16 and
-//   p99_us_32 are the 99th percentiles, view_px and all_px the pixels painted per move;
-//   p99_status_us until the status line, which follows at the next turn of the loop, too.
+//   p99_us_32 are the 99th percentiles, view_px and all_px the pixels painted per move.
 //   Goal: under 2 ms.
 // - FillFrame, ReplaceAllFrames, TransformAllFrames: the step (Do) and its undo (Undo), each
 //   timed alone, on the model at 10,000 frames; in the window (with the canvas, band and
@@ -138,9 +137,10 @@ void PointerToPixels(benchmark::State& state) {
     return at(column, row);
   };
   // One stroke of `moves` moves at the zoom the canvas has: the time of each to its pixels on
-  // screen into `micros`, and on to the status line that follows at the next turn of the loop
-  // into `withStatus`; or the moves' paints (not the press's or the release's) into `tally`.
-  auto stroke = [&](int moves, std::vector<double>* micros, std::vector<double>* withStatus, PaintTally* tally) {
+  // screen into `micros`, or the moves' paints (not the press's or the release's) into `tally`.
+  // The loop's timers do not run meanwhile: the status line, written at most every 40 ms while
+  // a stroke is drawn, is not in the figure, nor the preview's playback.
+  auto stroke = [&](int moves, std::vector<double>* micros, PaintTally* tally) {
     Send(view, QEvent::MouseButtonPress, next(), Qt::LeftButton, Qt::LeftButton);
     QCoreApplication::sendPostedEvents();
     if (tally != nullptr) tally->Counting = true;
@@ -149,22 +149,17 @@ void PointerToPixels(benchmark::State& state) {
       const auto start = Clock::now();
       Send(view, QEvent::MouseMove, point, Qt::NoButton, Qt::LeftButton);
       QCoreApplication::sendPostedEvents();  // painted and flushed
-      const auto painted = Clock::now();
-      QCoreApplication::processEvents();  // the status line
-      if (micros != nullptr) {
-        micros->push_back(std::chrono::duration<double, std::micro>(painted - start).count());
-        withStatus->push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-      }
+      if (micros != nullptr) micros->push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }
     if (tally != nullptr) tally->Counting = false;
     Send(view, QEvent::MouseButtonRelease, next(), Qt::LeftButton, Qt::NoButton);
   };
   for (auto _ : state) {
-    std::vector<double> micros[2], withStatus[2];
+    std::vector<double> micros[2];
     for (int round = 0; round < kRounds; ++round) {
       for (int z = 0; z < 2; ++z) {
         Place(c, zooms[z]);
-        stroke(kMovesPerRound, &micros[z], &withStatus[z], nullptr);
+        stroke(kMovesPerRound, &micros[z], nullptr);
       }
     }
     double total = 0;
@@ -178,11 +173,9 @@ void PointerToPixels(benchmark::State& state) {
       state.counters["mean_us_" + zoom] = sum / double(m.size());
       state.counters["p99_us_" + zoom] = m[std::size_t(0.99 * double(m.size() - 1))];
       state.counters["max_us_" + zoom] = m.back();
-      std::sort(withStatus[z].begin(), withStatus[z].end());
-      state.counters["p99_status_us_" + zoom] = withStatus[z][std::size_t(0.99 * double(m.size() - 1))];
       Place(c, zooms[z]);
       PaintTally tally(view);
-      stroke(kMovesPerRound, nullptr, nullptr, &tally);
+      stroke(kMovesPerRound, nullptr, &tally);
       state.counters["view_px_" + zoom] = tally.View / kMovesPerRound;
       state.counters["all_px_" + zoom] = tally.All / kMovesPerRound;
     }

@@ -433,23 +433,27 @@ TEST_F(CanvasTest, StatusLineTellsPixelAndColour) {
   EXPECT_NE(c->Status->Caption().find("3, 7  #ABCDEF"), std::string::npos) << c->Status->Caption();
 }
 
-// While a stroke is drawn the status line follows at the next turn of the loop, with the colour
-// just drawn; a newer status (the pointer leaving) is not overwritten by the one still pending.
-TEST_F(CanvasTest, StatusLineFollowsAStrokeAfterItsPixels) {
+// While a stroke is drawn the status line follows a moment later, for the last move and with
+// the colour just drawn; a newer status (the pointer leaving) is not overwritten by the one
+// still pending.
+TEST_F(CanvasTest, StatusLineFollowsAStrokeAMomentLater) {
+  auto shows = [this](const std::string& text) {
+    for (int i = 0; i < 200 && c->Status->Caption().find(text) == std::string::npos; ++i) QTest::qWait(5);
+    return c->Status->Caption().find(text) != std::string::npos;
+  };
   c->SetColour(true, PixelColor{0x12, 0x34, 0x56});
   Press(At(1, 1));
+  Move(At(2, 2));
   Move(At(3, 4));
-  QCoreApplication::processEvents();
-  EXPECT_NE(c->Status->Caption().find("3, 4  #123456"), std::string::npos) << c->Status->Caption();
+  EXPECT_TRUE(shows("3, 4  #123456")) << c->Status->Caption();
   Move(At(5, 6));
   Move(At(7, 8));
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(View(), &leave);
-  QCoreApplication::processEvents();
+  QTest::qWait(100);
   EXPECT_EQ(c->Status->Caption().find(", "), std::string::npos) << c->Status->Caption();
   Release(At(7, 8));
-  QCoreApplication::processEvents();
-  EXPECT_NE(c->Status->Caption().find("7, 8  #123456"), std::string::npos) << c->Status->Caption();
+  EXPECT_TRUE(shows("7, 8  #123456")) << c->Status->Caption();
 }
 
 TEST_F(CanvasTest, TransformsWithCtrlArrowsAndButtons) {

@@ -21,7 +21,8 @@ constexpr int kViewHeight = 420;
 constexpr int kMinViewHeight = 64;
 constexpr int kFramePixels = 32;  // a frame's side, for the zoom that fits
 constexpr std::size_t kRecentKept = 8;
-constexpr int kWindowGap = 16;  // between the preview and the canvas, frames included
+constexpr int kWindowGap = 16;       // between the preview and the canvas, frames included
+constexpr int kStatusInterval = 40;  // ms between the status line's texts while a stroke is drawn
 
 const char* const kTools[] = {"Карандаш", "Линия",   "Прямоугольник", "Эллипс",
                               "Заливка",  "Пипетка", "Замена цвета",  "Горячая точка"};
@@ -377,7 +378,7 @@ void TCanvas::Display() {
 
 void TCanvas::ShowStatusLater(int x, int y) {
   statusAt_ = {x, y};
-  if (!StatusLater->Active()) StatusLater->StartOnce(0);
+  if (!StatusLater->Active()) StatusLater->StartOnce(kStatusInterval);
 }
 
 void TCanvas::ShowStatus(int x, int y) {

@@ -121,9 +121,9 @@ class TCanvas {
   // it told what it changed in them, else counted again over every frame.
   void CountColours();
   void ShowStatus(int x, int y);
-  // The status line for (x, y) at the next turn of the event loop: the changed pixels go to the
-  // screen first, and of a burst of moves only the last is written (its text costs more to lay
-  // out and paint than the cells of a move).
+  // The status line for (x, y) a moment later while a stroke is drawn, the last of the moves
+  // meanwhile: its text costs more to lay out and paint than a move's cells, and a pencil
+  // moves many times in the time it takes to read it.
   void ShowStatusLater(int x, int y);
   void PaintColours();
   void ColoursClick(Qt::MouseButton button, int x, int y);
