@@ -3,27 +3,35 @@
 # bench in turn on an X server of their own (Xvfb), each with the load average before it, then
 # for every case the median of each figure over the runs, and the run begun at the lowest load.
 #
-#   bench/canvas_figures.sh [BUILD_DIR] [RUNS] [FILTER]
+#   bench/canvas_figures.sh [BUILD_DIR] [RUNS] [FILTER] [BEFORE_BUILD_DIR]
 #
 # BUILD_DIR is a build with KESMAR_BENCH=ON (default build/bench, made with the bench preset
-# when missing); FILTER a --benchmark_filter (default: every case).
+# when missing); FILTER a --benchmark_filter (default: every case). BEFORE_BUILD_DIR, when given,
+# holds the canvas_bench of an earlier build, run in the same rounds right after this one's; its
+# cases are named "before:...".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/bench}
 runs=${2:-5}
 filter=${3:-.}
+before=${4:-}
 if [ ! -x "$build/bin/canvas_bench" ]; then
   if [ "$build" = build/bench ]; then cmake --preset bench >/dev/null; fi
   cmake --build "$build" --target canvas_bench >/dev/null
 fi
 out=$(mktemp)
-trap 'rm -f "$out"' EXIT
+trap 'rm -f "$out" "$out.run"' EXIT
 for run in $(seq "$runs"); do
   load=$(cut -d' ' -f1 /proc/loadavg)
   echo "run $run, load average $load"
-  xvfb-run -a -s "-screen 0 1920x1200x24" "$build/bin/canvas_bench" --benchmark_filter="$filter" 2>&1 |
-    grep -E '^[A-Z][A-Za-z]+/' | tee /dev/stderr | sed "s|^|$run $load |" >>"$out"
-done 2>&1
+  for dir in "$build" ${before:+"$before"}; do
+    prefix=$([ "$dir" = "$build" ] || echo before:)
+    xvfb-run -a -s "-screen 0 1920x1200x24" "$dir/bin/canvas_bench" --benchmark_filter="$filter" 2>&1 |
+      grep -E '^[A-Z][A-Za-z]+/' | sed "s|^|$prefix|" >"$out.run"
+    sed 's/^/  /' "$out.run"
+    sed "s|^|$run $load |" "$out.run" >>"$out"
+  done
+done
 # Figures as Google Benchmark prints them ("3.33065k"); the median of each over the runs.
 awk '
   function value(text,   n, unit) {
