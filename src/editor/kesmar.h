@@ -111,6 +111,10 @@ class TKesmar : public TForm {
   TMenuItem* mnuExportCursor;
   TSaveDialog* SaveCursorDialog;
   TChoiceDialog* CursorDialog;
+  // The paint program «Редактровать кадр» starts: the found ones offered, or a program file.
+  TMenuItem* mnuPaintProgram;
+  TChoiceDialog* PaintProgramDialog;
+  TOpenDialog* OpenProgram;
   TTimer* BandPager;
 
   // The cursor being edited; changes made here show in the window at once.
@@ -232,6 +236,7 @@ class TKesmar : public TForm {
   void SetCurrentFile(const std::string& path);
   void btnExportClick(TComponent* Sender);
   void mnuEditClick(TComponent* Sender);
+  void mnuPaintProgramClick(TComponent* Sender);
   void mnuExportAllClick(TComponent* Sender);
   void mnuUndoClick(TComponent* Sender);
   void mnuRedoClick(TComponent* Sender);
