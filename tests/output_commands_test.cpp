@@ -4,7 +4,6 @@
 #include "fake_converter.h"
 
 #include <QFileInfo>
-#include <QSettings>
 #include <QRegularExpression>
 #include <functional>
 #include <optional>
@@ -654,15 +653,9 @@ TEST_F(EditTest, AFileNotHandedOutIsAskedAboutAndAFailedWriteStartsNoPaintProgra
 class PaintChoiceTest : public EditTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(settings_.isValid());
-    // Settings that can be kept, so that a new window remembers the choice.
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings_.path());
+    ASSERT_TRUE(settings_.IsValid());
     EditTest::SetUp();
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path("logs"))));
-  }
-  void TearDown() override {
-    EditTest::TearDown();
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, test::NoSettingsFolder());
   }
   static QString Native(const std::string& path) { return QDir::toNativeSeparators(QString::fromStdString(path)); }
   std::string Program(const std::string& name) const { return Native(Path(name)).toStdString(); }
@@ -685,7 +678,7 @@ class PaintChoiceTest : public EditTest {
     return {Native(program), QString::fromStdString(w->Edits().Folder() + "Temp.bmp")};
   }
 
-  QTemporaryDir settings_;
+  test::KeptSettings settings_;  // kept, so that a new window remembers the choice
   ScriptedChoices choices_;
 };
 
