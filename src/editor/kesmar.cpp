@@ -185,6 +185,8 @@ void TKesmar::CreateDialogs() {
   SaveCursorDialog->Options = ofOverwritePrompt;
   SaveCursorDialog->Title = "Экспорт курсора";
   CursorDialog = Add<TChoiceDialog>("CursorDialog");
+  TransparentDialog = Add<TColorDialog>("TransparentDialog");
+  TransparentDialog->Title = "Прозрачный цвет";
   BandPager = Add<TTimer>("BandPager");
   heldChanges_ = Add<TTimer>("HeldChanges");
   ShowStatus("");  // the status line is there from the start, so the window keeps its size

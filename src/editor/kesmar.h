@@ -111,6 +111,7 @@ class TKesmar : public TForm {
   TMenuItem* mnuExportCursor;
   TSaveDialog* SaveCursorDialog;
   TChoiceDialog* CursorDialog;
+  TColorDialog* TransparentDialog;  // export's transparent colour, when it is neither black nor none
   TTimer* BandPager;
 
   // The cursor being edited; changes made here show in the window at once.
