@@ -12,6 +12,8 @@
 #include <QUrl>
 #include <QtEndian>
 
+#include <cstring>
+
 #include "cursor_bytes.h"
 #include "document/hot_spot_step.h"
 #include "image/ani_codec.h"
@@ -256,6 +258,16 @@ TEST_F(CursorCommandsTest, ExportLeavesOutTheColourChosenBlackNoneOrAnyInTheColo
     w->mnuExportCursor->Click();
     ASSERT_FALSE(messages_.Messages().empty());
     EXPECT_EQ(messages_.Messages().back(), "Курсор записан:\n" + Path(c.name));
+    // Black first and chosen unless the user says otherwise; an X cursor may add the size 64.
+    const ScriptedChoices::Request& asked = choices_.Requests().back();
+    EXPECT_EQ(asked.Choice, 0);
+    const std::vector<std::string> colours = {"Чёрный (#000000)", "Никакой", "Другой цвет…"};
+    if (c.pictures == 1 || c.name[std::strlen(c.name) - 4] == '.') {
+      EXPECT_EQ(asked.Choices, colours);
+    } else {
+      ASSERT_EQ(asked.Choices.size(), 6u);
+      EXPECT_EQ(asked.Choices[5], "Другой цвет, и ещё размер 64x64 (каждый пиксель удвоен)…");
+    }
     const std::vector<QImage> pictures = PicturesOf(Path(c.name));
     ASSERT_EQ(pictures.size(), c.pictures);
     for (std::size_t i = 0; i < pictures.size(); ++i) {

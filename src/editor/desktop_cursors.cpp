@@ -119,7 +119,7 @@ void TKesmar::mnuExportCursorClick(TComponent*) {
   // The game's frames have no alpha: one colour may stand for transparency, black unless the
   // user takes none or picks another in the colour dialog.
   const CBitMap* current = cursor_.Frames().Find(std::max(1, cursor_.Position()));
-  const std::vector<std::string> transparency = {"Чёрный (#000000)", "Никакой", "Другой цвет…"};
+  const std::vector<std::string> transparency = {"Чёрный (#000000)", "Никакой", "Другой цвет"};
   CursorDialog->Title = "Экспорт курсора";
   CursorDialog->Text = "Какой цвет кадров сделать прозрачным?";
   CursorDialog->Choices = transparency;
@@ -127,6 +127,8 @@ void TKesmar::mnuExportCursorClick(TComponent*) {
     for (const std::string& colour : transparency)
       CursorDialog->Choices.push_back(colour + ", и ещё размер 64x64 (каждый пиксель удвоен)");
   }
+  // The ellipsis: the colour is asked for next.
+  for (std::size_t i = 2; i < CursorDialog->Choices.size(); i += transparency.size()) CursorDialog->Choices[i] += "…";
   CursorDialog->Choice = 0;
   CursorDialog->NumberCaption.clear();
   if (!CursorDialog->Execute()) return;
