@@ -52,9 +52,11 @@ ConverterResult CheckContainer(const std::string& path, std::uint32_t width, std
   return {true, {}};
 }
 
-// Ok once the result is in place; else why not.
-ConverterResult SaveThroughConverters(const std::string& result, TextureKind target, const CBitMap& image,
-                                      const ConverterSetup& setup, Overwrite mode, bool& existed) {
+// The converters' result for `image`, read and checked into `bytes`. The scratch folder they
+// worked in is gone when it returns, before the result is placed: its files are never flushed,
+// and removing them before the placement's flushes keeps them out of that wait.
+ConverterResult ConvertInScratch(TextureKind target, const CBitMap& image, const ConverterSetup& setup,
+                                 FileBytes& bytes) {
   ScratchFolder scratch(setup.ScratchRoot);
   if (!scratch.IsValid()) return Failed(kNoScratch);
   const std::string dir = scratch.Path();
@@ -66,14 +68,20 @@ ConverterResult SaveThroughConverters(const std::string& result, TextureKind tar
   const auto height = static_cast<std::uint32_t>(image.Height());
   if (auto run = RunConverter(setup.ToolDir + kTexconv, {"-f", "A8R8G8B8", "-ft", "DDS", bmp}, dir, dds, setup); !run)
     return run;
-  // What is placed is the very bytes checked, read once.
-  FileBytes checked;
-  if (auto check = CheckSurface(dds, width, height, target == TextureKind::Dds, checked); !check) return check;
+  if (auto check = CheckSurface(dds, width, height, target == TextureKind::Dds, bytes); !check) return check;
   if (target == TextureKind::Mmp) {
     const std::string mmp = dir + kWorkMmp;
     if (auto run = RunConverter(setup.ToolDir + kMmps, {dds}, dir, mmp, setup); !run) return run;
-    if (auto check = CheckContainer(mmp, width, height, checked); !check) return check;
+    if (auto check = CheckContainer(mmp, width, height, bytes); !check) return check;
   }
+  return {true, {}};
+}
+
+// Ok once the result is in place; else why not. What is placed is the very bytes checked.
+ConverterResult SaveThroughConverters(const std::string& result, TextureKind target, const CBitMap& image,
+                                      const ConverterSetup& setup, Overwrite mode, bool& existed) {
+  FileBytes checked;
+  if (auto made = ConvertInScratch(target, image, setup, checked); !made) return made;
   if (const WriteOutcome placed = WriteFileAtomically(result, checked.Span(), mode); !placed) {
     existed = placed.Existed;
     return Failed(placed.Reason);
