@@ -496,7 +496,15 @@ class WatchedEditTest : public FilesTest {
     oldPath_ = qgetenv("PATH");
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path("programs"))));
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path("tools"))));
+#ifdef _WIN32
+    // Windows also looks for a program's DLLs on the PATH, and the converters of the build find
+    // their runtime there: narrowed to the fakes' folder, the real texconv.exe a save starts
+    // would end at once with STATUS_DLL_NOT_FOUND. So the fakes' folder goes in front; mspaint.exe,
+    // the first name looked for, is found in it.
+    qputenv("PATH", QByteArray::fromStdString(Path("programs")) + ";" + oldPath_);
+#else
     qputenv("PATH", QByteArray::fromStdString(Path("programs")));
+#endif
     w->SetExeDir(Path("tools") + "/");
     // A shorter quiet period than the editor's, so the tests wait less.
     w->SetEditQuiet(std::chrono::milliseconds(100));
@@ -598,7 +606,7 @@ TEST_F(WatchedEditTest, AnEditArrivingWhileASaveWaitsIsKeptAndLeavesTheCursorMod
   QTest::keyClick(w->Window(), Qt::Key_S, Qt::ControlModifier);
   ASSERT_TRUE(editWritten) << "the save did not wait";
   EXPECT_EQ(changedInTheWait, 0);
-  ASSERT_TRUE(QFile::exists(QString::fromStdString(Path("saved.dds"))));
+  ASSERT_TRUE(QFile::exists(QString::fromStdString(Path("saved.dds")))) << messages_.Messages().back();
   ASSERT_TRUE(StatusBecomes("Кадр 2 заменён рисунком из Temp.bmp"));
   EXPECT_EQ(FrameNumbers(), (std::vector<int>{1, 42, 3}));
   EXPECT_TRUE(w->Cursor().Modified());
