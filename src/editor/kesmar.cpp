@@ -202,6 +202,8 @@ void TKesmar::CreateDialogs() {
 #else
   OpenProgram->Filter = "Все файлы (*)|*";
 #endif
+  TransparentDialog = Add<TColorDialog>("TransparentDialog");
+  TransparentDialog->Title = "Прозрачный цвет";
   BandPager = Add<TTimer>("BandPager");
   heldChanges_ = Add<TTimer>("HeldChanges");
   ShowStatus("");  // the status line is there from the start, so the window keeps its size

@@ -121,6 +121,7 @@ class TKesmar : public TForm {
   TMenuItem* mnuPaintProgram;
   TChoiceDialog* PaintProgramDialog;
   TOpenDialog* OpenProgram;
+  TColorDialog* TransparentDialog;  // export's transparent colour, when it is neither black nor none
   TTimer* BandPager;
 
   // The cursor being edited; changes made here show in the window at once.
