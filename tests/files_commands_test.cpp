@@ -39,14 +39,8 @@ using test::Picture;
 class FilesTest : public CommandTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(settings_.isValid());
-    // Settings that can be kept, so that a new window remembers.
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings_.path());
+    ASSERT_TRUE(settings_.IsValid());
     CommandTest::SetUp();
-  }
-  void TearDown() override {
-    CommandTest::TearDown();
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, test::NoSettingsFolder());
   }
 
   std::string FrameFile(int number, const std::string& ext = ".bmp") {
@@ -92,7 +86,7 @@ class FilesTest : public CommandTest {
     return p;
   }
 
-  QTemporaryDir settings_;
+  test::KeptSettings settings_;  // kept, so that a new window remembers
   ScriptedChoices choices_;
 };
 
