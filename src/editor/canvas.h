@@ -106,7 +106,7 @@ class TCanvas {
   TButton* btnRotateRight;
   TButton* btnRotate180;
   TLabel* Status;
-  TTimer* StatusLater;             // the status line during a stroke, after the stroke's pixels
+  TTimer* StatusLater;             // the status line while a stroke is drawn
   TColorDialog* ColourDialog;      // the drawing colour
   TColorDialog* BackgroundDialog;  // the background's own colour
 
