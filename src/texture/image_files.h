@@ -3,7 +3,6 @@
 // Images only (QtGui's QImage), no widgets, so kesmar-strip uses it as the editor does.
 #pragma once
 
-#include <QImage>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,11 +19,6 @@ struct ImageFileRead {
   std::string Reason;
   bool CutShort = false;  // a PNG, JPEG or GIF that ends before its picture
 };
-
-// A picture of Qt's as a 24-bit image, each pixel laid on black by its opacity (the fraction
-// dropped), and back (opaque RGB).
-std::unique_ptr<CBitMap> FromQImage(const QImage& picture);
-QImage ToQImage(const CBitMap& image);
 
 // The text when a file is no picture that can be read; the file's name follows.
 inline constexpr const char* kMsgNotAPicture = "Не удалось прочитать рисунок: ";
