@@ -54,16 +54,20 @@ void RowToBgr(const std::uint8_t* __restrict src, std::uint8_t* __restrict dst, 
   for (; x < width; ++x) std::memcpy(dst + 3 * x, src + 4 * x, 3);
 }
 
-// A row of 24-bit pixels as 32-bit ones with alpha 255: a four-byte load a pixel, its fourth
-// byte replaced; the last pixel byte by byte, so nothing past the row is read.
+// A row of 24-bit pixels as 32-bit ones with alpha 255: four pixels from three four-byte loads,
+// put together by shifts; the pixels left over byte by byte, so nothing past the row is read.
 void RowToBgra(const std::uint8_t* __restrict src, std::uint8_t* __restrict dst, std::size_t width) {
   std::size_t x = 0;
   if constexpr (std::endian::native == std::endian::little) {
-    for (; x + 1 < width; ++x) {
-      std::uint32_t pixel;
-      std::memcpy(&pixel, src + 3 * x, 4);
-      pixel |= 0xFF000000u;
-      std::memcpy(dst + 4 * x, &pixel, 4);
+    constexpr std::uint32_t kOpaque = 0xFF000000u;
+    for (; x + 4 <= width; x += 4) {
+      std::uint32_t in[3], out[4];
+      std::memcpy(in, src + 3 * x, 12);
+      out[0] = in[0] | kOpaque;
+      out[1] = (in[0] >> 24 | in[1] << 8) | kOpaque;
+      out[2] = (in[1] >> 16 | in[2] << 16) | kOpaque;
+      out[3] = in[2] >> 8 | kOpaque;
+      std::memcpy(dst + 4 * x, out, 16);
     }
   }
   for (; x < width; ++x) {
