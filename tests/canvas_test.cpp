@@ -5,6 +5,8 @@
 #include "gui_support.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -12,12 +14,14 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "editor/canvas.h"
 #include "editor/preview.h"
 #include "image/pixel_tools.h"
+#include "texture/frame_clipboard.h"
 #include "toolkit/device_scale.h"
 #include "toolkit/dialogs.h"
 
@@ -380,6 +384,178 @@ TEST_F(CanvasTest, TransformsWithCtrlArrowsAndButtons) {
   c->chkAllFrames->SetChecked(true);
   c->btnFlipV->Click();
   EXPECT_EQ(Text(Painted()), Text({{30, 31}}));
+}
+
+// Frame n (1-based) of a band: black, a white pixel at (n, 0) and a red one at (0, n), so that
+// each frame and each transform of it differ.
+std::unique_ptr<CBitMap> MarkedFrame(int n) {
+  auto frame = test::SolidFrame(kBlack);
+  Plot(*frame, {n, 0}, kWhite);
+  Plot(*frame, {0, n}, PixelColor{255, 0, 0});
+  return frame;
+}
+
+std::vector<std::uint8_t> PixelsOf(const CBitMap& image) {
+  return {image.Pixels(), image.Pixels() + image.PixelBytes()};
+}
+
+// With a range in the band (frames 10..13, across the band's page of 11), the buttons, the
+// keys and «Правка → Преобразовать» act on the range, one step each, and leave it selected.
+TEST_F(CanvasTest, TransformsActOnTheBandsRangeAsOneStepAndKeepIt) {
+  std::vector<std::unique_ptr<CBitMap>> frames;
+  for (int n = 1; n <= 20; ++n) frames.push_back(MarkedFrame(n));
+  LoadFrames(std::move(frames), 10);
+  w->Cursor().ExtendSelection(13);
+  const FrameRange range{10, 13};
+  auto pixels = [&] {
+    std::vector<std::vector<std::uint8_t>> all;
+    for (std::int32_t p = 1; p <= w->Cursor().Frames().Count(); ++p)
+      all.push_back(PixelsOf(*w->Cursor().Frames().Find(p)));
+    return all;
+  };
+  // Each frame transformed by `t` where `which` holds it, from `from`.
+  auto transformed = [](const std::vector<std::vector<std::uint8_t>>& from, FrameTransform t, FrameRange which) {
+    std::vector<std::vector<std::uint8_t>> all;
+    for (std::size_t i = 0; i < from.size(); ++i) {
+      CBitMap image(32, 32, kBlack);
+      std::copy(from[i].begin(), from[i].end(), image.Pixels());
+      all.push_back(which.Holds(std::int32_t(i) + 1) ? PixelsOf(*Transformed(image, t)) : from[i]);
+    }
+    return all;
+  };
+  const auto start = pixels();
+  const struct {
+    const char* name;
+    std::function<void()> act;
+    FrameTransform t;
+    FrameRange which;
+    std::string undo;
+  } steps[] = {
+      {"button", [&] { c->btnRotateLeft->Click(); }, FrameTransform::RotateLeft, range,
+       "Отменить поворот влево выбранных кадров"},
+      {"Ctrl+arrow", [&] { Key(Qt::Key_Right, Qt::ControlModifier); }, FrameTransform::ShiftRight, range,
+       "Отменить сдвиг выбранных кадров"},
+      {"menu", [&] { w->mnuFlipV->Click(); }, FrameTransform::FlipVertical, range,
+       "Отменить отражение по вертикали выбранных кадров"},
+      {"Ctrl+Shift+arrow: every frame", [&] { Key(Qt::Key_Up, Qt::ControlModifier | Qt::ShiftModifier); },
+       FrameTransform::ShiftUp, FrameRange{1, 20}, "Отменить сдвиг всех кадров"},
+  };
+  std::vector<std::vector<std::vector<std::uint8_t>>> states{start};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    const auto expected = transformed(states.back(), step.t, step.which);
+    step.act();
+    EXPECT_TRUE(pixels() == expected);
+    EXPECT_EQ(w->mnuUndo->Caption(), step.undo);
+    EXPECT_EQ(w->Cursor().Selection(), range);
+    EXPECT_EQ(w->Cursor().Position(), 13);
+    states.push_back(expected);
+  }
+  EXPECT_EQ(w->Cursor().UndoCount(), std::size(steps));
+  for (std::size_t k = std::size(steps); k > 0; --k) {
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(pixels() == states[k - 1]) << k;
+  }
+  for (std::size_t k = 1; k <= std::size(steps); ++k) {
+    Key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_TRUE(pixels() == states[k]) << k;
+  }
+  // The menu's items have nothing to act on without frames.
+  EXPECT_TRUE(w->mnuTransform->Enabled());
+  w->Cursor().New();
+  EXPECT_FALSE(w->mnuTransform->Enabled());
+}
+
+// In the canvas Ctrl+C, Ctrl+X and Ctrl+V act on the current frame's picture, not on the band's
+// range; in the main window they stay the band's.
+TEST_F(CanvasTest, ClipboardKeysActOnTheCurrentFramesPicture) {
+  MessageRecorder messages;
+  QTRY_COMPARE(QApplication::activeWindow(), c->Form->Window());
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  auto put = [&](const QImage& image) {
+    auto mime = std::make_unique<QMimeData>();
+    mime->setImageData(image);
+    clipboard->setMimeData(mime.release());
+  };
+  // With no frame to paste into, the picture goes in as a frame, as in the band.
+  w->Cursor().New();
+  QImage first(32, 32, QImage::Format_RGB32);
+  first.fill(qRgb(9, 8, 7));
+  put(first);
+  Key(Qt::Key_V, Qt::ControlModifier);
+  ASSERT_EQ(w->Cursor().Frames().Count(), 1);
+  EXPECT_EQ(ColorAt(*w->Cursor().Current(), {0, 0}), (PixelColor{9, 8, 7}));
+
+  Load(5, 2);
+  w->Cursor().ExtendSelection(4);  // frames 2..4, the fourth current
+  auto colourAt = [&](std::int32_t p) { return ColorAt(*w->Cursor().Frames().Find(p), {5, 5}); };
+
+  Key(Qt::Key_C, Qt::ControlModifier);
+  {
+    PastedFrames copied = FramesFromMime(clipboard->mimeData());
+    ASSERT_EQ(copied.Frames.size(), 1u);
+    EXPECT_EQ(PixelsOf(*copied.Frames[0]), PixelsOf(*w->Cursor().Frames().Find(4)));
+    const QImage png = QImage::fromData(clipboard->mimeData()->data("image/png"), "PNG");
+    EXPECT_EQ(png.size(), QSize(32, 32));
+    EXPECT_EQ(png.pixel(5, 5), qRgb(4, 0, 100));
+  }
+  EXPECT_FALSE(w->Cursor().Modified());
+
+  // A picture of another program: it takes the current frame's place, one step.
+  QImage picture(32, 32, QImage::Format_RGB32);
+  picture.fill(qRgb(1, 2, 3));
+  picture.setPixel(31, 0, qRgb(250, 0, 0));
+  put(picture);
+  Key(Qt::Key_V, Qt::ControlModifier);
+  EXPECT_TRUE(messages.Messages().empty());
+  EXPECT_EQ(w->Cursor().Frames().Count(), 5);
+  EXPECT_EQ(colourAt(4), (PixelColor{1, 2, 3}));
+  EXPECT_EQ(ColorAt(*w->Cursor().Frames().Find(4), {31, 0}), (PixelColor{250, 0, 0}));
+  EXPECT_EQ(colourAt(3), test::FrameColour(3));
+  EXPECT_EQ(w->Cursor().UndoCount(), 1u);
+  EXPECT_EQ(w->mnuUndo->Caption(), "Отменить вставку рисунка");
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(colourAt(4), test::FrameColour(4));
+  EXPECT_FALSE(w->Cursor().Modified());
+  Key(Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(colourAt(4), (PixelColor{1, 2, 3}));
+  Key(Qt::Key_Z, Qt::ControlModifier);
+
+  // Other sizes are refused with their size; several of Kesmar's own frames are a sheet.
+  QImage odd(40, 40, QImage::Format_RGB32);
+  odd.fill(Qt::red);
+  put(odd);
+  Key(Qt::Key_V, Qt::ControlModifier);
+  const std::vector<const CBitMap*> three{w->Cursor().Frames().Find(1), w->Cursor().Frames().Find(2),
+                                          w->Cursor().Frames().Find(3)};
+  clipboard->setMimeData(FramesToMime(three).release());
+  Key(Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(messages.Messages(),
+            (std::vector<std::string>{
+                "Рисунок из буфера обмена размером 40x40 не вставлен в кадр: кадр - это рисунок 32x32.",
+                "Рисунок из буфера обмена размером 32x96 не вставлен в кадр: кадр - это рисунок 32x32."}));
+  EXPECT_EQ(w->Cursor().UndoCount(), 0u);
+
+  // Cut: the picture goes to the clipboard and the frame is left black; a paste brings it back
+  // exactly.
+  w->Cursor().SetPosition(2);
+  Key(Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(w->Cursor().Frames().Count(), 5);
+  EXPECT_EQ(colourAt(2), kBlack);
+  EXPECT_EQ(w->mnuUndo->Caption(), "Отменить вырезание рисунка");
+  w->Cursor().SetPosition(5);
+  Key(Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(colourAt(5), test::FrameColour(2));
+  EXPECT_EQ(w->Cursor().UndoCount(), 2u);
+
+  // With the main window active the keys are the band's again: the range goes as frames.
+  w->Cursor().SetPosition(1);
+  w->Cursor().ExtendSelection(3);
+  w->Window()->activateWindow();
+  // Not qWaitForWindowActive: a tool window may share its owner's activation.
+  QTRY_COMPARE(QApplication::activeWindow(), w->Window());
+  QTest::keyClick(w->Window(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(FramesFromMime(clipboard->mimeData()).Frames.size(), 3u);
 }
 
 TEST(CanvasSettings, ZoomGridOnionToolAndPlaceAreKept) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,76 @@ TEST(DrawingSteps, EachKindUndoneAndRedoneAtTheEndsAndInTheMiddleWithItsLabel) {
   cursor.Undo();
   EXPECT_TRUE(Take(cursor) == states[n - 3]);
   EXPECT_EQ(cursor.RedoLabel(), "линию");
+}
+
+// Twenty frames, each black with a white pixel at (n, 0) and a red one at (0, n + 1) for frame n
+// (0-based), so that every frame and every transform of it looks different.
+void LoadTwenty(CCursor& cursor) {
+  CFrames frames;
+  std::vector<std::unique_ptr<CBitMap>> images;
+  for (int n = 0; n < 20; ++n) {
+    images.push_back(std::make_unique<CBitMap>(32, 32, kBlack));
+    Plot(*images.back(), {n, 0}, kWhite);
+    Plot(*images.back(), {0, n + 1}, kRed);
+  }
+  frames.Append(std::move(images));
+  cursor.Load(std::move(frames), "c");
+}
+
+// A range (the band page is 11 frames: 11 | 12 is a page's edge), the current frame alone, or
+// every frame, transformed as one step; the range stays selected; undo and redo exact.
+TEST(DrawingSteps, ATransformActsOnTheRangeAtTheEndsInTheMiddleAndAcrossAPage) {
+  const struct {
+    const char* name;
+    std::int32_t start, extendTo;  // the current frame, then Shift to there (the same: no range)
+    bool allFrames;
+    FrameTransform t;
+    FrameRange changed;
+    std::string label;
+  } cases[] = {
+      {"at the start", 3, 1, false, FrameTransform::RotateRight, {1, 3}, "поворот вправо выбранных кадров"},
+      {"at the end", 18, 20, false, FrameTransform::FlipVertical, {18, 20}, "отражение по вертикали выбранных кадров"},
+      {"in the middle", 5, 7, false, FrameTransform::ShiftDown, {5, 7}, "сдвиг выбранных кадров"},
+      {"across a page", 14, 9, false, FrameTransform::RotateLeft, {9, 14}, "поворот влево выбранных кадров"},
+      {"every frame selected", 1, 20, false, FrameTransform::Rotate180, {1, 20}, "поворот на 180° выбранных кадров"},
+      {"one frame", 12, 12, false, FrameTransform::FlipHorizontal, {12, 12}, "отражение по горизонтали кадра"},
+      {"all frames, the range kept", 10, 12, true, FrameTransform::ShiftLeft, {1, 20}, "сдвиг всех кадров"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CCursor cursor;
+    LoadTwenty(cursor);
+    cursor.SetPosition(c.start);
+    if (c.extendTo != c.start) cursor.ExtendSelection(c.extendTo);
+    const Snapshot before = Take(cursor);
+    std::vector<std::unique_ptr<CBitMap>> expected;
+    for (std::int32_t p = 1; p <= 20; ++p) {
+      const CBitMap& was = *cursor.Frames().Find(p);
+      expected.push_back(c.changed.Holds(p) ? Transformed(was, c.t) : CopyImage(was));
+    }
+    const std::int32_t position = cursor.Position();
+    ASSERT_TRUE(TransformFrames(cursor, c.t, c.allFrames));
+    EXPECT_EQ(cursor.UndoCount(), 1u);
+    EXPECT_EQ(cursor.UndoLabel(), c.label);
+    // The range stays as it was chosen.
+    EXPECT_EQ(cursor.Selection(), (FrameRange{std::min(c.start, c.extendTo), std::max(c.start, c.extendTo)}));
+    EXPECT_EQ(cursor.Position(), position);
+    const Snapshot after = Take(cursor);
+    EXPECT_EQ(after.Ids, before.Ids);
+    for (std::int32_t p = 1; p <= 20; ++p) {
+      const CBitMap& e = *expected[p - 1];
+      EXPECT_EQ(after.Pixels[p - 1], std::vector<std::uint8_t>(e.Pixels(), e.Pixels() + e.PixelBytes())) << p;
+      EXPECT_EQ(after.Pixels[p - 1] != before.Pixels[p - 1], c.changed.Holds(p)) << p;
+    }
+    for (int round = 0; round < 2; ++round) {
+      cursor.Undo();
+      EXPECT_TRUE(Take(cursor) == before);
+      EXPECT_EQ(cursor.Position(), position);
+      EXPECT_FALSE(cursor.Modified());
+      cursor.Redo();
+      EXPECT_TRUE(Take(cursor) == after);
+    }
+  }
 }
 
 TEST(DrawingSteps, StepsFollowTheirFramesByIdThroughMoves) {

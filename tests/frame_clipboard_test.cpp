@@ -127,6 +127,53 @@ TEST(FrameClipboardTest, PicturesFromOtherProgramsAreCutByTheSheetRules) {
   }
 }
 
+// A paste into one frame: Kesmar's own single frame exactly, a 32 x 32 picture, nothing else.
+TEST(FrameClipboardTest, OnePictureForAFrameIsOwnOneFrameOrA32x32Picture) {
+  auto one = Patterned(1), two = Patterned(2);
+  const std::unique_ptr<QMimeData> own = FramesToMime({one.get()});
+  const std::unique_ptr<QMimeData> ownTwo = FramesToMime({one.get(), two.get()});
+  QMimeData square, squarePng, sheet, odd, text;
+  square.setImageData(PictureOfCells(32, 32));
+  squarePng.setData("image/png", Png(PictureOfCells(32, 32)));
+  sheet.setImageData(PictureOfCells(32, 96));
+  odd.setImageData(PictureOfCells(40, 40));
+  text.setText("32x32");
+  auto refused = [](const std::string& size) {
+    return "Рисунок из буфера обмена размером " + size + " не вставлен в кадр: кадр - это рисунок 32x32.";
+  };
+  const struct {
+    const char* name;
+    const QMimeData* mime;
+    const CBitMap* exact;  // the frame given back exactly, if any
+    bool taken;
+    std::string reason;
+  } cases[] = {
+      {"own frame", own.get(), one.get(), true, ""},
+      {"picture", &square, nullptr, true, ""},
+      {"PNG bytes", &squarePng, nullptr, true, ""},
+      {"own two frames", ownTwo.get(), nullptr, false, refused("32x64")},
+      {"sheet", &sheet, nullptr, false, refused("32x96")},
+      {"other size", &odd, nullptr, false, refused("40x40")},
+      {"text", &text, nullptr, false, "В буфере обмена нет рисунка."},
+      {"nothing", nullptr, nullptr, false, "В буфере обмена нет рисунка."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PastedFrames pasted = FramePictureFromMime(c.mime);
+    EXPECT_EQ(pasted.Reason, c.reason);
+    ASSERT_EQ(pasted.Frames.size(), c.taken ? 1u : 0u);
+    if (!c.taken) continue;
+    const CBitMap& frame = *pasted.Frames[0];
+    ASSERT_EQ(frame.Width(), 32);
+    ASSERT_EQ(frame.Height(), 32);
+    if (c.exact != nullptr) {
+      EXPECT_EQ(Bytes(frame), Bytes(*c.exact));
+    } else {
+      EXPECT_EQ(At(frame, 31, 30), (PixelColor{0, 0, 61}));
+    }
+  }
+}
+
 TEST(FrameClipboardTest, ATransparentPixelIsLaidOnBlack) {
   QImage picture(32, 32, QImage::Format_ARGB32);
   picture.fill(qRgba(0, 0, 0, 0));

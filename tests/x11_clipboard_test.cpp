@@ -1,12 +1,17 @@
 // The clipboard with another program on a real X server: xclip reads the PNG Kesmar put there
-// (its pixels as ImageMagick decodes them), and pictures xclip offers are pasted as frames.
+// (its pixels as ImageMagick decodes them), and pictures xclip offers are pasted as frames, or
+// in the canvas into the current frame.
 #include "command_support.h"
+
+#include <QApplication>
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <algorithm>
+
+#include "editor/canvas.h"
 
 namespace kesmar {
 namespace {
@@ -129,6 +134,37 @@ TEST_F(X11ClipboardTest, OwnFramesComeBackExactlyThroughTheServer) {
   ASSERT_EQ(w->Cursor().Frames().Count(), 3);
   EXPECT_EQ(Upright(*w->Cursor().Frames().Find(3)), Upright(*w->Cursor().Frames().Find(2)));
   EXPECT_TRUE(messages_.Messages().empty());
+}
+
+// In the canvas the keys act on the current frame's picture, not on the band's range.
+TEST_F(X11ClipboardTest, TheCanvasCopiesAndPastesTheCurrentFramesPicture) {
+  OpenThroughShortcut(MagickBitmap("source.bmp", 32, 96));
+  ASSERT_EQ(w->Cursor().Frames().Count(), 3);
+  w->Cursor().SetPosition(1);
+  w->Cursor().ExtendSelection(3);
+  w->mnuCanvas->Click();
+  ASSERT_NE(w->Canvas, nullptr);
+  QWidget* view = w->Canvas->View->Widget();
+  QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), w->Canvas->Form->Window(), 10'000);
+  QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+  ASSERT_TRUE(QGuiApplication::clipboard()->ownsClipboard());
+  const QByteArray png = ReadClipboard("image/png");
+  ASSERT_TRUE(png.startsWith("\x89PNG"));
+  WriteBytes(Path("out.png"), png);
+  EXPECT_EQ(DecodedByMagick(Path("out.png"), 32, 32), Upright(*w->Cursor().Frames().Find(3)));
+
+  OfferPng(MagickSheet("one.png", 32, 32, 20));
+  QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(w->Cursor().Frames().Count(), 3);
+  EXPECT_EQ(ColorAt(*w->Cursor().Frames().Find(3), {7, 7}), FrameColour(20));
+  EXPECT_EQ(w->mnuUndo->Caption(), "Отменить вставку рисунка");
+
+  OfferPng(MagickSheet("odd.png", 40, 40, 40));
+  QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(messages_.Messages(), std::vector<std::string>{"Рисунок из буфера обмена размером 40x40 не вставлен в "
+                                                           "кадр: кадр - это рисунок 32x32."});
+  EXPECT_EQ(w->Cursor().UndoCount(), 1u);
+  EXPECT_EQ(ColorAt(*w->Cursor().Frames().Find(3), {7, 7}), FrameColour(20));
 }
 
 }  // namespace

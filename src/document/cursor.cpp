@@ -187,6 +187,11 @@ void CCursor::ReverseSelection() {
   ApplyToRange(std::make_unique<CReverseRangeStep>(r.First, r.Count()), r.First, r.Count());
 }
 
+void CCursor::ApplyKeepingSelection(std::unique_ptr<CStep> step) {
+  const FrameRange r = Selection();
+  ApplyToRange(std::move(step), r.First, r.Count());
+}
+
 void CCursor::Apply(std::unique_ptr<CStep> step) { Perform(std::move(step), false); }
 
 void CCursor::Perform(std::unique_ptr<CStep> step, bool renaming) {

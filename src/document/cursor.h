@@ -125,6 +125,9 @@ class CCursor {
   void DuplicateSelection();
   // put in reverse order.
   void ReverseSelection();
+  // Does `step`, which changes pixels and leaves every frame in its place, and keeps a chosen
+  // range selected (a transform of the range).
+  void ApplyKeepingSelection(std::unique_ptr<CStep> step);
 
   // --- History
 

@@ -16,7 +16,7 @@ std::string DrawingLabel(DrawingTool tool) {
   return "рисование";
 }
 
-std::string TransformLabel(FrameTransform t, bool allFrames) {
+std::string TransformLabel(FrameTransform t, TransformScope scope) {
   std::string label;
   switch (t) {
     case FrameTransform::FlipHorizontal: label = "отражение по горизонтали"; break;
@@ -29,7 +29,12 @@ std::string TransformLabel(FrameTransform t, bool allFrames) {
     case FrameTransform::ShiftUp:
     case FrameTransform::ShiftDown: label = "сдвиг"; break;
   }
-  return allFrames ? label + " всех кадров" : label + " кадра";
+  switch (scope) {
+    case TransformScope::Current: break;
+    case TransformScope::Range: return label + " выбранных кадров";
+    case TransformScope::All: return label + " всех кадров";
+  }
+  return label + " кадра";
 }
 
 }  // namespace kesmar

@@ -20,7 +20,9 @@ enum class DrawingTool {
 
 // What undoing a step of `tool` takes back, for the menu («Отменить карандаш»).
 std::string DrawingLabel(DrawingTool tool);
-// What undoing transform `t` takes back, of the current frame or of all frames.
-std::string TransformLabel(FrameTransform t, bool allFrames);
+// Which frames a transform acts on.
+enum class TransformScope { Current, Range, All };
+// What undoing transform `t` takes back, of the current frame, of a range or of all frames.
+std::string TransformLabel(FrameTransform t, TransformScope scope);
 
 }  // namespace kesmar

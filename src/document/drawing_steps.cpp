@@ -1,5 +1,7 @@
 #include "document/drawing_steps.h"
 
+#include "document/steps.h"
+
 namespace kesmar {
 
 void CPaintStep::Write(CCursorContent& content, bool forward) const {
@@ -76,12 +78,22 @@ bool ReplaceColorInAllFrames(CCursor& cursor, PixelColor from, PixelColor to) {
 }
 
 bool TransformFrames(CCursor& cursor, FrameTransform t, bool allFrames) {
+  const FrameRange selected = allFrames ? FrameRange{1, cursor.Frames().Count()} : cursor.Selection();
+  if (selected.Count() == 0) return false;
   std::vector<FrameId> ids;
-  for (std::int32_t p = 1; p <= cursor.Frames().Count(); ++p) {
-    if (allFrames || p == cursor.Position()) ids.push_back(cursor.Frames().IdAt(p));
-  }
-  if (ids.empty()) return false;
-  cursor.Apply(std::make_unique<CTransformStep>(t, std::move(ids), allFrames));
+  for (std::int32_t p = selected.First; p <= selected.Last; ++p) ids.push_back(cursor.Frames().IdAt(p));
+  const TransformScope scope = allFrames           ? TransformScope::All
+                               : cursor.HasRange() ? TransformScope::Range
+                                                   : TransformScope::Current;
+  cursor.ApplyKeepingSelection(std::make_unique<CTransformStep>(t, std::move(ids), scope));
+  return true;
+}
+
+bool ReplacePicture(CCursor& cursor, FrameId id, std::unique_ptr<CBitMap> picture, std::string label) {
+  if (cursor.Frames().IndexOf(id) == 0) return false;
+  std::vector<std::unique_ptr<CStep>> replace;
+  replace.push_back(std::make_unique<CReplaceImageStep>(id, std::move(picture)));
+  cursor.Apply(std::make_unique<CCompoundStep>(std::move(label), std::move(replace)));
   return true;
 }
 

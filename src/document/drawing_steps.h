@@ -55,11 +55,11 @@ class CReplaceColorStep : public CStep {
 // rotation changes is replaced, and its image before is held while the step is done.
 class CTransformStep : public CStep {
  public:
-  CTransformStep(FrameTransform t, std::vector<FrameId> ids, bool allFrames)
-      : transform_(t), ids_(std::move(ids)), allFrames_(allFrames) {}
+  CTransformStep(FrameTransform t, std::vector<FrameId> ids, TransformScope scope)
+      : transform_(t), ids_(std::move(ids)), scope_(scope) {}
   void Do(CCursorContent& content) override { Apply(content, transform_, true); }
   void Undo(CCursorContent& content) override { Apply(content, Inverse(transform_), false); }
-  std::string Label() const override { return TransformLabel(transform_, allFrames_); }
+  std::string Label() const override { return TransformLabel(transform_, scope_); }
   std::size_t Bytes() const override;
 
  private:
@@ -67,7 +67,7 @@ class CTransformStep : public CStep {
 
   FrameTransform transform_;
   std::vector<FrameId> ids_;
-  bool allFrames_;
+  TransformScope scope_;
   std::vector<std::pair<FrameId, std::unique_ptr<CBitMap>>> replaced_;  // while done: images not square
 };
 
@@ -76,7 +76,11 @@ class CTransformStep : public CStep {
 bool PaintFrame(CCursor& cursor, FrameId id, const CBitMap& painted, DrawingTool tool);
 // Every pixel of colour `from` in every frame becomes `to`, one step; false when none had it.
 bool ReplaceColorInAllFrames(CCursor& cursor, PixelColor from, PixelColor to);
-// The current frame, or every frame, transformed, one step; false when there is no frame.
+// The selected frames (the band's range, else the current frame), or every frame, transformed,
+// one step; a chosen range stays selected. False when there is no frame.
 bool TransformFrames(CCursor& cursor, FrameTransform t, bool allFrames);
+// The frame with `id` takes `picture` in place of its own, one step named `label` (a paste
+// into the canvas: "вставку рисунка"); false when that frame is gone.
+bool ReplacePicture(CCursor& cursor, FrameId id, std::unique_ptr<CBitMap> picture, std::string label);
 
 }  // namespace kesmar

@@ -252,7 +252,8 @@ TCanvas::TCanvas(TKesmar& main)
     Form->AddShortcut(std::string("Ctrl+") + s.key, [this, t = s.t](TComponent*) { Transform(t, false); });
     Form->AddShortcut(std::string("Ctrl+Shift+") + s.key, [this, t = s.t](TComponent*) { Transform(t, true); });
   }
-  // Ctrl+Z, Ctrl+Y and F8 are the main window's menu keys, which act in its tool windows too.
+  // Ctrl+Z, Ctrl+Y and F8 are the main window's menu keys, which act in its tool windows too;
+  // Ctrl+C, Ctrl+X and Ctrl+V as well, and they come back here (CanvasHasTheKeys).
 
   listenKey_ = main_.Cursor().Listen([this](CursorEvent) { FramesChanged(); });
   Layout();

@@ -72,8 +72,16 @@ class TCanvas {
   bool Drawing() const { return stroke_ != nullptr; }
   // Drops the stroke in progress; the frame stays as it was.
   void CancelStroke();
-  // The current frame (or with `allFrames` every frame) transformed, one step.
+  // The selected frames (the band's range, else the current frame), or with `allFrames` every
+  // frame, transformed, one step.
   void Transform(FrameTransform t, bool allFrames);
+  // Ctrl+C, Ctrl+X and Ctrl+V while the canvas is active (clipboard.cpp): the current frame's
+  // picture goes to the clipboard as the band puts one frame there; a cut leaves the frame
+  // black; a paste puts a 32 x 32 picture in its place or tells why not (without a current
+  // frame the main window pastes frames instead). Each change is one step.
+  bool CopyPicture();
+  void CutPicture();
+  void PastePicture();
   // One zoom step up or down; the view then keeps that zoom instead of fitting the window.
   void ZoomBy(int steps);
 

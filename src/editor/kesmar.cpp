@@ -1,6 +1,7 @@
 #include "editor/kesmar.h"
 
 #include "common/paths.h"
+#include "document/drawing_steps.h"
 #include "platform/process.h"
 #include "editor/external_edit.h"
 #include "platform/settings.h"
@@ -148,6 +149,12 @@ void TKesmar::CreateMenu() {
   mnuDuplicate->SetShortCut(Qt::CTRL | Qt::Key_D);
   mnuReverse = MainMenu->AddItem(mnuCorrect, "mnuReverse", "О&братный порядок");
   mnuAddEmpty = MainMenu->AddItem(mnuCorrect, "mnuAddEmpty", "Добавить п&устой кадр");
+  mnuTransform = MainMenu->AddSubmenu(mnuCorrect, "mnuTransform", "П&реобразовать");
+  mnuFlipH = MainMenu->AddItem(mnuTransform, "mnuFlipH", "Отразить по &горизонтали");
+  mnuFlipV = MainMenu->AddItem(mnuTransform, "mnuFlipV", "Отразить по &вертикали");
+  mnuRotateLeft = MainMenu->AddItem(mnuTransform, "mnuRotateLeft", "Повернуть в&лево");
+  mnuRotateRight = MainMenu->AddItem(mnuTransform, "mnuRotateRight", "Повернуть в&право");
+  mnuRotate180 = MainMenu->AddItem(mnuTransform, "mnuRotate180", "Повернуть на &180°");
   mnuToolz = MainMenu->AddSubmenu("mnuToolz", "&Инструменты");
   mnuEdit = MainMenu->AddItem(mnuToolz, "mnuEdit", "&Редактровать кадр");
   mnuTest = MainMenu->AddItem(mnuToolz, "mnuTest", "&Тездовая Кнобга");
@@ -243,6 +250,13 @@ void TKesmar::BindEvents() {
   mnuDuplicate->OnClick = [this](TComponent* s) { mnuDuplicateClick(s); };
   mnuReverse->OnClick = [this](TComponent* s) { mnuReverseClick(s); };
   mnuAddEmpty->OnClick = [this](TComponent* s) { mnuAddEmptyClick(s); };
+  const std::pair<TMenuItem*, FrameTransform> transforms[] = {{mnuFlipH, FrameTransform::FlipHorizontal},
+                                                              {mnuFlipV, FrameTransform::FlipVertical},
+                                                              {mnuRotateLeft, FrameTransform::RotateLeft},
+                                                              {mnuRotateRight, FrameTransform::RotateRight},
+                                                              {mnuRotate180, FrameTransform::Rotate180}};
+  for (const auto& [item, t] : transforms)
+    item->OnClick = [this, t](TComponent*) { TransformFrames(cursor_, t, false); };
   mnuExportRange->OnClick = [this](TComponent* s) { mnuExportRangeClick(s); };
   MainImage->OnKeyDown = [this](TComponent*, int key, Qt::KeyboardModifiers m) { return BandKey(key, m); };
   MainImage->OnWheel = [this](TComponent*, int notches, Qt::KeyboardModifiers m) { BandWheel(notches, m); };
@@ -277,7 +291,9 @@ void TKesmar::ShowModelState() {
   mnuRedo->SetEnabled(cursor_.CanRedo());
   // Commands with nothing to act on are off rather than doing nothing.
   const bool frames = cursor_.Frames().Count() > 0, range = cursor_.HasRange();
-  for (TMenuItem* item : {mnuExportAll, mnuEdit, mnuCut, mnuCopy, mnuSelectAll, mnuDuplicate}) item->SetEnabled(frames);
+  for (TMenuItem* item : {mnuExportAll, mnuEdit, mnuCut, mnuCopy, mnuSelectAll, mnuDuplicate, mnuTransform}) {
+    item->SetEnabled(frames);
+  }
   for (TMenuItem* item : {mnuReverse, mnuExportRange}) item->SetEnabled(range);
   btnExport->SetEnabled(frames);
 }

@@ -97,6 +97,12 @@ class TKesmar : public TForm {
   TMenuItem* mnuDuplicate;
   TMenuItem* mnuReverse;
   TMenuItem* mnuAddEmpty;
+  TMenuItem* mnuTransform;  // the canvas's transforms, of the range or the current frame
+  TMenuItem* mnuFlipH;
+  TMenuItem* mnuFlipV;
+  TMenuItem* mnuRotateLeft;
+  TMenuItem* mnuRotateRight;
+  TMenuItem* mnuRotate180;
   TMenuItem* mnuExportRange;
   TMenuItem* mnuPreview;
   TMenuItem* mnuCanvas;
@@ -249,7 +255,9 @@ class TKesmar : public TForm {
   void ExportFrames(std::int32_t first, std::int32_t last);
 
   // The clipboard (clipboard.cpp). Copy puts the selected frames there; false without one.
+  // While the canvas is the active window its keys act on its picture instead.
   bool CopyFrames();
+  bool CanvasHasTheKeys() const;
   void mnuCopyClick(TComponent* Sender);
   void mnuCutClick(TComponent* Sender);
   void mnuPasteClick(TComponent* Sender);

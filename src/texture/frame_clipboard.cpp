@@ -72,6 +72,30 @@ std::string SizeText(const QImage& image) {
   return std::to_string(image.width()) + "x" + std::to_string(image.height());
 }
 
+constexpr const char* kNoPicture = "В буфере обмена нет рисунка.";
+
+// What a paste starts from: Kesmar's own frames, when there are at most `most` of them, go
+// into `pasted` and the picture is null; else the picture beside them, null when there is none
+// (the reason then in `pasted`).
+QImage OwnFramesOrPicture(const QMimeData* mime, std::size_t most, PastedFrames& pasted) {
+  QImage image;
+  if (mime == nullptr) {
+    pasted.Reason = kNoPicture;
+    return image;
+  }
+  const QString own = QString::fromLatin1(kFramesMimeType);
+  if (mime->hasFormat(own) && FromPayload(mime->data(own), pasted.Frames) && pasted.Frames.size() <= most) {
+    return image;
+  }
+  pasted.Frames.clear();
+  if (mime->hasImage()) image = qvariant_cast<QImage>(mime->imageData());
+  if (image.isNull() && mime->hasFormat(QStringLiteral("image/png"))) {
+    image.loadFromData(mime->data(QStringLiteral("image/png")), "PNG");
+  }
+  if (image.isNull()) pasted.Reason = kNoPicture;
+  return image;
+}
+
 }  // namespace
 
 std::unique_ptr<QMimeData> FramesToMime(const std::vector<const CBitMap*>& frames) {
@@ -97,22 +121,8 @@ std::unique_ptr<QMimeData> FramesToMime(const std::vector<const CBitMap*>& frame
 
 PastedFrames FramesFromMime(const QMimeData* mime) {
   PastedFrames pasted;
-  if (mime == nullptr) {
-    pasted.Reason = "В буфере обмена нет рисунка.";
-    return pasted;
-  }
-  const QString own = QString::fromLatin1(kFramesMimeType);
-  if (mime->hasFormat(own) && FromPayload(mime->data(own), pasted.Frames)) return pasted;
-  pasted.Frames.clear();
-  QImage image;
-  if (mime->hasImage()) image = qvariant_cast<QImage>(mime->imageData());
-  if (image.isNull() && mime->hasFormat(QStringLiteral("image/png"))) {
-    image.loadFromData(mime->data(QStringLiteral("image/png")), "PNG");
-  }
-  if (image.isNull()) {
-    pasted.Reason = "В буфере обмена нет рисунка.";
-    return pasted;
-  }
+  const QImage image = OwnFramesOrPicture(mime, kMaxPastedFrames, pasted);
+  if (image.isNull()) return pasted;
   if (image.width() % kSide != 0 || image.height() % kSide != 0) {
     pasted.Reason = "Рисунок из буфера обмена размером " + SizeText(image) +
                     " не вставлен: кадр - это рисунок 32x32, лист кадров - со сторонами, кратными 32.";
@@ -123,6 +133,20 @@ PastedFrames FramesFromMime(const QMimeData* mime) {
     pasted.Frames.push_back(std::move(picture));
   } else {
     pasted.Frames = CutSheet(*picture, GuessSheetLayout(picture->Width(), picture->Height()));
+  }
+  return pasted;
+}
+
+PastedFrames FramePictureFromMime(const QMimeData* mime) {
+  PastedFrames pasted;
+  // Several of Kesmar's frames are refused by their sheet's size.
+  const QImage image = OwnFramesOrPicture(mime, 1, pasted);
+  if (image.isNull()) return pasted;
+  if (image.width() != kSide || image.height() != kSide) {
+    pasted.Reason =
+        "Рисунок из буфера обмена размером " + SizeText(image) + " не вставлен в кадр: кадр - это рисунок 32x32.";
+  } else {
+    pasted.Frames.push_back(FromQImage(image));
   }
   return pasted;
 }

@@ -28,4 +28,9 @@ struct PastedFrames {
 // each pixel laid on black; any other picture or none is refused with the reason.
 PastedFrames FramesFromMime(const QMimeData* mime);
 
+// One frame's picture from the clipboard's content, for a paste into a frame: Kesmar's own
+// single frame exactly, or a picture of 32 x 32 laid on black; any other picture (a sheet too)
+// or none is refused with the reason.
+PastedFrames FramePictureFromMime(const QMimeData* mime);
+
 }  // namespace kesmar

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeySequence>
@@ -103,7 +104,8 @@ void TToolForm::Show() {
 }
 void TToolForm::Hide() { window_->hide(); }
 bool TToolForm::Visible() const { return window_->isVisible(); }
-bool TToolForm::Active() const { return window_->isActiveWindow(); }
+// Not isActiveWindow(): with some styles a tool window shares its owner's activation.
+bool TToolForm::Active() const { return QApplication::activeWindow() == window_.get(); }
 
 void TToolForm::AddShortcut(const std::string& keys, TNotifyEvent handler) {
   auto* shortcut = new QShortcut(QKeySequence(ToQt(keys)), window_.get());

@@ -47,6 +47,7 @@ class TToolForm : public TComponent {
   void Show();
   void Hide();
   bool Visible() const;
+  // True when this window has the keys (not while its owner has them).
   bool Active() const;
 
   // Runs `handler` on the key sequence `keys` (Qt's portable text, e.g. "Space", "Ctrl++")
