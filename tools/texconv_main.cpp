@@ -61,13 +61,14 @@ void RowToBgra(const std::uint8_t* __restrict src, std::uint8_t* __restrict dst,
   if constexpr (std::endian::native == std::endian::little) {
     constexpr std::uint32_t kOpaque = 0xFF000000u;
     for (; x + 4 <= width; x += 4) {
-      std::uint32_t in[3], out[4];
-      std::memcpy(in, src + 3 * x, 12);
-      out[0] = in[0] | kOpaque;
-      out[1] = (in[0] >> 24 | in[1] << 8) | kOpaque;
-      out[2] = (in[1] >> 16 | in[2] << 16) | kOpaque;
-      out[3] = in[2] >> 8 | kOpaque;
-      std::memcpy(dst + 4 * x, out, 16);
+      std::uint32_t a, b, c;
+      std::memcpy(&a, src + 3 * x, 4);
+      std::memcpy(&b, src + 3 * x + 4, 4);
+      std::memcpy(&c, src + 3 * x + 8, 4);
+      const std::uint64_t low = (a | kOpaque) | std::uint64_t{a >> 24 | b << 8 | kOpaque} << 32;
+      const std::uint64_t high = (b >> 16 | c << 16 | kOpaque) | std::uint64_t{c >> 8 | kOpaque} << 32;
+      std::memcpy(dst + 4 * x, &low, 8);
+      std::memcpy(dst + 4 * x + 8, &high, 8);
     }
   }
   for (; x < width; ++x) {
