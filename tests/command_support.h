@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -84,6 +85,22 @@ inline std::vector<Picture> FramesOfStrip(const Picture& strip) {
   }
   return frames;
 }
+
+// While one lives, the settings go to a folder of its own instead of nowhere, so that a new
+// window remembers what the one before kept.
+class KeptSettings {
+ public:
+  KeptSettings() {
+    if (folder_.isValid()) QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder_.path());
+  }
+  ~KeptSettings() { QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, NoSettingsFolder()); }
+  KeptSettings(const KeptSettings&) = delete;
+  KeptSettings& operator=(const KeptSettings&) = delete;
+  bool IsValid() const { return folder_.isValid(); }
+
+ private:
+  QTemporaryDir folder_;
+};
 
 // The real window with a scratch folder, scripted dialogs and recorded messages.
 class CommandTest : public WindowTest {

@@ -4,10 +4,15 @@
 #include "command_support.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QImageReader>
 #include <QMimeData>
 #include <QUrl>
+#include <QtEndian>
+
+#include <cstring>
 
 #include "cursor_bytes.h"
 #include "document/hot_spot_step.h"
@@ -22,6 +27,49 @@ namespace {
 using test::CommandTest;
 using test::FrameColour;
 using test::SolidFrame;
+
+// Every picture of a cursor file as straight ARGB, top row first: the Windows kinds through
+// Qt's icon reader (an .ani's frames one "icon" chunk each), an X cursor's images from their
+// chunks, premultiplied as the format has them.
+std::vector<QImage> PicturesOf(const std::string& path) {
+  QFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray b = file.readAll();
+  const auto le32 = [&](qsizetype at) {
+    return at + 4 <= b.size() ? qFromLittleEndian<quint32>(b.constData() + at) : quint32{0};
+  };
+  std::vector<QImage> pictures;
+  const auto icons = [&](QByteArray bytes) {
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer, "ico");
+    for (int i = 0; i < reader.imageCount() && reader.jumpToImage(i); ++i)
+      pictures.push_back(reader.read().convertToFormat(QImage::Format_ARGB32));
+  };
+  if (b.startsWith("Xcur")) {
+    for (quint32 i = 0; i < le32(12); ++i) {
+      const quint32 at = le32(le32(4) + 12 * i + 8);
+      const int w = static_cast<int>(le32(at + 16)), h = static_cast<int>(le32(at + 20));
+      QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) image.setPixel(x, y, le32(at + 36 + 4 * (qsizetype(y) * w + x)));
+      pictures.push_back(image.convertToFormat(QImage::Format_ARGB32));
+    }
+  } else if (b.startsWith("RIFF")) {
+    for (qsizetype at = 12; at + 8 <= b.size();) {
+      const QByteArray id = b.mid(at, 4);
+      const quint32 size = le32(at + 4);
+      if (id == "LIST") {  // its "fram" and then the frames' chunks
+        at += 12;
+        continue;
+      }
+      if (id == "icon") icons(b.mid(at + 8, size));
+      at += 8 + size + (size & 1);
+    }
+  } else {
+    icons(b);
+  }
+  return pictures;
+}
 
 class CursorCommandsTest : public CommandTest {
  protected:
@@ -170,6 +218,85 @@ TEST_F(CursorCommandsTest, ExportWritesEveryKindAndLeavesTheCursorAlone) {
   w->mnuExportCursor->Click();
   EXPECT_NE(messages_.Messages().back().find("Имя курсора должно кончаться на .ani или .cur"), std::string::npos);
   EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("walk.png"))));
+}
+
+TEST_F(CursorCommandsTest, ExportLeavesOutTheColourChosenBlackNoneOrAnyInTheColourDialog) {
+  // Frames of the colour to pick, black, one step off that colour, and others; none transparent in
+  // the game, so export decides it.
+  const PixelColor picked{200, 40, 120}, near{200, 40, 121};
+  std::vector<std::unique_ptr<CBitMap>> images;
+  for (int k = 0; k < 2; ++k) {
+    auto frame = std::make_unique<CBitMap>(32, 32, PixelColor{});
+    for (int top = 0; top < 32; ++top) {
+      for (int x = 0; x < 32; ++x) {
+        const int which = (x + top + k) % 4;
+        const PixelColor other{static_cast<std::uint8_t>(1 + x * 7), static_cast<std::uint8_t>(1 + top * 7),
+                               static_cast<std::uint8_t>(9 + 90 * k)};
+        frame->SetPixel(x, 31 - top, which == 0 ? picked : which == 1 ? PixelColor{} : which == 2 ? near : other);
+      }
+    }
+    images.push_back(std::move(frame));
+  }
+  LoadFrames(std::move(images), 2);
+  const std::uint64_t revision = w->Cursor().Revision();
+  struct Case {
+    const char* name;
+    int choice;                             // black, none, another colour (X cursor: again with 64)
+    std::optional<PixelColor> transparent;  // what must be left out
+    std::size_t pictures;
+  };
+  const Case cases[] = {
+      {"picked.ani", 2, picked, 2},       {"picked.cur", 2, picked, 1},      {"picked-x", 2, picked, 2},
+      {"picked-64", 5, picked, 4},        {"black.ani", 0, PixelColor{}, 2}, {"black-x", 0, PixelColor{}, 2},
+      {"opaque.cur", 1, std::nullopt, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs_.Choose(Path(c.name));
+    choices_.Choose(c.choice);
+    if (c.choice % 3 == 2) dialogs_.ChooseColor(QColor(picked.R, picked.G, picked.B));
+    w->mnuExportCursor->Click();
+    ASSERT_FALSE(messages_.Messages().empty());
+    EXPECT_EQ(messages_.Messages().back(), "Курсор записан:\n" + Path(c.name));
+    // Black first and chosen unless the user says otherwise; an X cursor may add the size 64.
+    const ScriptedChoices::Request& asked = choices_.Requests().back();
+    EXPECT_EQ(asked.Choice, 0);
+    const std::vector<std::string> colours = {"Чёрный (#000000)", "Никакой", "Другой цвет…"};
+    if (c.pictures == 1 || c.name[std::strlen(c.name) - 4] == '.') {
+      EXPECT_EQ(asked.Choices, colours);
+    } else {
+      ASSERT_EQ(asked.Choices.size(), 6u);
+      EXPECT_EQ(asked.Choices[5], "Другой цвет, и ещё размер 64x64 (каждый пиксель удвоен)…");
+    }
+    const std::vector<QImage> pictures = PicturesOf(Path(c.name));
+    ASSERT_EQ(pictures.size(), c.pictures);
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+      const QImage& picture = pictures[i];
+      // A .cur holds the current frame (the second); the 64 of an X cursor follow the 32.
+      const std::int32_t position = c.pictures == 1 ? 2 : static_cast<std::int32_t>(i % 2) + 1;
+      const CBitMap& frame = *w->Cursor().Frames().Find(position);
+      const int scale = picture.width() / 32;
+      ASSERT_EQ(picture.height(), 32 * scale);
+      for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+          const PixelColor want = frame.GetPixel(x / scale, 31 - y / scale);
+          const QRgb got = picture.pixel(x, y);
+          const bool hole = c.transparent && want == *c.transparent;
+          ASSERT_EQ(qAlpha(got), hole ? 0 : 255) << "picture " << i << " at " << x << "," << y;
+          if (!hole) ASSERT_EQ(got, qRgb(want.R, want.G, want.B)) << "picture " << i << " at " << x << "," << y;
+        }
+      }
+    }
+  }
+  // Cancelling the colour dialog writes nothing; no export touches the cursor.
+  const std::size_t told = messages_.Messages().size();
+  dialogs_.Choose(Path("cancelled.ani"));
+  choices_.Choose(2);
+  w->mnuExportCursor->Click();
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("cancelled.ani"))));
+  EXPECT_EQ(messages_.Messages().size(), told);
+  EXPECT_EQ(w->Cursor().Revision(), revision);
+  EXPECT_FALSE(w->Cursor().Modified());
 }
 
 TEST_F(CursorCommandsTest, TheHotSpotComesFromTheFileAndGoesBackOnExport) {

@@ -39,14 +39,8 @@ using test::Picture;
 class FilesTest : public CommandTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(settings_.isValid());
-    // Settings that can be kept, so that a new window remembers.
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings_.path());
+    ASSERT_TRUE(settings_.IsValid());
     CommandTest::SetUp();
-  }
-  void TearDown() override {
-    CommandTest::TearDown();
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, test::NoSettingsFolder());
   }
 
   std::string FrameFile(int number, const std::string& ext = ".bmp") {
@@ -92,7 +86,7 @@ class FilesTest : public CommandTest {
     return p;
   }
 
-  QTemporaryDir settings_;
+  test::KeptSettings settings_;  // kept, so that a new window remembers
   ScriptedChoices choices_;
 };
 
@@ -496,7 +490,15 @@ class WatchedEditTest : public FilesTest {
     oldPath_ = qgetenv("PATH");
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path("programs"))));
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path("tools"))));
+#ifdef _WIN32
+    // Windows also looks for a program's DLLs on the PATH, and the converters of the build find
+    // their runtime there: narrowed to the fakes' folder, the real texconv.exe a save starts
+    // would end at once with STATUS_DLL_NOT_FOUND. So the fakes' folder goes in front; mspaint.exe,
+    // the first name looked for, is found in it.
+    qputenv("PATH", QByteArray::fromStdString(Path("programs")) + ";" + oldPath_);
+#else
     qputenv("PATH", QByteArray::fromStdString(Path("programs")));
+#endif
     w->SetExeDir(Path("tools") + "/");
     // A shorter quiet period than the editor's, so the tests wait less.
     w->SetEditQuiet(std::chrono::milliseconds(100));
@@ -598,7 +600,7 @@ TEST_F(WatchedEditTest, AnEditArrivingWhileASaveWaitsIsKeptAndLeavesTheCursorMod
   QTest::keyClick(w->Window(), Qt::Key_S, Qt::ControlModifier);
   ASSERT_TRUE(editWritten) << "the save did not wait";
   EXPECT_EQ(changedInTheWait, 0);
-  ASSERT_TRUE(QFile::exists(QString::fromStdString(Path("saved.dds"))));
+  ASSERT_TRUE(QFile::exists(QString::fromStdString(Path("saved.dds")))) << messages_.Messages().back();
   ASSERT_TRUE(StatusBecomes("Кадр 2 заменён рисунком из Temp.bmp"));
   EXPECT_EQ(FrameNumbers(), (std::vector<int>{1, 42, 3}));
   EXPECT_TRUE(w->Cursor().Modified());

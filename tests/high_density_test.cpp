@@ -9,6 +9,9 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QWheelEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -230,6 +233,99 @@ TEST_F(HighDensityTest, PreviewCellsAreTheZoomTimesTheWholeRatio) {
   // The zoom that fits counts whole device pixels too.
   const QSize device = p.View->Widget()->size() * ratio;
   EXPECT_EQ(p.View->FittingZoom(32, 32), std::clamp(std::min(device.width(), device.height()) / (32 * scale), 1, 16));
+}
+
+// A frame zoomed beyond the view is scrolled as a desktop viewer does: the bars reach its
+// bottom-right pixels and the wheel its top-left ones, every device pixel of the view showing
+// the frame's pixel under it; a zoom that fits takes the bars away, Esc still closes.
+TEST_F(HighDensityTest, PreviewScrollsAFrameLargerThanTheView) {
+  // Every pixel of its own colour: upright row y, column x.
+  auto colour = [](int x, int y) {
+    return PixelColor{std::uint8_t(x * 8), std::uint8_t(y * 8), std::uint8_t(200 - x - y)};
+  };
+  auto frame = std::make_unique<CBitMap>(32, 32, PixelColor{});
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) frame->SetPixel(x, 31 - y, colour(x, y));
+  }
+  std::vector<std::unique_ptr<CBitMap>> frames;
+  frames.push_back(std::move(frame));
+  LoadFrames(std::move(frames), 1);
+  w->mnuPreview->Click();
+  TPreview& p = *w->Preview;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(p.Form->Window()));
+  auto* zoomBox = static_cast<QSpinBox*>(p.Zoom->Widget());
+  zoomBox->setValue(kMaxZoom);  // as typed into the box
+  ASSERT_EQ(p.View->Zoom(), kMaxZoom);
+  const int cell = kMaxZoom * scale;
+  ASSERT_TRUE(p.HScroll->Visible());
+  ASSERT_TRUE(p.VScroll->Visible());
+  // Zoomed about the view's centre, where the middle of the frame was.
+  const TPixelAt middle = p.View->PixelAt(p.View->Width() / 2.0, p.View->Height() / 2.0);
+  EXPECT_NEAR(middle.X, 16, 1);
+  EXPECT_NEAR(middle.Y, 16, 1);
+  // The bars lie beside the view, not over it.
+  EXPECT_EQ(p.HScroll->Top(), p.View->Top() + p.View->Height());
+  EXPECT_EQ(p.VScroll->Left(), p.View->Left() + p.View->Width());
+  EXPECT_EQ(p.VScroll->Left() + p.VScroll->Width(), p.Form->ClientWidth());
+
+  // What the view shows, device pixel by device pixel, against the frame seen from `left`, `top`.
+  const auto showsFrameFrom = [&](int left, int top) -> testing::AssertionResult {
+    QCoreApplication::processEvents();
+    const QImage shown = p.View->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (shown.width() != std::lround(p.View->Width() * ratio)) return testing::AssertionFailure() << "grab size";
+    for (int y = 0; y < shown.height(); ++y) {
+      for (int x = 0; x < shown.width(); ++x) {
+        const PixelColor c = colour((left + x) / cell, (top + y) / cell);
+        if (shown.pixel(x, y) != qRgb(c.R, c.G, c.B))
+          return testing::AssertionFailure() << "device pixel " << x << ", " << y << " from " << left << ", " << top;
+      }
+    }
+    return testing::AssertionSuccess();
+  };
+  // The far corner through the bars, as a drag of each to its end does.
+  auto* across = static_cast<QScrollBar*>(p.HScroll->Widget());
+  auto* down = static_cast<QScrollBar*>(p.VScroll->Widget());
+  across->setValue(across->maximum());
+  down->setValue(down->maximum());
+  const QSize device(std::lround(p.View->Width() * ratio), std::lround(p.View->Height() * ratio));
+  ASSERT_EQ(across->maximum(), 32 * cell - device.width());
+  ASSERT_EQ(down->maximum(), 32 * cell - device.height());
+  EXPECT_TRUE(showsFrameFrom(across->maximum(), down->maximum()));
+  const TPixelAt corner = p.View->PixelAt(p.View->Width() - 0.5, p.View->Height() - 0.5);
+  EXPECT_EQ(corner.X, 31);
+  EXPECT_EQ(corner.Y, 31);
+
+  // Back to the top-left corner by the wheel: up, and with Shift to the left; the bars follow.
+  for (const Qt::KeyboardModifiers keys : {Qt::NoModifier, Qt::ShiftModifier}) {
+    const QPointF at(p.View->Width() / 2.0, p.View->Height() / 2.0);
+    QWheelEvent wheel(at, p.View->Widget()->mapToGlobal(at), QPoint(), QPoint(0, 120 * 40), Qt::NoButton, keys,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(p.View->Widget(), &wheel);
+  }
+  EXPECT_EQ(across->value(), 0);
+  EXPECT_EQ(down->value(), 0);
+  EXPECT_TRUE(showsFrameFrom(0, 0));
+  // A drag with the left button pulls the frame along: 10 pixels left and up show 10 more.
+  const QPoint from(p.View->Width() / 2, p.View->Height() / 2);
+  QTest::mousePress(p.View->Widget(), Qt::LeftButton, Qt::NoModifier, from);
+  QMouseEvent move(QEvent::MouseMove, QPointF(from - QPoint(10, 10)),
+                   p.View->Widget()->mapToGlobal(QPointF(from - QPoint(10, 10))), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(p.View->Widget(), &move);
+  QTest::mouseRelease(p.View->Widget(), Qt::LeftButton, Qt::NoModifier, from - QPoint(10, 10));
+  const int dragged = int(std::lround(10 * ratio));
+  EXPECT_EQ(across->value(), dragged);
+  EXPECT_EQ(down->value(), dragged);
+  EXPECT_TRUE(showsFrameFrom(dragged, dragged));
+
+  // A zoom that fits: no bars, the view takes their room, the frame centred again.
+  zoomBox->setValue(2);
+  EXPECT_FALSE(p.HScroll->Visible());
+  EXPECT_FALSE(p.VScroll->Visible());
+  EXPECT_EQ(p.View->Width(), p.Form->ClientWidth());
+  EXPECT_EQ(p.View->PictureLeft(), (int(std::lround(p.View->Width() * ratio)) - 64 * scale) / 2);
+  QTest::keyClick(p.Form->Window(), Qt::Key_Escape);
+  EXPECT_FALSE(p.Visible());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "image/bmp_codec.h"
 #include "platform/termination.h"
 #include "texture/texture.h"
+#include "toolkit/choice_dialog.h"
 
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -440,8 +441,10 @@ class EditTest : public OutputTest {
 // A paint program of the ones looked for, by the name it has on this system.
 #ifdef _WIN32
 const std::string kPaint = "mspaint.exe";
+constexpr const char* kExeSuffix = ".exe";
 #else
 const std::string kPaint = "kolourpaint";
+constexpr const char* kExeSuffix = "";
 #endif
 
 TEST_F(EditTest, WithoutAFrameNothingHappens) {
@@ -643,6 +646,143 @@ TEST_F(EditTest, AFileNotHandedOutIsAskedAboutAndAFailedWriteStartsNoPaintProgra
               c.kept || started);
     if (c.kept && Exists(temp)) EXPECT_EQ(Bytes(temp), "my own picture");
   }
+}
+
+// --- The paint program's choice ------------------------------------------------------------
+
+class PaintChoiceTest : public EditTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(settings_.IsValid());
+    EditTest::SetUp();
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path("logs"))));
+  }
+  static QString Native(const std::string& path) { return QDir::toNativeSeparators(QString::fromStdString(path)); }
+  std::string Program(const std::string& name) const { return Native(Path(name)).toStdString(); }
+  // Opens the choice; `answer` answers it. What it offered, and which one.
+  ScriptedChoices::Request AskChoice(const std::function<void()>& answer) {
+    answer();
+    w->mnuPaintProgram->Click();
+    EXPECT_FALSE(choices_.Requests().empty());
+    return choices_.Requests().empty() ? ScriptedChoices::Request{} : choices_.Requests().back();
+  }
+  // Edits frame 2 of three; the lines the paint program `name` logged.
+  QStringList EditWith(const std::string& name) {
+    if (w->Cursor().Frames().Count() == 0) OpenThreeFrames();
+    w->Track->SetPosition(2);
+    messages_.Clear();
+    w->mnuEdit->Click();
+    return LogOf(name);
+  }
+  QStringList StartedAs(const std::string& program) const {
+    return {Native(program), QString::fromStdString(w->Edits().Folder() + "Temp.bmp")};
+  }
+
+  test::KeptSettings settings_;  // kept, so that a new window remembers the choice
+  ScriptedChoices choices_;
+};
+
+const std::string kOther = "Другая программа…";
+
+// Only the programs found are offered, in the order they are tried, the first as the default;
+// the one chosen is kept by the next window and started by the edit.
+TEST_F(PaintChoiceTest, TheFoundProgramsAreOfferedAndTheChoiceOutlivesTheWindow) {
+#ifdef _WIN32
+  const std::vector<std::string> installed = {"gimp.exe", "mspaint.exe", "pinta.exe"};
+  const std::vector<std::string> offered = {"programs/mspaint.exe", "programs/pinta.exe", "programs/gimp.exe"};
+  const std::string opener;
+#else
+  const std::vector<std::string> installed = {"gimp", "xdg-open", "kolourpaint", "mtpaint"};
+  const std::vector<std::string> offered = {"programs/kolourpaint", "programs/mtpaint", "programs/gimp",
+                                            "programs/xdg-open"};
+  const std::string opener = Program("programs/xdg-open");
+#endif
+  for (const std::string& name : installed) AddPaintProgram(name);
+  std::vector<std::string> captions;
+  for (const std::string& name : offered) {
+    const std::string path = Program(name);
+    captions.push_back(path == opener ? path + " (программа рабочего стола)" : path);
+  }
+  captions.push_back(kOther);
+
+  const ScriptedChoices::Request first = AskChoice([&] { choices_.Cancel(); });
+  EXPECT_EQ(first.DialogName, "PaintProgramDialog");
+  EXPECT_EQ(first.Title, "Программа рисования");
+  EXPECT_EQ(first.Choices, captions);
+  EXPECT_EQ(first.Choice, 0);
+  // Nothing chosen: the first found.
+  EXPECT_EQ(EditWith(FileNamePart(offered[0])), StartedAs(Program(offered[0])));
+
+  AskChoice([&] { choices_.Choose(2); });
+  Restart();
+  EXPECT_EQ(AskChoice([&] { choices_.Cancel(); }).Choice, 2);
+  EXPECT_EQ(EditWith(FileNamePart(offered[2])), StartedAs(Program(offered[2])));
+  EXPECT_EQ(messages_.Messages(), std::vector<std::string>{kEditHint});
+}
+
+// «Другая программа…» takes a program file from the open dialog, also one off the PATH with a
+// blank in its name; a file that is no program, or a cancelled dialog, changes nothing.
+TEST_F(PaintChoiceTest, AnotherProgramFileIsChosenThroughTheOpenDialog) {
+  AddPaintProgram(kPaint);
+  const std::string mine = Program("my tools/my paint" + std::string(kExeSuffix));
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path("my tools"))));
+  test::FakeOrders orders;
+  orders.Mode = "exit";
+  orders.Log = Path("logs/mine");
+  test::InstallFake(mine, orders);
+  const std::string text = Path("notes.txt");
+  WriteBytes(text, "not a program");
+
+  AskChoice([&] {
+    choices_.Choose(1);  // after the one found
+    dialogs_.Cancel();
+  });
+  AskChoice([&] {
+    choices_.Choose(1);
+    dialogs_.Choose(text);
+  });
+  EXPECT_EQ(messages_.Messages(), std::vector<std::string>{"Это не программа, которую можно запустить:\n" + text});
+  EXPECT_EQ(EditWith(kPaint), StartedAs(Program("programs/" + kPaint)));
+
+  AskChoice([&] {
+    choices_.Choose(1);
+    dialogs_.Choose(mine);
+  });
+  EXPECT_EQ(dialogs_.Requests().back().DialogName, "OpenProgram");
+  EXPECT_EQ(EditWith("mine"), StartedAs(mine));
+  // Offered beside the found ones from then on, as the one chosen.
+  const ScriptedChoices::Request again = AskChoice([&] { choices_.Cancel(); });
+  EXPECT_EQ(again.Choices, (std::vector<std::string>{Program("programs/" + kPaint), mine, kOther}));
+  EXPECT_EQ(again.Choice, 1);
+}
+
+// A chosen program that has gone since: the edit starts the default one and says so, and with
+// no default either the user is told where the frame is.
+TEST_F(PaintChoiceTest, AChosenProgramThatHasGoneFallsBackToTheDefaultAndSaysSo) {
+  AddPaintProgram(kPaint);
+  const std::string mine = Program("my paint" + std::string(kExeSuffix));
+  test::FakeOrders orders;
+  orders.Mode = "exit";
+  test::InstallFake(mine, orders);
+  AskChoice([&] {
+    choices_.Choose(1);
+    dialogs_.Choose(mine);
+  });
+  ASSERT_TRUE(QFile::remove(QString::fromStdString(mine)));
+  const std::string gone = "Выбранная программа рисования не найдена: " + mine + "\nВместо неё запускается: ";
+  EXPECT_EQ(EditWith(kPaint), StartedAs(Program("programs/" + kPaint)));
+  EXPECT_EQ(messages_.Messages(), std::vector<std::string>{gone + Program("programs/" + kPaint) + "\n\n" + kEditHint});
+  // The dialog offers the default again.
+  EXPECT_EQ(AskChoice([&] { choices_.Cancel(); }).Choice, 0);
+
+  QDir(QString::fromStdString(Path("programs"))).removeRecursively();
+  messages_.Clear();
+  w->mnuEdit->Click();
+  const std::string temp = w->Edits().Folder() + "Temp.bmp";
+  EXPECT_EQ(messages_.Messages(),
+            std::vector<std::string>{gone + "xdg-open\n\nНе удалось запустить программу рисования: xdg-open" +
+                                     "\nКадр записан в файл:\n" + temp +
+                                     "\nОткройте его сами: кадр заменится, когда файл будет сохранён."});
 }
 
 #ifndef _WIN32

@@ -27,6 +27,7 @@
 
 #include "common/message_sink.h"
 #include "common/paths.h"
+#include "cursor_bytes.h"
 #include "image_magick.h"
 #include "frames/strip.h"
 #include "image/bitmap.h"
@@ -582,6 +583,74 @@ TEST_F(StripToolTest, ErrorsExitCodesAndNothingWrittenOnFailure) {
       EXPECT_EQ(outcome.Out, "");
     }
     EXPECT_EQ(Snapshot(), before);
+  }
+}
+
+// info names each desktop cursor kind by content, in the texture line's style: the sizes the
+// file holds, its frames (and an .ani's steps), the hot spot the import takes and the timing.
+TEST_F(StripToolTest, InfoNamesEachCursorKindWithItsSizesStepsHotSpotAndTiming) {
+  using test::CursorBytes;
+  const auto grey = [](int x, int top) { return 0xff000000u | static_cast<std::uint32_t>(x * 8 + top); };
+  const auto clear = [](int, int) { return false; };
+  const auto entry = [&](std::int32_t side, std::uint16_t hotX, std::uint16_t hotY) {
+    return test::IconEntry{test::DibEntry(side, side, 32, {}, grey, clear), side, side, hotX, hotY};
+  };
+  const auto toQt = [](const CursorBytes& b) {
+    return QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size()));
+  };
+  const CursorBytes frame = test::IconFile({entry(32, 5, 6)}, 2);
+  const CursorBytes spin = test::AniFile({frame, frame}, {0, 1, 1, 0}, {3, 12, 6, 6}, 6);
+  const auto image = [&](std::uint32_t nominal, std::uint32_t hot, std::uint32_t delay) {
+    return test::XcursorImage{nominal, nominal, nominal, hot, hot + 1, delay, [](int x, int y) {
+                                return 0xff000000u | static_cast<std::uint32_t>(x + y);
+                              }};
+  };
+  WriteBytes("spin.ani", toQt(spin));
+  WriteBytes("even.ani", toQt(test::AniFile({frame, frame, frame}, {}, {}, 6)));
+  WriteBytes("two.cur", toQt(test::IconFile({entry(16, 1, 2), entry(48, 10, 20)}, 2)));
+  WriteBytes("icon.ico", toQt(test::IconFile({entry(16, 0, 0), entry(32, 0, 0)}, 1)));
+  // An X cursor needs no extension; the delays are those of the size the import takes.
+  WriteBytes("arrow",
+             toQt(test::XcursorFile({image(24, 2, 40), image(24, 2, 40), image(32, 3, 50), image(32, 3, 100)})));
+  WriteBytes("still", toQt(test::XcursorFile({image(32, 7, 0)})));
+  WriteBytes("cut.ani", toQt(CursorBytes(spin.begin(), spin.end() - 100)));
+  WriteBitmap(*NoiseImage(32, 64, 8), "strip2.bmp");
+
+  struct Case {
+    QStringList args;
+    int code;
+    std::string out;  // the whole of standard output
+    std::string err;  // a part of standard error
+  };
+  const Case cases[] = {
+      {{"info", "spin.ani"},
+       0,
+       "spin.ani: ani, 32x32, кадров: 2, шагов: 4, горячая точка: 5,6, шаг: от 3/60 с до 12/60 с\n",
+       ""},
+      {{"info", "even.ani"}, 0, "even.ani: ani, 32x32, кадров: 3, шагов: 3, горячая точка: 5,6, шаг: 6/60 с\n", ""},
+      // Of 16 and 48 the import takes 48, the size nearest above 32: its hot spot is told.
+      {{"info", "two.cur"}, 0, "two.cur: cur, 16x16 48x48, кадров: 1, горячая точка: 10,20 (48x48)\n", ""},
+      {{"info", "icon.ico"}, 0, "icon.ico: ico, 16x16 32x32, кадров: 1\n", ""},
+      {{"info", "arrow"},
+       0,
+       "arrow: xcursor, 24x24 32x32, кадров: 2, горячая точка: 3,4 (32x32), задержка: от 50 мс до 100 мс\n",
+       ""},
+      {{"info", "still"}, 0, "still: xcursor, 32x32, кадров: 1, горячая точка: 7,8\n", ""},
+      // A cursor its reader refuses: the kind alone, the reader's reason, exit 1, the rest still told.
+      {{"info", "cut.ani", "strip2.bmp"},
+       1,
+       "cut.ani: ani\nstrip2.bmp: bmp, 32x64, кадров: 2\n",
+       "Файл курсора не читается: cut.ani"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    const Outcome outcome = RunProgram(c.args);
+    EXPECT_EQ(outcome.Code, c.code) << outcome.Err;
+    EXPECT_EQ(outcome.Out, c.out);
+    if (c.err.empty())
+      EXPECT_EQ(outcome.Err, "");
+    else
+      EXPECT_NE(outcome.Err.find(c.err), std::string::npos) << outcome.Err;
   }
 }
 

@@ -899,6 +899,11 @@ TEST_F(TextureTest, SaveFailuresOfConvertersSayWhatHappenedAndLeaveNothing) {
        "Конвертер texconv.exe записал негодный файл: он обрезан (13 байт из 12416)."},
       {"texconv writes a surface of another size", "c.dds", all, Fake::Payload, Fake::Copy,
        "Конвертер texconv.exe записал негодный файл: он обрезан (8320 байт из 12416)."},
+      // On the way to .mmp the surface is judged by its header and length alone, as strictly.
+      {"texconv writes garbage before MMPS", "c.mmp", all, Fake::Garbage, Fake::Copy,
+       "Конвертер texconv.exe записал негодный файл: он обрезан (13 байт из 12416)."},
+      {"texconv writes too much before MMPS", "c.mmp", all, Fake::Huge, Fake::Copy,
+       "Конвертер texconv.exe записал негодный файл: после данных лишние байты."},
       {"MMPS never ends", "c.mmp", all, Fake::Copy, Fake::NeverEnds, "Конвертер MMPS.exe" + stopped},
       {"MMPS ends without output", "c.mmp", all, Fake::Copy, Fake::EndsWithout,
        "Конвертер MMPS.exe ничего не записал."},
@@ -908,6 +913,8 @@ TEST_F(TextureTest, SaveFailuresOfConvertersSayWhatHappenedAndLeaveNothing) {
        "Конвертер MMPS.exe завершился с кодом 3."},
       {"MMPS writes garbage", "c.mmp", all, Fake::Copy, Fake::Garbage,
        "Конвертер MMPS.exe записал негодный файл: он обрезан (13 байт из 12324)."},
+      {"MMPS writes too much", "c.mmp", all, Fake::Copy, Fake::Huge,
+       "Конвертер MMPS.exe записал негодный файл: после данных лишние байты."},
   };
   const auto strip = MakeStrip(3);  // the payloads hold two frames
   for (const auto& c : cases) {

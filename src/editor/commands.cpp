@@ -13,6 +13,7 @@
 #include "image/bmp_codec.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/settings.h"
 #include "editor/external_edit.h"
 #include "texture/cursor_files.h"
 #include "texture/image_files.h"
@@ -37,6 +38,14 @@ constexpr char kOpenItYourself[] = "\nОткройте его сами: кадр
 // Said when the frame could not be written for the paint program, which is then not started.
 constexpr char kFrameNotHandedOut[] = "Не удалось записать кадр для редактирования в файл:\n";
 constexpr char kNoPrivateFolder[] = "Не удалось создать личную папку для файлов редактирования.";
+// Said before the rest when the chosen paint program has gone and the default one is used.
+constexpr char kChosenProgramGone[] = "Выбранная программа рисования не найдена: ";
+constexpr char kDefaultProgramUsed[] = "\nВместо неё запускается: ";
+// The paint program's choice.
+constexpr char kPaintProgramQuestion[] = "В какой программе открывать кадр по «Редактровать кадр»?";
+constexpr char kDesktopOpenerNote[] = " (программа рабочего стола)";
+constexpr char kOtherProgram[] = "Другая программа…";
+constexpr char kNotAProgram[] = "Это не программа, которую можно запустить:\n";
 }  // namespace
 
 namespace {
@@ -263,12 +272,53 @@ void TKesmar::mnuEditClick(TComponent*) {
     }
   }
   // Not waited for: the file is watched, and its frame replaced whenever it is saved.
-  const std::string program = PaintProgram();
+  const std::string chosen = settings_->Text(setting::kPaintProgram);
+  const PaintProgramUse use = PaintProgramFor(chosen);
+  const std::string& program = use.Program;
+  // The chosen program's absence is said with whatever follows, never passed over.
+  const std::string gone = use.ChosenGone ? kChosenProgramGone + chosen + kDefaultProgramUsed + program + "\n\n" : "";
   if (!StartDetached(program, {temp}, WindowMode::Minimised)) {
-    MessageBox(kNoPaintProgram + program + kFrameWrittenTo + temp + kOpenItYourself);
+    MessageBox(gone + kNoPaintProgram + program + kFrameWrittenTo + temp + kOpenItYourself);
     return;
   }
-  MessageBox(kEditHint);
+  MessageBox(gone + kEditHint);
+}
+
+void TKesmar::mnuPaintProgramClick(TComponent*) {
+  std::vector<std::string> programs = FoundPaintPrograms();
+  const std::string opener = FindProgram(kDesktopOpener);
+  const std::string chosen = settings_->Text(setting::kPaintProgram);
+  const PaintProgramUse use = PaintProgramFor(chosen);
+  // A program file chosen before is offered with the found ones.
+  if (!chosen.empty() && !use.ChosenGone &&
+      std::find(programs.begin(), programs.end(), use.Program) == programs.end()) {
+    programs.push_back(use.Program);
+  }
+  PaintProgramDialog->Text = kPaintProgramQuestion;
+  PaintProgramDialog->Choices.clear();
+  for (const std::string& program : programs) {
+    PaintProgramDialog->Choices.push_back(program == opener ? program + kDesktopOpenerNote : program);
+  }
+  PaintProgramDialog->Choices.push_back(kOtherProgram);
+  const auto current = std::find(programs.begin(), programs.end(), use.Program);
+  PaintProgramDialog->Choice = static_cast<int>(current - programs.begin());
+  PaintProgramDialog->NumberCaption.clear();
+  if (!PaintProgramDialog->Execute()) return;
+  const int choice = PaintProgramDialog->Choice;
+  if (choice >= 0 && choice < static_cast<int>(programs.size())) {
+    settings_->SetText(setting::kPaintProgram, programs[choice]);
+    return;
+  }
+  if (choice != static_cast<int>(programs.size())) return;
+  OpenProgram->Options &= ~ofAllowMultiSelect;
+  OpenProgram->FileName = use.Program;
+  OpenProgram->InitialDir = DirectoryPart(use.Program);
+  if (!OpenProgram->Execute()) return;
+  if (!IsProgramFile(OpenProgram->FileName)) {
+    MessageBox(kNotAProgram + OpenProgram->FileName);
+    return;
+  }
+  settings_->SetText(setting::kPaintProgram, OpenProgram->FileName);
 }
 
 void TKesmar::mnuExportAllClick(TComponent*) { ExportFrames(1, cursor_.Frames().Count()); }

@@ -1,10 +1,11 @@
 // Desktop cursors in the window: Open, insert and drops take .ani, .cur, .ico and X cursor
 // files through the import dialog; «Экспорт курсора…» writes the frames as one.
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <QColor>
 
 #include "common/paths.h"
 #include "common/text.h"
@@ -25,12 +26,6 @@ constexpr char kCursorName[] = "Имя курсора должно кончат�
 std::string Joined(const std::vector<std::int32_t>& sizes) {
   std::string text;
   for (const std::int32_t s : sizes) text += (text.empty() ? "" : ", ") + std::to_string(s);
-  return text;
-}
-
-std::string Hex(PixelColor c) {
-  char text[8];
-  std::snprintf(text, sizeof text, "#%02X%02X%02X", c.R, c.G, c.B);
   return text;
 }
 }  // namespace
@@ -121,17 +116,19 @@ void TKesmar::mnuExportCursorClick(TComponent*) {
     return;
   }
 
-  // The game's frames have no alpha: one colour may stand for transparency.
+  // The game's frames have no alpha: one colour may stand for transparency, black unless the
+  // user takes none or picks another in the colour dialog.
   const CBitMap* current = cursor_.Frames().Find(std::max(1, cursor_.Position()));
-  const PixelColor corner = current->GetPixel(0, current->Height() - 1);
+  const std::vector<std::string> transparency = {"Чёрный (#000000)", "Никакой", "Другой цвет"};
   CursorDialog->Title = "Экспорт курсора";
   CursorDialog->Text = "Какой цвет кадров сделать прозрачным?";
-  CursorDialog->Choices = {"Чёрный (#000000)", "Никакой",
-                           "Цвет левого верхнего пикселя текущего кадра (" + Hex(corner) + ")"};
+  CursorDialog->Choices = transparency;
   if (kind == CursorFileKind::Xcursor) {
-    CursorDialog->Choices.push_back("Чёрный (#000000), и ещё размер 64x64 (каждый пиксель удвоен)");
-    CursorDialog->Choices.push_back("Никакой, и ещё размер 64x64 (каждый пиксель удвоен)");
+    for (const std::string& colour : transparency)
+      CursorDialog->Choices.push_back(colour + ", и ещё размер 64x64 (каждый пиксель удвоен)");
   }
+  // The ellipsis: the colour is asked for next.
+  for (std::size_t i = 2; i < CursorDialog->Choices.size(); i += transparency.size()) CursorDialog->Choices[i] += "…";
   CursorDialog->Choice = 0;
   CursorDialog->NumberCaption.clear();
   if (!CursorDialog->Execute()) return;
@@ -140,9 +137,18 @@ void TKesmar::mnuExportCursorClick(TComponent*) {
   options.HotX = cursor_.HotSpot().X;
   options.HotY = cursor_.HotSpot().Y;
   const int choice = CursorDialog->Choice;
-  if (choice == 1 || choice == 4) options.Transparent.reset();
-  if (choice == 2) options.Transparent = corner;
-  const bool withDouble = choice >= 3;
+  const int colour = choice % static_cast<int>(transparency.size());
+  if (colour == 1) options.Transparent.reset();
+  if (colour == 2) {
+    // Offered first: the current frame's top-left pixel, most often its background.
+    const PixelColor corner = current->GetPixel(0, current->Height() - 1);
+    TransparentDialog->Color = QColor(corner.R, corner.G, corner.B);
+    if (!TransparentDialog->Execute()) return;
+    const QColor picked = TransparentDialog->Color;
+    options.Transparent = PixelColor{static_cast<std::uint8_t>(picked.red()), static_cast<std::uint8_t>(picked.green()),
+                                     static_cast<std::uint8_t>(picked.blue())};
+  }
+  const bool withDouble = choice >= static_cast<int>(transparency.size());
 
   std::vector<const CBitMap*> frames;
   if (kind == CursorFileKind::Cur) {

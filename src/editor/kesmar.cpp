@@ -157,6 +157,7 @@ void TKesmar::CreateMenu() {
   mnuRotate180 = MainMenu->AddItem(mnuTransform, "mnuRotate180", "Повернуть на &180°");
   mnuToolz = MainMenu->AddSubmenu("mnuToolz", "&Инструменты");
   mnuEdit = MainMenu->AddItem(mnuToolz, "mnuEdit", "&Редактровать кадр");
+  mnuPaintProgram = MainMenu->AddItem(mnuToolz, "mnuPaintProgram", "&Выбрать программу рисования…");
   mnuTest = MainMenu->AddItem(mnuToolz, "mnuTest", "&Тездовая Кнобга");
   mnuTest->SetGlyph(TestGlyph());
   mnuExportAll = MainMenu->AddItem(mnuToolz, "mnuExportAll", "&Экспортировать все кадры");
@@ -193,6 +194,17 @@ void TKesmar::CreateDialogs() {
   SaveCursorDialog->Options = ofOverwritePrompt;
   SaveCursorDialog->Title = "Экспорт курсора";
   CursorDialog = Add<TChoiceDialog>("CursorDialog");
+  PaintProgramDialog = Add<TChoiceDialog>("PaintProgramDialog");
+  PaintProgramDialog->Title = "Программа рисования";
+  OpenProgram = Add<TOpenDialog>("OpenProgram");
+  OpenProgram->Title = "Программа рисования";
+#ifdef _WIN32
+  OpenProgram->Filter = "Программы (*.exe)|*.exe";
+#else
+  OpenProgram->Filter = "Все файлы (*)|*";
+#endif
+  TransparentDialog = Add<TColorDialog>("TransparentDialog");
+  TransparentDialog->Title = "Прозрачный цвет";
   BandPager = Add<TTimer>("BandPager");
   heldChanges_ = Add<TTimer>("HeldChanges");
   ShowStatus("");  // the status line is there from the start, so the window keeps its size
@@ -236,6 +248,7 @@ void TKesmar::BindEvents() {
   mnuSaveAs->OnClick = [this](TComponent* s) { mnuSaveAsClick(s); };
   mnuExit->OnClick = [this](TComponent* s) { btnExitClick(s); };
   mnuEdit->OnClick = [this](TComponent* s) { mnuEditClick(s); };
+  mnuPaintProgram->OnClick = [this](TComponent* s) { mnuPaintProgramClick(s); };
   mnuTest->OnClick = [this](TComponent* s) { mnuTestClick(s); };
   mnuExportAll->OnClick = [this](TComponent* s) { mnuExportAllClick(s); };
   mnuPreview->OnClick = [this](TComponent* s) { mnuPreviewClick(s); };

@@ -117,6 +117,11 @@ class TKesmar : public TForm {
   TMenuItem* mnuExportCursor;
   TSaveDialog* SaveCursorDialog;
   TChoiceDialog* CursorDialog;
+  // The paint program «Редактровать кадр» starts: the found ones offered, or a program file.
+  TMenuItem* mnuPaintProgram;
+  TChoiceDialog* PaintProgramDialog;
+  TOpenDialog* OpenProgram;
+  TColorDialog* TransparentDialog;  // export's transparent colour, when it is neither black nor none
   TTimer* BandPager;
 
   // The cursor being edited; changes made here show in the window at once.
@@ -238,6 +243,7 @@ class TKesmar : public TForm {
   void SetCurrentFile(const std::string& path);
   void btnExportClick(TComponent* Sender);
   void mnuEditClick(TComponent* Sender);
+  void mnuPaintProgramClick(TComponent* Sender);
   void mnuExportAllClick(TComponent* Sender);
   void mnuUndoClick(TComponent* Sender);
   void mnuRedoClick(TComponent* Sender);

@@ -1,18 +1,30 @@
 #include "editor/paint_program.h"
 
-#include "platform/files.h"
 #include "platform/process.h"
 
 namespace kesmar {
 
-std::string PaintProgram() {
-  std::string found = FindProgram("mspaint.exe");
-  for (const std::string& name : kPaintPrograms) {
-    if (!found.empty()) break;
-    found = FindProgram(name);
+std::vector<std::string> FoundPaintPrograms() {
+  std::vector<std::string> names = {"mspaint.exe"};
+  names.insert(names.end(), kPaintPrograms.begin(), kPaintPrograms.end());
+  names.emplace_back(kDesktopOpener);
+  std::vector<std::string> found;
+  for (const std::string& name : names) {
+    std::string path = FindProgram(name);
+    if (!path.empty()) found.push_back(std::move(path));
   }
-  if (found.empty()) found = FindProgram(kDesktopOpener);
-  return found.empty() ? kDesktopOpener : found;
+  return found;
+}
+
+std::string PaintProgram() {
+  const std::vector<std::string> found = FoundPaintPrograms();
+  return found.empty() ? kDesktopOpener : found.front();
+}
+
+PaintProgramUse PaintProgramFor(const std::string& chosen) {
+  if (chosen.empty()) return {PaintProgram(), false};
+  if (IsProgramFile(chosen)) return {chosen, false};
+  return {PaintProgram(), true};
 }
 
 }  // namespace kesmar

@@ -124,6 +124,11 @@ TPreview::TPreview(TKesmar& main, const PlaybackClock& clock)
   Zoom->SetRange(kMinZoom, kMaxZoom);
   Zoom->SetSuffix("×");
   View = Form->Add<TMagnifier>("View");
+  View->SetScrollable(true);
+  HScroll = Form->Add<TScrollBar>("HScroll", Qt::Horizontal);
+  VScroll = Form->Add<TScrollBar>("VScroll", Qt::Vertical);
+  HScroll->SetVisible(false);
+  VScroll->SetVisible(false);
   Timer = Form->Add<TTimer>("Timer");
   ColourDialog = Form->Add<TColorDialog>("ColourDialog");
   ColourDialog->Title = "Цвет фона";
@@ -173,6 +178,9 @@ TPreview::TPreview(TKesmar& main, const PlaybackClock& clock)
     if (chkPointer->Checked() && !playback_->Playing()) PlayPause();
   };
   View->OnZoom = [this](TComponent*, int notches) { ZoomBy(notches); };
+  View->OnScroll = [this](TComponent*) { FollowScroll(); };
+  HScroll->OnChange = [this](TComponent*) { View->ScrollTo(HScroll->Position(), View->Scroll().Y); };
+  VScroll->OnChange = [this](TComponent*) { View->ScrollTo(View->Scroll().X, VScroll->Position()); };
   Zoom->OnChange = [this](TComponent*) { ZoomBy(Zoom->Value() - View->Zoom()); };
   // The pointer test's Shift+click sets the cursor's own hot spot, as the canvas tool does.
   View->OnHotSpotClick = [this](TComponent*, int x, int y) {
@@ -259,6 +267,34 @@ void TPreview::Layout() {
   Status->SetBounds(8, 122, width - 112, 13);
   Zoom->SetBounds(width - 96, 118, 88, 22);
   View->SetBounds(0, kViewTop, width, std::max(1, height - kViewTop));
+  FitView();
+}
+
+void TPreview::FitView() {
+  const int width = Form->ClientWidth(), height = std::max(1, Form->ClientHeight() - kViewTop);
+  const int bar = VScroll->Thickness();
+  // A bar on one side takes room from the other, which may need its bar then: at most three rounds.
+  bool across = false, down = false;
+  for (int round = 0; round < 3; ++round) {
+    View->SetBounds(0, kViewTop, std::max(1, width - (down ? bar : 0)), std::max(1, height - (across ? bar : 0)));
+    const TScrollState s = View->Scroll();
+    if ((s.MaxX > 0) == across && (s.MaxY > 0) == down) break;
+    across = s.MaxX > 0;
+    down = s.MaxY > 0;
+  }
+  HScroll->SetBounds(0, kViewTop + View->Height(), View->Width(), bar);
+  VScroll->SetBounds(View->Width(), kViewTop, bar, View->Height());
+  HScroll->SetVisible(across);
+  VScroll->SetVisible(down);
+  FollowScroll();
+}
+
+void TPreview::FollowScroll() {
+  const TScrollState s = View->Scroll();
+  HScroll->SetRange(0, s.MaxX, s.PageX, s.Step);
+  VScroll->SetRange(0, s.MaxY, s.PageY, s.Step);
+  HScroll->SetPosition(s.X);
+  VScroll->SetPosition(s.Y);
 }
 
 void TPreview::FramesChanged() {
@@ -343,6 +379,7 @@ void TPreview::Stopped(std::int32_t frame) {
 void TPreview::ZoomBy(int steps) {
   fitZoom_ = false;
   View->SetZoom(View->Zoom() + steps);
+  FitView();
   Display();
 }
 

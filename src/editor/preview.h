@@ -88,11 +88,18 @@ class TPreview {
   TCheckBox* chkPointer;
   TLabel* Status;
   TSpinEdit* Zoom;  // the zoom shown beside the status, and changed there too
+  // Below and beside the view while the magnified frame is larger than it.
+  TScrollBar* HScroll;
+  TScrollBar* VScroll;
   TTimer* Timer;
   TColorDialog* ColourDialog;
 
  private:
   void Layout();
+  // Gives the view the room below the controls, less the scroll bars the zoomed frame needs.
+  void FitView();
+  // The scroll bars follow the view's place.
+  void FollowScroll();
   // Shows the frame due; a tick rewrites the status text only a few times a second.
   void Display(bool tick = false);
   void Schedule();

@@ -76,6 +76,16 @@ std::vector<std::int32_t> CursorSizes(const DesktopCursor& cursor) {
   return sizes;
 }
 
+const CursorPicture* PictureOfSize(std::span<const CursorPicture> frame, std::int32_t size) {
+  const CursorPicture* pick = nullptr;
+  std::vector<std::int32_t> own;
+  for (const CursorPicture& p : frame) own.push_back(p.Nominal);
+  const std::int32_t ownSize = std::find(own.begin(), own.end(), size) != own.end() ? size : PickCursorSize(own);
+  for (const CursorPicture& p : frame)
+    if (p.Nominal == ownSize && (pick == nullptr || p.Depth > pick->Depth)) pick = &p;
+  return pick;
+}
+
 std::unique_ptr<CBitMap> CursorFrameOf(const CursorPicture& picture, CursorScale scale) {
   auto frame = std::make_unique<CBitMap>(kSide, kSide, PixelColor{});
   const std::int32_t w = picture.Width, h = picture.Height;
@@ -125,17 +135,8 @@ ImportedCursor CursorToFrames(const DesktopCursor& cursor, const CursorImportOpt
   ImportedCursor imported;
   const std::vector<std::int32_t> sizes = CursorSizes(cursor);
   const std::int32_t size = PickCursorSize(sizes);
-  // The chosen size's picture of each frame; a frame without it takes its own nearest by the same rule.
   std::vector<const CursorPicture*> chosen;
-  for (const auto& frame : cursor.Frames) {
-    const CursorPicture* pick = nullptr;
-    std::vector<std::int32_t> own;
-    for (const CursorPicture& p : frame) own.push_back(p.Nominal);
-    const std::int32_t ownSize = std::find(own.begin(), own.end(), size) != own.end() ? size : PickCursorSize(own);
-    for (const CursorPicture& p : frame)
-      if (p.Nominal == ownSize && (pick == nullptr || p.Depth > pick->Depth)) pick = &p;
-    chosen.push_back(pick);
-  }
+  for (const auto& frame : cursor.Frames) chosen.push_back(PictureOfSize(frame, size));
   std::size_t total = 0;
   std::vector<std::size_t> repeats;
   for (const CursorStep& step : cursor.Steps) {

@@ -72,6 +72,10 @@ std::int32_t PickCursorSize(std::span<const std::int32_t> sizes);
 // Every nominal size a cursor holds, smallest first.
 std::vector<std::int32_t> CursorSizes(const DesktopCursor& cursor);
 
+// The picture of `frame` an import at `size` takes: of that size (the deeper of two), else the
+// frame's own size picked by the same rule; null for a frame of no pictures.
+const CursorPicture* PictureOfSize(std::span<const CursorPicture> frame, std::int32_t size);
+
 enum class CursorScale { Nearest, Smooth };  // nearest neighbour, or the average over each pixel's area
 
 // `picture` (with Rgb) as a 32 x 32 frame: as it is when 32 x 32, else scaled.

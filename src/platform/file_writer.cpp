@@ -47,6 +47,19 @@ fs::path FollowLinks(fs::path path) {
   return path;
 }
 
+void Aim(Pending& pending, fs::path target) {
+  pending.Target = std::move(target);
+  pending.Folder = pending.Target.parent_path();
+  if (pending.Folder.empty()) pending.Folder = ".";
+  pending.Scratch = IsScratchFolder(Utf8FromPath(pending.Folder));
+}
+
+void SweepOnce(const fs::path& folder, std::vector<fs::path>& swept) {
+  if (std::find(swept.begin(), swept.end(), folder) != swept.end()) return;
+  RemoveStaleTemporaries(Utf8FromPath(folder));
+  swept.push_back(folder);
+}
+
 Producer PiecesOf(std::span<const std::span<const std::uint8_t>> pieces) {
   return [pieces](const ByteSink& emit) {
     for (const auto bytes : pieces)

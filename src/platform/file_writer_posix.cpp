@@ -22,10 +22,10 @@ namespace fs = std::filesystem;
 using file_writer::Cause;
 using file_writer::HoldTracking;
 using file_writer::kNotAFile;
+using file_writer::Pending;
 using file_writer::PiecesOf;
 using file_writer::Refused;
 using file_writer::TempName;
-using file_writer::Tracked;
 
 namespace {
 
@@ -54,15 +54,6 @@ std::optional<fs::path> FollowPermittedLinks(fs::path path, std::string& refusal
   return path;
 }
 
-// One file on its way: checked, written to its temporary beside the target, not yet in place.
-struct Pending {
-  fs::path Target;
-  fs::path Temp;
-  fs::path Folder;
-  bool Scratch = false;  // in a private scratch folder: nothing to flush
-  Tracked Known;         // last: dropped once the temporary is gone
-};
-
 // Checks the target and writes the temporary (mode and owner of the file it replaces, data
 // written, closed); `flush` flushes the data first, outside a scratch folder.
 WriteOutcome Prepare(const std::string& path, const Producer& produce, Overwrite mode, bool flush, Pending& pending,
@@ -70,15 +61,9 @@ WriteOutcome Prepare(const std::string& path, const Producer& produce, Overwrite
   std::string refusal;
   const std::optional<fs::path> target = FollowPermittedLinks(PathFromUtf8(path), refusal);
   if (!target) return Refused(refusal);
-  pending.Target = *target;
-  pending.Folder = pending.Target.parent_path();
-  if (pending.Folder.empty()) pending.Folder = ".";
-  pending.Scratch = IsScratchFolder(Utf8FromPath(pending.Folder));
+  file_writer::Aim(pending, *target);
   flush = flush && !pending.Scratch;
-  if (std::find(swept.begin(), swept.end(), pending.Folder) == swept.end()) {
-    RemoveStaleTemporaries(Utf8FromPath(pending.Folder));
-    swept.push_back(pending.Folder);
-  }
+  file_writer::SweepOnce(pending.Folder, swept);
 
   struct stat old {};
   const bool exists = ::lstat(pending.Target.c_str(), &old) == 0;
@@ -191,15 +176,10 @@ BatchOutcome WriteFilesAtomically(std::span<const FileToWrite> files, Overwrite 
   };
   // Every temporary first, unflushed; then one flush of the file system holding them.
   std::vector<fs::path> swept;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    if (WriteOutcome prepared = Prepare(files[i].Path, PiecesOf(files[i].Pieces), mode, false, pending[i], swept);
-        !prepared) {
-      abandon(0, i);
-      outcome.FailedAt = i;
-      outcome.Failure = std::move(prepared);
-      return outcome;
-    }
-  }
+  const auto prepare = [&](const FileToWrite& file, Pending& p) {
+    return Prepare(file.Path, PiecesOf(file.Pieces), mode, false, p, swept);
+  };
+  if (!file_writer::PrepareEach(files, pending, outcome, prepare, abandon)) return outcome;
   bool flushed = true;
 #ifdef __linux__
   std::vector<fs::path> folders;

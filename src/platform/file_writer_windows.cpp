@@ -20,10 +20,10 @@ using file_writer::FollowLinks;
 using file_writer::HoldTracking;
 using file_writer::kNotAFile;
 using file_writer::kQuotaExceeded;
+using file_writer::Pending;
 using file_writer::PiecesOf;
 using file_writer::Refused;
 using file_writer::TempName;
-using file_writer::Tracked;
 
 namespace {
 
@@ -101,19 +101,13 @@ DWORD MoveIntoPlace(const fs::path& temp, const fs::path& target, Overwrite mode
   return MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | through) ? 0 : GetLastError();
 }
 
-// One file on its way: checked, written to its temporary beside the target, not yet in place.
-struct Pending {
-  fs::path Target;
-  fs::path Temp;
-  Tracked Known;  // last: dropped once the temporary is gone
-};
-
 // Checks the target and writes the temporary (data written, closed); `flush` flushes the data
-// first. Each folder is swept of stale temporaries once.
+// first, outside a scratch folder. Each folder is swept of stale temporaries once.
 WriteOutcome Prepare(const std::string& path, const Producer& produce, Overwrite mode, bool flush, Pending& pending,
                      std::vector<fs::path>& swept) {
-  pending.Target = FollowLinks(PathFromUtf8(path));
+  file_writer::Aim(pending, FollowLinks(PathFromUtf8(path)));
   const fs::path& target = pending.Target;
+  const fs::path& folder = pending.Folder;
   std::error_code ec;
   const fs::file_status status = fs::status(target, ec);
   const bool exists = fs::exists(status);
@@ -123,14 +117,9 @@ WriteOutcome Prepare(const std::string& path, const Producer& produce, Overwrite
     if ((status.permissions() & fs::perms::owner_write) == fs::perms::none)
       return Refused("Файл доступен только для чтения, он не заменяется.");
   }
-  fs::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
   // Told as what it is: the rename would fail later with a reason that depends on the system.
   if (target.filename().native().size() > LongestName(folder)) return Refused(Cause(ENAMETOOLONG));
-  if (std::find(swept.begin(), swept.end(), folder) == swept.end()) {
-    RemoveStaleTemporaries(Utf8FromPath(folder));
-    swept.push_back(folder);
-  }
+  file_writer::SweepOnce(folder, swept);
   fs::path& temp = pending.Temp;
   HANDLE file = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 16 && file == INVALID_HANDLE_VALUE; ++attempt) {
@@ -164,7 +153,7 @@ WriteOutcome Prepare(const std::string& path, const Producer& produce, Overwrite
     return Refused("Запись прервана.");
   }
   // The data must be on the disk before the rename.
-  if (flush && !FlushFileBuffers(file)) return fail(GetLastError());
+  if (flush && !pending.Scratch && !FlushFileBuffers(file)) return fail(GetLastError());
   const bool closed = CloseHandle(file);
   file = INVALID_HANDLE_VALUE;
   if (!closed) return fail(GetLastError());
@@ -218,10 +207,9 @@ bool FlushVolumes(const std::vector<std::wstring>& volumes) {
 WriteOutcome WriteFileAtomicallyFrom(const std::string& path, const Producer& produce, Overwrite mode) {
   Pending pending;
   std::vector<fs::path> swept;
+  if (WriteOutcome prepared = Prepare(path, produce, mode, true, pending, swept); !prepared) return prepared;
   // In a private scratch folder nothing needs to reach the disk.
-  const bool durable = !IsScratchFolder(Utf8FromPath(FollowLinks(PathFromUtf8(path)).parent_path()));
-  if (WriteOutcome prepared = Prepare(path, produce, mode, durable, pending, swept); !prepared) return prepared;
-  return Place(pending, mode, durable);
+  return Place(pending, mode, !pending.Scratch);
 }
 
 BatchOutcome WriteFilesAtomically(std::span<const FileToWrite> files, Overwrite mode) {
@@ -233,15 +221,10 @@ BatchOutcome WriteFilesAtomically(std::span<const FileToWrite> files, Overwrite 
   // Every temporary first, unflushed, so that a failure places none; then one flush of each
   // volume holding them where Windows allows it, else each temporary by itself.
   std::vector<fs::path> swept;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    if (WriteOutcome prepared = Prepare(files[i].Path, PiecesOf(files[i].Pieces), mode, false, pending[i], swept);
-        !prepared) {
-      abandon(0, i);
-      outcome.FailedAt = i;
-      outcome.Failure = std::move(prepared);
-      return outcome;
-    }
-  }
+  const auto prepare = [&](const FileToWrite& file, Pending& p) {
+    return Prepare(file.Path, PiecesOf(file.Pieces), mode, false, p, swept);
+  };
+  if (!file_writer::PrepareEach(files, pending, outcome, prepare, abandon)) return outcome;
   const std::vector<std::wstring> volumes = VolumesOf(pending);
   const bool volumesFlushed = FlushVolumes(volumes);
   for (std::size_t i = 0; !volumesFlushed && i < pending.size(); ++i) {

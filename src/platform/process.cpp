@@ -246,4 +246,12 @@ std::string FindProgram(const std::string& name) {
   return U(QDir::toNativeSeparators(QStandardPaths::findExecutable(Q(name))));
 }
 
+bool IsProgramFile(const std::string& path) {
+  const QFileInfo file(QtFileName(path));
+#ifdef _WIN32
+  if (file.suffix().compare(QStringLiteral("exe"), Qt::CaseInsensitive) != 0) return false;
+#endif
+  return !path.empty() && file.isAbsolute() && file.isFile() && file.isExecutable();
+}
+
 }  // namespace kesmar

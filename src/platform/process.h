@@ -51,4 +51,8 @@ std::string ExecutableDir();
 // Full path of `name` found on the PATH, or "" when it is not there.
 std::string FindProgram(const std::string& name);
 
+// True when `path` is absolute and names a regular file this user may run as a program (on
+// Windows an ".exe": a batch file would go through the command interpreter).
+bool IsProgramFile(const std::string& path);
+
 }  // namespace kesmar

@@ -41,6 +41,7 @@ inline constexpr const char* kCanvasColour = "canvas/colour";
 inline constexpr const char* kTextureFolder = "folders/texture";
 inline constexpr const char* kFrameFolder = "folders/frames";
 inline constexpr const char* kRecentFiles = "recent/textures";
+inline constexpr const char* kPaintProgram = "edit/paintProgram";
 }  // namespace setting
 
 // The number of recent files kept.

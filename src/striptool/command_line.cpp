@@ -26,7 +26,7 @@ namespace {
 
 constexpr const char* kUsage =
     "Использование:\n"
-    "  kesmar-strip info ТЕКСТУРА...\n"
+    "  kesmar-strip info ФАЙЛ...\n"
     "  kesmar-strip split ТЕКСТУРА [-o ПАПКА] [--name ИМЯ] [--force]\n"
     "  kesmar-strip join ВЫХОД КАДР... [--force]\n"
     "  kesmar-strip sheet ТЕКСТУРА ЛИСТ [--layout vertical|horizontal] [--fps N] [--force]\n"
@@ -34,8 +34,10 @@ constexpr const char* kUsage =
     "  kesmar-strip convert ВХОД ВЫХОД [ключи] (подробно: kesmar-strip convert --help)\n"
     "  kesmar-strip --help | --version\n"
     "\n"
-    "info   для каждого файла: вид по содержимому (bmp, dds, mmp, unknown, missing),\n"
-    "       ширина x высота и число кадров (высота / 32).\n"
+    "info   для каждого файла: вид по содержимому (bmp, dds, mmp, ani, cur, ico,\n"
+    "       xcursor, unknown, missing); у текстуры ширина x высота и число кадров\n"
+    "       (высота / 32), у курсора его размеры, число кадров (у .ani и шагов),\n"
+    "       горячая точка и длительность шага.\n"
     "split  режет текстуру на кадры 32x32, как «Открыть» в редакторе, и пишет их\n"
     "       в ПАПКУ (по умолчанию текущую) как ИМЯ001.bmp, ИМЯ002.bmp, ...;\n"
     "       ИМЯ по умолчанию - имя файла текстуры без расширения.\n"

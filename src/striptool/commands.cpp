@@ -13,9 +13,11 @@
 #include "image/bitmap.h"
 #include "image/bmp_codec.h"
 #include "platform/files.h"
+#include "striptool/cursor_info.h"
 #include "striptool/messages.h"
 #include "striptool/progress.h"
 #include "striptool/usage.h"
+#include "texture/cursor_files.h"
 #include "texture/image_files.h"
 #include "texture/texture.h"
 
@@ -107,26 +109,36 @@ int RunInfo(const std::vector<std::string>& textures, Context& context) {
   for (const std::string& path : textures) {
     const TextureKind kind = DetectTextureKind(path);
     std::string line = path + ": " + KindName(kind);
-    // The header is enough: the pixels of a large (or sparse) file are not read.
     bool read = false;
-    FramesOutcome header;
-    if (kind == TextureKind::Missing) {
+    std::string details;  // what follows the kind once the file is read
+    if (const CursorKind cursor = kind == TextureKind::Unknown ? DesktopCursorKindOf(path) : CursorKind::None;
+        cursor != CursorKind::None) {
+      // A cursor is read whole, within its reader's bounds: its sizes and steps are all through it.
+      line = path + ": " + CursorKindName(cursor);
+      const CursorReadOutcome outcome = ReadDesktopCursor(path);
+      read = outcome.Cursor != nullptr;
+      if (read)
+        details = DescribeCursor(*outcome.Cursor);
+      else
+        ShowMessage(outcome.Reason);
+    } else if (kind == TextureKind::Missing) {
       TellUnreadable(path);
     } else {
+      // The header is enough: the pixels of a large (or sparse) file are not read.
       ConversionProgress progress(path, context.ShowProgress, context.Start);
-      header = LoadFrames(path, SetupWith(context, progress), LoadDepth::Header);
+      const FramesOutcome header = LoadFrames(path, SetupWith(context, progress), LoadDepth::Header);
       if (!header.Reason.empty()) ShowMessage(header.Reason);
       read = header.Read;
       if (!read) ShowMessage(path + ": " + kMsgLoadFailed + Why(header.ConverterFailure, header.Detail));
-    }
-    if (read) {
       const std::int32_t height = std::max(0, header.Height);
-      line += ", " + std::to_string(header.Width) + "x" + std::to_string(header.Height) +
-              ", кадров: " + std::to_string(height / kFrameSize);
-      if (height % kFrameSize != 0) line += ", лишних строк: " + std::to_string(height % kFrameSize);
-    } else {
-      result = kExitFailed;
+      details = ", " + std::to_string(header.Width) + "x" + std::to_string(header.Height) +
+                ", кадров: " + std::to_string(height / kFrameSize);
+      if (height % kFrameSize != 0) details += ", лишних строк: " + std::to_string(height % kFrameSize);
     }
+    if (read)
+      line += details;
+    else
+      result = kExitFailed;
     BreakProgressLine();
     Print(context, line + "\n");
     meter.Update(++done);

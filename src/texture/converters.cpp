@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 
 #include "common/paths.h"
 #include "platform/files.h"
@@ -46,16 +47,24 @@ std::string Invalid(const char* tool, const std::string& why) {
   return std::string("Конвертер ") + tool + " записал негодный файл: " + why + ".";
 }
 
-// Reads a converter's output of exactly `expected` bytes; one byte more is read to see trailing
-// bytes, never the rest of a file that is far too long.
-ConverterResult ReadOutput(const char* tool, const std::string& path, std::size_t expected, FileBytes& bytes) {
-  auto read = ReadWholeFile(path, expected + 1);
-  if (!read) return Failed(std::string("Не удаётся прочитать результат конвертера ") + tool + ".");
-  if (read->Size < expected)
-    return Failed(
-        Invalid(tool, "он обрезан (" + std::to_string(read->Size) + " байт из " + std::to_string(expected) + ")"));
-  if (read->Size > expected) return Failed(Invalid(tool, "после данных лишние байты"));
-  bytes = std::move(*read);
+// Reads a converter's output of exactly `expected` bytes, its length taken from the opened file,
+// so that a file far too long is never read; only the first `keep` bytes are read.
+ConverterResult ReadOutput(const char* tool, const std::string& path, std::size_t expected, FileBytes& bytes,
+                           std::size_t keep) {
+  FileReader file(path);
+  const std::string unreadable = std::string("Не удаётся прочитать результат конвертера ") + tool + ".";
+  if (!file.IsOpen()) return Failed(unreadable);
+  const auto truncated = [&](std::uint64_t size) {
+    return Failed(Invalid(tool, "он обрезан (" + std::to_string(size) + " байт из " + std::to_string(expected) + ")"));
+  };
+  if (file.Size() < expected) return truncated(file.Size());
+  if (file.Size() > expected) return Failed(Invalid(tool, "после данных лишние байты"));
+  const std::size_t wanted = std::min(keep, expected);
+  FileBytes read;
+  read.Data = std::make_unique_for_overwrite<std::uint8_t[]>(std::max<std::size_t>(wanted, 1));
+  read.Size = file.Read(read.Data.get(), wanted);
+  if (read.Size < wanted) return truncated(read.Size);
+  bytes = std::move(read);
   return {true, {}};
 }
 

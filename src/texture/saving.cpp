@@ -22,11 +22,15 @@ constexpr std::int64_t kMaxSurfaceFrames = dds::kMaxSide / kFrameRows;
 constexpr char kKnownExtensions[] = "Сохранить можно в файлы .mmp, .dds и .bmp.";
 constexpr char kSaveFailed[] = "Не удалось сохранить файл:\n";
 
-// Checks the A8R8G8B8 surface texconv.exe made of a `width` x `height` bitmap.
-ConverterResult CheckSurface(const std::string& path, std::uint32_t width, std::uint32_t height) {
-  const std::size_t pixels = std::size_t(width) * height * 4;
-  FileBytes bytes;
-  if (auto read = ReadOutput(kTexconv, path, dds::kHeaderBytes + pixels, bytes); !read) return read;
+// Checks the A8R8G8B8 surface texconv.exe made of a `width` x `height` bitmap by its header and
+// length; `bytes` gets the whole file only when `whole` (it is the result), else MMPS.exe reads
+// its pixels.
+ConverterResult CheckSurface(const std::string& path, std::uint32_t width, std::uint32_t height, bool whole,
+                             FileBytes& bytes) {
+  const std::size_t size = dds::kHeaderBytes + std::size_t(width) * height * 4;
+  // Both headers, so that a DX10 one is judged like the rest.
+  const std::size_t keep = whole ? size : dds::kHeaderBytes + dds::kDx10HeaderBytes;
+  if (auto read = ReadOutput(kTexconv, path, size, bytes, keep); !read) return read;
   dds::SurfaceInfo info;
   std::string reason;
   if (!dds::ReadSurfaceHeader(bytes.Span(), info, reason)) return Failed(Invalid(kTexconv, reason));
@@ -36,10 +40,9 @@ ConverterResult CheckSurface(const std::string& path, std::uint32_t width, std::
   return {true, {}};
 }
 
-// Checks the container MMPS.exe made of such a surface.
-ConverterResult CheckContainer(const std::string& path, std::uint32_t width, std::uint32_t height) {
+// Checks the container MMPS.exe made of such a surface; `bytes` gets the whole file.
+ConverterResult CheckContainer(const std::string& path, std::uint32_t width, std::uint32_t height, FileBytes& bytes) {
   const std::size_t pixels = std::size_t(width) * height * 4;
-  FileBytes bytes;
   if (auto read = ReadOutput(kMmps, path, mmp::kHeaderBytes + pixels, bytes); !read) return read;
   mmp::Texture texture;
   std::string reason;
@@ -49,9 +52,11 @@ ConverterResult CheckContainer(const std::string& path, std::uint32_t width, std
   return {true, {}};
 }
 
-// Ok once the result is in place; else why not.
-ConverterResult SaveThroughConverters(const std::string& result, TextureKind target, const CBitMap& image,
-                                      const ConverterSetup& setup, Overwrite mode, bool& existed) {
+// The converters' result for `image`, read and checked into `bytes`. The scratch folder they
+// worked in is gone when it returns, before the result is placed: its files are never flushed,
+// and removing them before the placement's flushes keeps them out of that wait.
+ConverterResult ConvertInScratch(TextureKind target, const CBitMap& image, const ConverterSetup& setup,
+                                 FileBytes& bytes) {
   ScratchFolder scratch(setup.ScratchRoot);
   if (!scratch.IsValid()) return Failed(kNoScratch);
   const std::string dir = scratch.Path();
@@ -63,14 +68,21 @@ ConverterResult SaveThroughConverters(const std::string& result, TextureKind tar
   const auto height = static_cast<std::uint32_t>(image.Height());
   if (auto run = RunConverter(setup.ToolDir + kTexconv, {"-f", "A8R8G8B8", "-ft", "DDS", bmp}, dir, dds, setup); !run)
     return run;
-  if (auto check = CheckSurface(dds, width, height); !check) return check;
-  std::string produced = dds;
+  if (auto check = CheckSurface(dds, width, height, target == TextureKind::Dds, bytes); !check) return check;
   if (target == TextureKind::Mmp) {
-    produced = dir + kWorkMmp;
-    if (auto run = RunConverter(setup.ToolDir + kMmps, {dds}, dir, produced, setup); !run) return run;
-    if (auto check = CheckContainer(produced, width, height); !check) return check;
+    const std::string mmp = dir + kWorkMmp;
+    if (auto run = RunConverter(setup.ToolDir + kMmps, {dds}, dir, mmp, setup); !run) return run;
+    if (auto check = CheckContainer(mmp, width, height, bytes); !check) return check;
   }
-  if (auto placed = PlaceFileAtomically(produced, result, mode); !placed) {
+  return {true, {}};
+}
+
+// Ok once the result is in place; else why not. What is placed is the very bytes checked.
+ConverterResult SaveThroughConverters(const std::string& result, TextureKind target, const CBitMap& image,
+                                      const ConverterSetup& setup, Overwrite mode, bool& existed) {
+  FileBytes checked;
+  if (auto made = ConvertInScratch(target, image, setup, checked); !made) return made;
+  if (const WriteOutcome placed = WriteFileAtomically(result, checked.Span(), mode); !placed) {
     existed = placed.Existed;
     return Failed(placed.Reason);
   }

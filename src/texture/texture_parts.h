@@ -2,6 +2,7 @@
 // the checks of a converter's output. Only for kesmar_texture's own files.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -30,8 +31,9 @@ bool TexconvReady(const ConverterSetup& setup);
 // "The converter `tool` wrote an unusable file: `why`."
 std::string Invalid(const char* tool, const std::string& why);
 
-// Reads a converter's output of exactly `expected` bytes; one byte more is read to see trailing
-// bytes, never the rest of a file that is far too long.
-ConverterResult ReadOutput(const char* tool, const std::string& path, std::size_t expected, FileBytes& bytes);
+// Reads a converter's output of exactly `expected` bytes, its length taken from the opened file,
+// so that a file far too long is never read; only the first `keep` bytes are read.
+ConverterResult ReadOutput(const char* tool, const std::string& path, std::size_t expected, FileBytes& bytes,
+                           std::size_t keep = SIZE_MAX);
 
 }  // namespace kesmar::texture_parts

@@ -2,7 +2,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QSpinBox>
 
 #include "toolkit/dispatch.h"
@@ -58,5 +60,27 @@ void TSpinEdit::SetValue(int value) {
 }
 int TSpinEdit::Value() const { return spin_->value(); }
 void TSpinEdit::SetSuffix(const std::string& suffix) { spin_->setSuffix(ToQt(suffix)); }
+
+TScrollBar::TScrollBar(QWidget* parent, std::string name, Qt::Orientation orientation)
+    : TControl(std::move(name), new QScrollBar(orientation, parent)), bar_(static_cast<QScrollBar*>(Widget())) {
+  bar_->setFocusPolicy(Qt::NoFocus);  // the window's keys stay where they are
+  QObject::connect(bar_, &QScrollBar::valueChanged, bar_, [this] { Dispatch(OnChange, this); });
+}
+
+void TScrollBar::SetRange(int min, int max, int page, int step) {
+  const QSignalBlocker block(bar_);
+  bar_->setRange(min, max);
+  bar_->setPageStep(page);
+  bar_->setSingleStep(step);
+}
+void TScrollBar::SetPosition(int position) {
+  const QSignalBlocker block(bar_);
+  bar_->setValue(position);
+}
+int TScrollBar::Position() const { return bar_->value(); }
+int TScrollBar::Max() const { return bar_->maximum(); }
+void TScrollBar::SetVisible(bool visible) { bar_->setVisible(visible); }
+bool TScrollBar::Visible() const { return !bar_->isHidden(); }
+int TScrollBar::Thickness() const { return bar_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar_); }
 
 }  // namespace kesmar

@@ -1,13 +1,17 @@
-// Input controls beyond the main window's: a check box, a drop-down list and a number box.
+// Input controls beyond the main window's: a check box, a drop-down list, a number box and a
+// scroll bar.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include <QtCore/qnamespace.h>
+
 #include "toolkit/controls.h"
 
 class QCheckBox;
 class QComboBox;
+class QScrollBar;
 class QSpinBox;
 
 namespace kesmar {
@@ -60,6 +64,27 @@ class TSpinEdit : public TControl {
 
  private:
   QSpinBox* spin_;
+};
+
+// A scroll bar, shown only while there is something to scroll.
+class TScrollBar : public TControl {
+ public:
+  TScrollBar(QWidget* parent, std::string name, Qt::Orientation orientation);
+  // The range, the step of a page (a click on the groove) and of an arrow; none fires OnChange.
+  void SetRange(int min, int max, int page, int step);
+  // Moves the bar without firing OnChange.
+  void SetPosition(int position);
+  int Position() const;
+  int Max() const;
+  void SetVisible(bool visible);
+  bool Visible() const;
+  // The side across the bar that the style gives, in client pixels.
+  int Thickness() const;
+
+  TNotifyEvent OnChange;  // the user moved the bar
+
+ private:
+  QScrollBar* bar_;
 };
 
 }  // namespace kesmar

@@ -146,7 +146,7 @@ class TMagnifier::View : public QWidget {
     Dispatch(owner_->OnResize, owner_);
   }
   void wheelEvent(QWheelEvent* e) override {
-    if (!(e->modifiers() & Qt::ControlModifier)) return QWidget::wheelEvent(e);
+    if (!(e->modifiers() & Qt::ControlModifier)) return Scroll(e);
     wheel_ += e->angleDelta().y();
     const int notches = wheel_ / 120;
     wheel_ -= notches * 120;
@@ -155,16 +155,37 @@ class TMagnifier::View : public QWidget {
   }
   void mousePressEvent(QMouseEvent* e) override {
     if (owner_->drawing_) return Pointer(owner_->OnPointerDown, e, e->button());
+    const TScrollState scroll = owner_->Scroll();
+    if (owner_->scrollable_ && e->button() == Qt::LeftButton && !(e->modifiers() & Qt::ShiftModifier) &&
+        (scroll.MaxX > 0 || scroll.MaxY > 0)) {
+      dragging_ = true;
+      dragFrom_ = e->position();
+      dragScroll_ = QPoint(scroll.X, scroll.Y);
+      if (!owner_->pointerTest_) setCursor(Qt::ClosedHandCursor);
+      return e->accept();
+    }
     if (e->button() != Qt::LeftButton || !(e->modifiers() & Qt::ShiftModifier)) return QWidget::mousePressEvent(e);
     const TPixelAt at = owner_->PixelAt(e->position().x(), e->position().y());
     if (at.Inside) Dispatch(owner_->OnHotSpotClick, owner_, at.X, at.Y);
     e->accept();
   }
   void mouseMoveEvent(QMouseEvent* e) override {
+    if (dragging_ && !owner_->drawing_) {
+      // The picture follows the pointer.
+      const QPointF moved = (e->position() - dragFrom_) * devicePixelRatioF();
+      owner_->ScrollTo(dragScroll_.x() - int(std::lround(moved.x())), dragScroll_.y() - int(std::lround(moved.y())));
+      Dispatch(owner_->OnScroll, owner_);
+      return e->accept();
+    }
     if (!owner_->drawing_) return QWidget::mouseMoveEvent(e);
     Pointer(owner_->OnPointerMove, e, Qt::NoButton);
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
+    if (dragging_ && e->button() == Qt::LeftButton) {
+      dragging_ = false;
+      if (!owner_->pointerTest_) unsetCursor();
+      return e->accept();
+    }
     if (!owner_->drawing_) return QWidget::mouseReleaseEvent(e);
     Pointer(owner_->OnPointerUp, e, e->button());
   }
@@ -174,6 +195,18 @@ class TMagnifier::View : public QWidget {
   }
 
  private:
+  // A turn of the wheel without Ctrl: three picture pixels a notch, down (with Shift or a
+  // sideways wheel: right) for a turn towards the user.
+  void Scroll(QWheelEvent* e) {
+    const TScrollState scroll = owner_->Scroll();
+    if (!owner_->scrollable_ || (scroll.MaxX == 0 && scroll.MaxY == 0)) return QWidget::wheelEvent(e);
+    QPoint delta = e->angleDelta();
+    if (e->modifiers() & Qt::ShiftModifier) delta = QPoint(delta.y() != 0 ? delta.y() : delta.x(), 0);
+    const int pixels = 3 * scroll.Step;
+    owner_->ScrollTo(scroll.X - delta.x() * pixels / 120, scroll.Y - delta.y() * pixels / 120);
+    Dispatch(owner_->OnScroll, owner_);
+    e->accept();
+  }
   void Pointer(const TPointerEvent& handler, QMouseEvent* e, Qt::MouseButton button) {
     const TPixelAt at = owner_->PixelAt(e->position().x(), e->position().y());
     Dispatch(handler, owner_, button, e->modifiers(), at.X, at.Y);
@@ -185,6 +218,9 @@ class TMagnifier::View : public QWidget {
   bool stale_ = true;          // all of cached_ is out of date
   bool pictureStale_ = false;  // the picture's area of cached_ is
   int wheel_ = 0;
+  bool dragging_ = false;  // the left button moves the view
+  QPointF dragFrom_;
+  QPoint dragScroll_;
 };
 
 TMagnifier::TMagnifier(QWidget* parent, std::string name)
@@ -193,6 +229,11 @@ TMagnifier::TMagnifier(QWidget* parent, std::string name)
 void TMagnifier::SetPicture(TPicture picture) {
   const bool sameSize = picture.Width == picture_.Width && picture.Height == picture_.Height;
   picture_ = std::move(picture);
+  if (!sameSize && scrollable_) {
+    // A picture of another size is shown from its middle first.
+    const TScrollState s = Scroll();
+    ScrollTo(s.MaxX / 2, s.MaxY / 2);
+  }
   if (sameSize && !pointerTest_) {
     view_->InvalidatePicture();  // a new frame of the same size changes nothing beside it
   } else {
@@ -226,8 +267,50 @@ void TMagnifier::SetUnderlay(TPicture underlay) {
 void TMagnifier::SetZoom(int zoom) {
   zoom = std::clamp(zoom, kMinZoom, zoomLimit_);
   if (zoom == zoom_) return;
+  // The picture's point at the centre, in picture pixels, stays there.
+  const QSize device = view_->DeviceSize();
+  const double centreX = (device.width() / 2.0 - PictureLeft()) / Cell();
+  const double centreY = (device.height() / 2.0 - PictureTop()) / Cell();
   zoom_ = zoom;
+  if (scrollable_) {
+    ScrollTo(int(std::lround(centreX * Cell() - device.width() / 2.0)),
+             int(std::lround(centreY * Cell() - device.height() / 2.0)));
+  }
   Changed();
+}
+
+void TMagnifier::SetScrollable(bool on) {
+  if (on == scrollable_) return;
+  scrollable_ = on;
+  if (on) {
+    // From where the centred picture was.
+    ScrollTo(-PictureLeft(), -PictureTop());
+  }
+  Changed();
+}
+
+void TMagnifier::ScrollTo(int x, int y) {
+  const TScrollState before = Scroll();
+  scrollX_ = x;
+  scrollY_ = y;
+  const TScrollState now = Scroll();
+  scrollX_ = now.X;  // kept within the range, so that a later move starts from what is shown
+  scrollY_ = now.Y;
+  if (now.X != before.X || now.Y != before.Y) Changed();
+}
+
+TScrollState TMagnifier::Scroll() const {
+  const QSize device = view_->DeviceSize();
+  TScrollState s;
+  s.Step = Cell();
+  s.PageX = device.width();
+  s.PageY = device.height();
+  if (!scrollable_) return s;
+  s.MaxX = std::max(0, picture_.Width * s.Step - device.width());
+  s.MaxY = std::max(0, picture_.Height * s.Step - device.height());
+  s.X = std::clamp(scrollX_, 0, s.MaxX);
+  s.Y = std::clamp(scrollY_, 0, s.MaxY);
+  return s;
 }
 
 int TMagnifier::FittingZoom(int width, int height) const {
@@ -346,8 +429,15 @@ bool TMagnifier::ComposeOnto(QPainter& painter, const QRect& area) const {
 
 int TMagnifier::Cell() const { return zoom_ * WholeScale(view_->devicePixelRatioF()); }
 
-int TMagnifier::PictureLeft() const { return (view_->DeviceSize().width() - picture_.Width * Cell()) / 2; }
-int TMagnifier::PictureTop() const { return (view_->DeviceSize().height() - picture_.Height * Cell()) / 2; }
+// Centred, or where the view was moved to on an axis where the picture is the larger.
+int TMagnifier::PictureLeft() const {
+  const TScrollState s = Scroll();
+  return s.MaxX > 0 ? -s.X : (view_->DeviceSize().width() - picture_.Width * Cell()) / 2;
+}
+int TMagnifier::PictureTop() const {
+  const TScrollState s = Scroll();
+  return s.MaxY > 0 ? -s.Y : (view_->DeviceSize().height() - picture_.Height * Cell()) / 2;
+}
 
 QImage TMagnifier::Rendering() const {
   QImage out(view_->DeviceSize(), QImage::Format_RGB32);

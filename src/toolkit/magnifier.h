@@ -44,6 +44,16 @@ using TPixelEvent = std::function<void(TComponent* sender, int x, int y)>;
 using TPointerEvent =
     std::function<void(TComponent* sender, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y)>;
 
+// How far a scrollable view is moved, in device pixels: the picture's pixel at the view's
+// left and top edges on each axis where the picture is larger than the view (else 0), the
+// largest of each, the view's own sides (a page) and one picture pixel (a step).
+struct TScrollState {
+  int X = 0, Y = 0;
+  int MaxX = 0, MaxY = 0;
+  int PageX = 1, PageY = 1;
+  int Step = 1;
+};
+
 // A picture pixel's place; Inside tells whether it lies within the picture.
 struct TPixelAt {
   int X = 0;
@@ -93,6 +103,13 @@ class TMagnifier : public TControl {
   // While on, presses, moves (also with no button held) and releases go to the pointer events
   // below instead of the hot spot click, and the pointer is a cross.
   void SetDrawing(bool on);
+  // While on, a picture larger than the control is shown from a place that can be moved
+  // (ScrollTo, the wheel, with Shift sideways, a drag with the left button) instead of
+  // centred; a new zoom keeps the point at the control's centre there.
+  void SetScrollable(bool on);
+  // Moves the view to (x, y) device pixels of the magnified picture, clamped to the range.
+  void ScrollTo(int x, int y);
+  TScrollState Scroll() const;
   // Paints the compositor wrote straight into the window's buffer (a new frame alone).
   int DirectPaints() const { return directPaints_; }
 
@@ -103,6 +120,7 @@ class TMagnifier : public TControl {
   TPointerEvent OnPointerUp;
   TNotifyEvent OnPointerLeave;
   TNotifyEvent OnResize;
+  TNotifyEvent OnScroll;  // the wheel or a drag moved the view
 
  private:
   class View;
@@ -130,6 +148,8 @@ class TMagnifier : public TControl {
   bool pointerTest_ = false;
   int zoomLimit_ = kMaxZoom;
   bool drawing_ = false;
+  bool scrollable_ = false;
+  int scrollX_ = 0, scrollY_ = 0;  // as asked for; clamped where used
   mutable int directPaints_ = 0;
 };
 
