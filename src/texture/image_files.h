@@ -1,6 +1,6 @@
 // Picture files other than textures: frames and sheets read from any image format Qt reads
 // (24-bit bitmaps still through our own reader), written as PNG or bitmap, and animated GIFs.
-// Images only (QtGui's QImage), no widgets, so kesmar-strip uses it as the editor does.
+// The formats only Qt reads go through the program's picture codec (picture_codec.h).
 #pragma once
 
 #include <memory>
