@@ -3,7 +3,8 @@
 # 512-frame .mmp against its two converters run bare from a shell script; the editor's Open of it
 # (median of 20 in one window) against the same; texconv.exe of a 500-frame strip against cp,
 # both on tmpfs; and the editor's start to its first paint against a bare Qt window
-# (bench/startup_probe.cpp), offscreen and on an X server of its own (Xvfb).
+# (bench/startup_probe.cpp), offscreen and on an X server of its own (Xvfb), beside the same
+# window with a line of text and plain Qt widgets in the editor's layout (the floors).
 #
 #   bench/start_figures.sh [BIN_DIR] [RUNS] [BEFORE_BIN_DIR]
 #
@@ -92,7 +93,7 @@ hf --prepare "rm -f copy.bmp strip500.dds" cp "cp strip500.bmp copy.bmp" \
 echo "== editor start to first paint, offscreen"
 hf bare-qt "$bin/startup_probe bare" editor "$bin/startup_probe editor" \
   editor-sweep-first "$bin/startup_probe editor-sweep" bare-qt-with-text "$bin/startup_probe bare-text" \
-  ${before:+editor-before "$before/startup_probe editor-sweep"}
+  bare-qt-editor-layout "$bin/startup_probe bare-layout" ${before:+editor-before "$before/startup_probe editor-sweep"}
 echo "== editor start to first paint, on an X server (Xvfb)"
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
@@ -100,5 +101,6 @@ trap 'kill $xvfb; rm -rf "$work" "$disk"' EXIT
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 DISPLAY=:$(cat "$work/display") QT_QPA_PLATFORM=xcb hf bare-qt "$bin/startup_probe bare" \
   editor "$bin/startup_probe editor" editor-sweep-first "$bin/startup_probe editor-sweep" \
-  bare-qt-with-text "$bin/startup_probe bare-text" ${before:+editor-before "$before/startup_probe editor-sweep"}
+  bare-qt-with-text "$bin/startup_probe bare-text" bare-qt-editor-layout "$bin/startup_probe bare-layout" \
+  ${before:+editor-before "$before/startup_probe editor-sweep"}
 

@@ -18,6 +18,13 @@
 #include <string>
 #include <vector>
 
+#ifdef __linux__
+#include <dlfcn.h>
+#include <link.h>
+#include <sched.h>
+#include <sys/mount.h>
+#endif
+
 #include "image/bitmap.h"
 #include "image/bmp_codec.h"
 #include "platform/file_io.h"
@@ -360,6 +367,34 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"GameTruncated", true, "", "short.mmp", Cut(ContainerBytes(), 39), "обрезан"},
         BadInput{"GameSurfaceWithoutTag", true, "", "abgr.dds", AbgrSurface(), "не помещается"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+#ifdef __linux__
+// d3dref9.dll loads libsquish at the first compressed surface: without it such a surface is
+// refused with the reason and nothing written, and an uncompressed one still converts. The
+// library is hidden by an empty file bound over it in a mount namespace of this test alone.
+TEST_F(Converters, WithoutLibsquishACompressedSurfaceIsRefusedWithTheReason) {
+  void* squish = dlopen("libsquish.so.0", RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(squish, nullptr) << dlerror();
+  link_map* map = nullptr;
+  ASSERT_EQ(dlinfo(squish, RTLD_DI_LINKMAP, &map), 0);
+  const std::string library = map->l_name;
+  ASSERT_TRUE(unshare(CLONE_NEWNS) == 0 && mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+              mount("/dev/null", library.c_str(), nullptr, MS_BIND, nullptr) == 0)
+      << "hiding " << library << " needs a mount namespace of its own (root, as in CI)";
+  dds::SurfaceFormat dxt1;
+  dxt1.compression = dds::Compression::Dxt1;
+  Spit(Path("dxt.dds"), dds::EncodeSurface(dxt1, 8, 8, 1, Bytes(32, 0x55)));
+  Spit(Path("argb.dds"), ArgbSurface(4, 4, 64));
+  const Result refused = RunProgram(kTexconv, {"-ft", "BMP", Path("dxt.dds")});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_NE(refused.err.find("не загружена библиотека libsquish.so.0"), std::string::npos) << refused.err;
+  EXPECT_FALSE(QFile::exists(Path("dxt.bmp")));
+  const Result converted = RunProgram(kTexconv, {"-ft", "BMP", Path("argb.dds")});
+  EXPECT_EQ(converted.exitCode, 0) << converted.err;
+  EXPECT_TRUE(QFile::exists(Path("argb.bmp")));
+  umount2(library.c_str(), MNT_DETACH);
+}
+#endif
 
 struct UsageCase {
   const char* name;

@@ -16,7 +16,7 @@ prefix=$work/usr
 private=$prefix/libexec/kesmar
 app=org.kesmar.Kesmar
 
-for f in "$private"/{kesmar,kesmar-strip,texconv.exe,MMPS.exe,d3dref9.dll} \
+for f in "$private"/{kesmar,kesmar-strip,kesmar-pictures.so,texconv.exe,MMPS.exe,d3dref9.dll} \
          "$prefix/share/applications/$app.desktop" "$prefix/share/metainfo/$app.metainfo.xml" \
          "$prefix/share/mime/packages/kesmar.xml" "$prefix/share/icons/hicolor/scalable/apps/$app.svg" \
          "$prefix"/share/man/man1/{kesmar,kesmar-strip}.1.gz; do

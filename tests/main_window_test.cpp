@@ -137,12 +137,15 @@ TEST_F(WindowTest, WindowHasFixedClientAreaPositionAndTitle) {
   EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
   EXPECT_EQ(w->Caption(), "Kesmar");
   EXPECT_EQ(Application->Title(), "Kesmar");
+  // The icon comes right after the first paint.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !win->windowIcon().isNull(); }, 5'000));
   const QList<QSize> icon = win->windowIcon().availableSizes();
   ASSERT_FALSE(icon.isEmpty());
   EXPECT_EQ(icon.front(), QSize(32, 32));
 }
 
 TEST_F(WindowTest, WindowIconIsTheInstalledIconInEverySize) {
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w->Window()->windowIcon().isNull(); }, 5'000));
   const QIcon icon = w->Window()->windowIcon();
   for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
     const QString file = QString(KESMAR_FIXTURES "/../../data/icons/%1x%1/org.kesmar.Kesmar.png").arg(size);

@@ -40,7 +40,7 @@ done
 dpkg-deb -c "$deb" | awk '{print $6 ($7 ? " " $7 " " $8 : "")}' >"$work/contents.txt"
 for entry in "./usr/bin/kesmar -> ../libexec/kesmar/kesmar" \
              "./usr/bin/kesmar-strip -> ../libexec/kesmar/kesmar-strip" \
-             ./usr/libexec/kesmar/{kesmar,kesmar-strip,texconv.exe,MMPS.exe,d3dref9.dll} \
+             ./usr/libexec/kesmar/{kesmar,kesmar-strip,kesmar-pictures.so,texconv.exe,MMPS.exe,d3dref9.dll} \
              ./usr/share/applications/org.kesmar.Kesmar.desktop \
              ./usr/share/metainfo/org.kesmar.Kesmar.metainfo.xml \
              ./usr/share/mime/packages/kesmar.xml \

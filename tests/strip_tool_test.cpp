@@ -33,6 +33,7 @@
 #include "image/bitmap.h"
 #include "striptool/commands.h"
 #include "striptool/progress.h"
+#include "texture/image_files.h"
 #include "texture/texture.h"
 
 namespace kesmar::strip {
@@ -697,6 +698,55 @@ TEST_F(StripToolTest, TheProgramUsesTheConvertersBesideIt) {
   ASSERT_EQ(split.Code, 0) << split.Err;
   EXPECT_TRUE(IsTopOf(*ReadBmpFile(Path("g001.bmp")).Image, *frame));
 }
+
+#ifndef _WIN32
+// Only a command that meets a picture loads QtGui, from the module beside the program (the other
+// commands start without it); without the module such a command fails aloud and the others work.
+TEST_F(StripToolTest, OnlyPicturesLoadQtGuiFromTheModuleBesideTheProgram) {
+  ASSERT_TRUE(ConvertersBuilt()) << "the converter programs are not built in " << kBinDir;
+  QTemporaryDir copy;
+  const auto place = [&](const char* name) {
+    return QFile::copy(QString::fromStdString(kBinDir + name), QDir(copy.path()).filePath(name));
+  };
+  for (const char* program : {"kesmar-strip", "texconv.exe", "d3dref9.dll", "MMPS.exe"}) ASSERT_TRUE(place(program));
+  WriteBitmap(*NoiseImage(32, 32, 3), "f.bmp");
+  ASSERT_TRUE(WriteImageFile(Path("p.png"), *NoiseImage(32, 32, 4)));
+  struct Case {
+    bool module;
+    QStringList args;
+    int code;
+    bool loadsQtGui;
+    const char* message;
+  };
+  const Case cases[] = {
+      {false, {"join", "c.mmp", "f.bmp"}, 0, false, ""},
+      {false, {"info", "c.mmp"}, 0, false, ""},
+      {false, {"join", "p.bmp", "p.png"}, 1, false, "не загружен модуль рисунков"},
+      {true, {"info", "c.mmp"}, 0, false, ""},
+      {true, {"split", "c.mmp", "--name", "g"}, 0, false, ""},
+      {true, {"join", "p.bmp", "p.png"}, 0, true, ""},
+      {true, {"sheet", "c.mmp", "s.png"}, 0, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    if (c.module && !QFile::exists(QDir(copy.path()).filePath("kesmar-pictures.so")))
+      ASSERT_TRUE(place("kesmar-pictures.so"));
+    QProcess process;
+    process.setWorkingDirectory(dir_.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LD_DEBUG", "libs");
+    process.setProcessEnvironment(env);
+    process.start(QDir(copy.path()).filePath("kesmar-strip"), c.args);
+    ASSERT_TRUE(process.waitForFinished(60'000));
+    const std::string err = process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.exitCode(), c.code) << err;
+    EXPECT_EQ(err.find("libQt6Gui.so") != std::string::npos, c.loadsQtGui);
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+  }
+  EXPECT_TRUE(IsTopOf(*ReadBmpFile(Path("p.bmp")).Image, *NoiseImage(32, 32, 4)));
+  EXPECT_TRUE(IsTopOf(*ReadBmpFile(Path("g001.bmp")).Image, *NoiseImage(32, 32, 3)));
+}
+#endif
 
 // A join whose converters are missing must say so, naming the file and the converter.
 TEST_F(StripToolTest, JoinWithoutConvertersFailsAloud) {

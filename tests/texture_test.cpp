@@ -701,6 +701,40 @@ TEST_F(TextureTest, LoadTellsTransparencyAndWhyAConverterGaveNothing) {
   ASSERT_NE(opaque.Image, nullptr);
   EXPECT_FALSE(opaque.Transparent);
   EXPECT_EQ(opaque.ConverterFailure, "");
+  // Other layouts of alpha, and a transparent pixel only at the very end of a large surface.
+  struct Layout {
+    const char* name;
+    dds::SurfaceFormat format;
+    std::uint32_t height;
+    std::size_t at;       // the one pixel whose alpha is not full, or npos
+    std::uint32_t alpha;  // its alpha bits
+    bool transparent;
+  };
+  constexpr std::size_t kNone = std::string::npos;
+  const dds::SurfaceFormat a1 = {dds::Compression::None, 16, 0x7c00, 0x03e0, 0x001f, 0x8000};
+  const dds::SurfaceFormat a4 = {dds::Compression::None, 16, 0x0f00, 0x00f0, 0x000f, 0xf000};
+  const Layout layouts[] = {
+      {"a1-opaque.dds", a1, 32, kNone, 0, false},
+      {"a1-clear.dds", a1, 32, 7, 0, true},
+      {"a4-opaque.dds", a4, 32, kNone, 0, false},
+      {"a4-almost.dds", a4, 32, 1000, 0xe000, true},
+      {"argb-last.dds", dds::Argb8888(), 1024, 32 * 1024 - 1, 0xfe000000, true},
+      {"argb-opaque.dds", dds::Argb8888(), 1024, kNone, 0, false},
+  };
+  for (const Layout& l : layouts) {
+    SCOPED_TRACE(l.name);
+    const std::size_t bytes = l.format.bitCount / 8;
+    std::vector<std::uint8_t> level(std::size_t{32} * l.height * bytes);
+    for (std::size_t i = 0; i < 32 * l.height; ++i) {
+      const std::uint32_t pixel = (i * 2654435761u & ~l.format.aMask) | (i == l.at ? l.alpha : l.format.aMask);
+      for (std::size_t k = 0; k < bytes; ++k) level[i * bytes + k] = static_cast<std::uint8_t>(pixel >> (8 * k));
+    }
+    const Bytes file = dds::EncodeSurface(l.format, 32, l.height, 1, level);
+    const FramesOutcome loaded =
+        LoadFrames(MakeSource(l.name, std::string(file.begin(), file.end())), setup_, LoadDepth::Strip);
+    ASSERT_NE(loaded.Image, nullptr) << loaded.ConverterFailure;
+    EXPECT_EQ(loaded.Transparent, l.transparent);
+  }
 
   const std::pair<Fake, std::string> cases[] = {
       {Fake::ErrorAfterWrite, "Конвертер texconv.exe завершился с кодом 3."},

@@ -9,6 +9,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(KESMAR_SQUISH_LOADED)
+#include <dlfcn.h>
+#endif
+
 namespace kesmar::dds {
 namespace {
 
@@ -224,8 +228,35 @@ void DecodeMasked(const SurfaceFormat& f, std::uint32_t w, std::uint32_t h, std:
   }
 }
 
+#if defined(KESMAR_SQUISH_LOADED)
+// d3dref9.dll loads libsquish at the first compressed surface, not with the program: libsquish
+// needs the shared C++ runtime (and OpenMP's), whose loading was a third of every converter's
+// start, and most conversions never meet a compressed surface. Null when it cannot be loaded.
+using SquishDecompress = void (*)(squish::u8*, const void*, int);
+SquishDecompress Decompressor(std::string* reason = nullptr) {
+  static std::string failure;
+  static const SquishDecompress decompress = [] {
+    void* library = dlopen("libsquish.so.0", RTLD_NOW | RTLD_LOCAL);
+    // squish::Decompress(u8*, void const*, int), as the library's ABI (its soname) fixes it.
+    void* entry = library != nullptr ? dlsym(library, "_ZN6squish10DecompressEPhPKvi") : nullptr;
+    if (entry == nullptr) failure = dlerror();
+    return reinterpret_cast<SquishDecompress>(entry);
+  }();
+  if (decompress == nullptr && reason != nullptr) *reason = "не загружена библиотека libsquish.so.0: " + failure;
+  return decompress;
+}
+#else
+using SquishDecompress = void (*)(squish::u8*, const void*, int);
+SquishDecompress Decompressor(std::string* = nullptr) { return &squish::Decompress; }
+#endif
+
 void DecodeBlocks(const SurfaceFormat& f, std::uint32_t w, std::uint32_t h, std::span<const std::uint8_t> data,
                   std::uint8_t* out) {
+  const SquishDecompress decompress = Decompressor();
+  if (decompress == nullptr) {  // refused before by DecodeTopLevel; transparent black otherwise
+    std::memset(out, 0, static_cast<std::size_t>(w) * h * 4);
+    return;
+  }
   int flags = squish::kDxt1;
   if (f.compression == Compression::Dxt2 || f.compression == Compression::Dxt3) flags = squish::kDxt3;
   if (f.compression == Compression::Dxt4 || f.compression == Compression::Dxt5) flags = squish::kDxt5;
@@ -236,7 +267,7 @@ void DecodeBlocks(const SurfaceFormat& f, std::uint32_t w, std::uint32_t h, std:
   std::uint8_t rgba[16 * 4];
   for (std::uint32_t by = 0; by < h; by += 4) {
     for (std::uint32_t bx = 0; bx < w; bx += 4, block += blockBytes) {
-      squish::Decompress(rgba, block, flags);
+      decompress(rgba, block, flags);
       for (std::uint32_t y = 0; y < 4 && by + y < h; ++y) {
         const std::uint32_t n = std::min<std::uint32_t>(4, w - bx);
         std::memcpy(out + (static_cast<std::size_t>(by + y) * w + bx) * 4, rgba + y * 16, n * 4);
@@ -400,6 +431,7 @@ bool DecodeTopLevel(std::span<const std::uint8_t> file, Image& image, std::strin
     reason = "файл обрезан: нужно " + std::to_string(need) + " байт данных, есть " + std::to_string(have);
     return false;
   }
+  if (info.format.compression != Compression::None && Decompressor(&reason) == nullptr) return false;
   DecodeLevel(info.format, info.width, info.height, file.subspan(info.dataOffset, need), image);
   return true;
 }

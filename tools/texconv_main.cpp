@@ -1,7 +1,8 @@
 // texconv.exe: DirectDraw Surface to 24-bit bitmap and back. The surface codec lives in
 // d3dref9.dll beside this program.
-#include <cstdio>
 #include <algorithm>
+#include <bit>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -42,6 +43,40 @@ int UsageError(const std::string& problem) {
 // Rows converted at once into the small buffer that is written.
 constexpr std::size_t kRowsAtOnce = 256;
 
+// A row of 32-bit pixels as 24-bit ones, alpha dropped. Each pixel is one four-byte store whose
+// last byte the next pixel overwrites; the last pixel goes byte by byte, so nothing past the row
+// is written. (Byte by byte throughout, the conversion was a fifth of the program's time.)
+void RowToBgr(const std::uint8_t* __restrict src, std::uint8_t* __restrict dst, std::size_t width) {
+  std::size_t x = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; x + 1 < width; ++x) std::memcpy(dst + 3 * x, src + 4 * x, 4);
+  }
+  for (; x < width; ++x) std::memcpy(dst + 3 * x, src + 4 * x, 3);
+}
+
+// A row of 24-bit pixels as 32-bit ones with alpha 255: four pixels from three four-byte loads,
+// put together by shifts; the pixels left over byte by byte, so nothing past the row is read.
+void RowToBgra(const std::uint8_t* __restrict src, std::uint8_t* __restrict dst, std::size_t width) {
+  std::size_t x = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint32_t kOpaque = 0xFF000000u;
+    for (; x + 4 <= width; x += 4) {
+      std::uint32_t a, b, c;
+      std::memcpy(&a, src + 3 * x, 4);
+      std::memcpy(&b, src + 3 * x + 4, 4);
+      std::memcpy(&c, src + 3 * x + 8, 4);
+      const std::uint64_t low = (a | kOpaque) | std::uint64_t{a >> 24 | b << 8 | kOpaque} << 32;
+      const std::uint64_t high = (b >> 16 | c << 16 | kOpaque) | std::uint64_t{c >> 8 | kOpaque} << 32;
+      std::memcpy(dst + 4 * x, &low, 8);
+      std::memcpy(dst + 4 * x + 8, &high, 8);
+    }
+  }
+  for (; x < width; ++x) {
+    std::memcpy(dst + 4 * x, src + 3 * x, 3);
+    dst[4 * x + 3] = 255;
+  }
+}
+
 // The 24-bit bitmap of a surface's top level; alpha is dropped. The bitmap is made row by row
 // while it is written; the input is let go once decoded.
 bool SurfaceToBitmap(const std::string& input, tools::Output& out, std::string& reason) {
@@ -63,12 +98,7 @@ bool SurfaceToBitmap(const std::string& input, tools::Output& out, std::string& 
       for (std::uint32_t r = 0; r < n; ++r, ++y) {
         // Bitmaps run from the bottom, surfaces from the top.
         const std::uint8_t* src = image->bgra.data() + (image->height - 1 - y) * w * 4;
-        std::uint8_t* dst = rows.data() + r * stride;
-        for (std::size_t x = 0; x < w; ++x) {
-          dst[3 * x] = src[4 * x];
-          dst[3 * x + 1] = src[4 * x + 1];
-          dst[3 * x + 2] = src[4 * x + 2];
-        }
+        RowToBgr(src, rows.data() + r * stride, w);
       }
       if (!emit({rows.data(), n * stride})) return false;
     }
@@ -106,13 +136,7 @@ bool BitmapToSurface(const std::string& input, tools::Output& out, std::string& 
         // Surfaces run from the top, bitmaps from the bottom.
         const std::uint8_t* src =
             pixels + static_cast<std::size_t>(height - 1 - y) * static_cast<std::size_t>(layout.Stride);
-        std::uint8_t* dst = rows.data() + std::size_t{r} * width * 4;
-        for (std::size_t x = 0; x < width; ++x) {
-          dst[4 * x] = src[3 * x];
-          dst[4 * x + 1] = src[3 * x + 1];
-          dst[4 * x + 2] = src[3 * x + 2];
-          dst[4 * x + 3] = 255;
-        }
+        RowToBgra(src, rows.data() + std::size_t{r} * width * 4, width);
       }
       if (!emit({rows.data(), std::size_t{n} * width * 4})) return false;
     }

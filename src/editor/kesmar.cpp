@@ -44,7 +44,8 @@ TKesmar::TKesmar() : TForm("Kesmar"), settings_(std::make_unique<Settings>()) {
   SetFont(WindowFont());
   SetClientSize(398, 231);
   SetPosition(192, 107);
-  SetIcon(KesmarIcon());
+  // Decoding its eight sizes (and, on X11, sending them) is no part of the first paint.
+  AfterFirstPaint([this] { SetIcon(KesmarIcon()); });
   CreateControls();
   CreateMenu();
   CreateDialogs();

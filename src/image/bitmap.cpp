@@ -79,4 +79,20 @@ std::uint32_t CBitMap::GetPixelColorRef(std::int32_t x, std::int32_t y) const {
   return c.R + 256u * c.G + 65536u * c.B;
 }
 
+std::unique_ptr<CBitMap> LaidOnBlack(std::int32_t width, std::int32_t height, const std::uint32_t* top,
+                                     std::ptrdiff_t wordsPerRow) {
+  auto image = std::make_unique<CBitMap>(width, height, PixelColor{});
+  for (std::int32_t y = 0; y < height; ++y) {
+    const std::uint32_t* in = top + y * wordsPerRow;
+    std::uint8_t* out = image->Pixels() + std::int64_t{height - 1 - y} * image->RowStride();
+    for (std::int32_t x = 0; x < width; ++x) {
+      const PixelColor c = OnBlack(in[x]);
+      out[3 * x] = c.B;
+      out[3 * x + 1] = c.G;
+      out[3 * x + 2] = c.R;
+    }
+  }
+  return image;
+}
+
 }  // namespace kesmar

@@ -86,4 +86,18 @@ class CBitMap {
   friend ReadOutcome DecodeBmp(std::span<const std::uint8_t> bytes, const std::string& fileName);
 };
 
+// A pixel of straight alpha (0xAARRGGBB) laid on black: each channel times its opacity, the
+// fraction dropped (as ImageMagick does).
+inline PixelColor OnBlack(std::uint32_t argb) {
+  const std::uint32_t a = argb >> 24;
+  return PixelColor{static_cast<std::uint8_t>((argb >> 16 & 0xFF) * a / 255),
+                    static_cast<std::uint8_t>((argb >> 8 & 0xFF) * a / 255),
+                    static_cast<std::uint8_t>((argb & 0xFF) * a / 255)};
+}
+
+// A decoded picture's rows (from the top, `wordsPerRow` apart, 0xAARRGGBB) as a 24-bit image,
+// each pixel laid on black.
+std::unique_ptr<CBitMap> LaidOnBlack(std::int32_t width, std::int32_t height, const std::uint32_t* top,
+                                     std::ptrdiff_t wordsPerRow);
+
 }  // namespace kesmar

@@ -1,11 +1,9 @@
 #include "texture/cursor_files.h"
 
-#include <QByteArray>
-#include <QImage>
-
 #include "image/ani_codec.h"
 #include "image/ico_codec.h"
 #include "image/xcursor_codec.h"
+#include "texture/picture_codec.h"
 
 namespace kesmar {
 
@@ -25,24 +23,31 @@ CursorReadOutcome ReadDesktopCursor(const std::string& path) {
   for (auto& frame : read.Cursor->Frames) {
     for (CursorPicture& p : frame) {
       if (p.Png.empty()) continue;
-      const QImage png = QImage::fromData(
-          QByteArray::fromRawData(reinterpret_cast<const char*>(p.Png.data()), static_cast<qsizetype>(p.Png.size())),
-          "PNG");
-      if (png.isNull() || png.width() != p.Width || png.height() != p.Height)
-        return {nullptr, CursorRefusal(path, "рисунок PNG внутри курсора повреждён")};
       // Straight alpha laid on black, the fraction dropped, as for every picture.
-      const QImage argb = png.convertToFormat(QImage::Format_ARGB32);
-      p.Rgb.resize(3 * static_cast<std::size_t>(p.Width) * p.Height);
-      for (int y = 0; y < p.Height; ++y) {
-        const auto* in = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        std::uint8_t* out = p.Rgb.data() + 3 * static_cast<std::size_t>(y) * p.Width;
-        for (int x = 0; x < p.Width; ++x, out += 3) {
-          const unsigned a = qAlpha(in[x]);
-          out[0] = static_cast<std::uint8_t>(qRed(in[x]) * a / 255);
-          out[1] = static_cast<std::uint8_t>(qGreen(in[x]) * a / 255);
-          out[2] = static_cast<std::uint8_t>(qBlue(in[x]) * a / 255);
+      struct Decoded {
+        const CursorPicture& Entry;
+        std::vector<std::uint8_t> Rgb;
+        bool Fits = false;
+      } decoded{p, {}, false};
+      const auto keep = [](void* context, std::int32_t width, std::int32_t height, const std::uint32_t* top,
+                           std::ptrdiff_t wordsPerRow) {
+        auto& d = *static_cast<Decoded*>(context);
+        d.Fits = width == d.Entry.Width && height == d.Entry.Height;
+        if (!d.Fits) return;
+        d.Rgb.resize(3 * static_cast<std::size_t>(width) * height);
+        std::uint8_t* out = d.Rgb.data();
+        for (std::int32_t y = 0; y < height; ++y) {
+          for (std::int32_t x = 0; x < width; ++x, out += 3) {
+            const PixelColor c = OnBlack(top[y * wordsPerRow + x]);
+            out[0] = c.R;
+            out[1] = c.G;
+            out[2] = c.B;
+          }
         }
-      }
+      };
+      if (Pictures().Read(p.Png, "PNG", 1, keep, &decoded) != 1 || !decoded.Fits)
+        return {nullptr, CursorRefusal(path, "рисунок PNG внутри курсора повреждён")};
+      p.Rgb = std::move(decoded.Rgb);
       p.Png.clear();
       p.Png.shrink_to_fit();
     }

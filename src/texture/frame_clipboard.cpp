@@ -6,11 +6,30 @@
 #include <cstring>
 
 #include "frames/sheet.h"
-#include "texture/image_files.h"
 
 namespace kesmar {
 
 namespace {
+
+std::unique_ptr<CBitMap> FromQImage(const QImage& read) {
+  const QImage argb = read.convertToFormat(QImage::Format_ARGB32);
+  return LaidOnBlack(argb.width(), argb.height(), reinterpret_cast<const std::uint32_t*>(argb.constBits()),
+                     argb.bytesPerLine() / 4);
+}
+
+QImage ToQImage(const CBitMap& image) {
+  QImage out(image.Width(), image.Height(), QImage::Format_RGB888);
+  for (int y = 0; y < image.Height(); ++y) {
+    const std::uint8_t* in = image.Pixels() + std::int64_t{image.Height() - 1 - y} * image.RowStride();
+    std::uint8_t* row = out.scanLine(y);
+    for (int x = 0; x < image.Width(); ++x) {
+      row[3 * x] = in[3 * x + 2];
+      row[3 * x + 1] = in[3 * x + 1];
+      row[3 * x + 2] = in[3 * x];
+    }
+  }
+  return out;
+}
 
 constexpr char kMagic[4] = {'K', 'S', 'M', 'F'};
 constexpr std::int32_t kSide = 32;

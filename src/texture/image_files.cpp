@@ -2,14 +2,8 @@
 
 #include <gif_lib.h>
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QImage>
-#include <QImageReader>
-#include <QImageWriter>
-#include <QString>
-
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -20,13 +14,12 @@
 #include "common/text.h"
 #include "image/bmp_codec.h"
 #include "platform/files.h"
+#include "texture/picture_codec.h"
 #include "texture/texture.h"
 
 namespace kesmar {
 
 namespace {
-
-QString Q(const std::string& utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); }
 
 // Our reader for `path`, its message as the reason.
 ImageFileRead ReadWithOurReader(const std::string& path) {
@@ -35,9 +28,9 @@ ImageFileRead ReadWithOurReader(const std::string& path) {
   return {nullptr, read.Reason.empty() ? kMsgNotAPicture + path : read.Reason};
 }
 
-WriteOutcome SaveBytes(const std::string& path, const char* data, qint64 size, Overwrite mode) {
+WriteOutcome SaveBytes(const std::string& path, const std::uint8_t* data, std::size_t size, Overwrite mode) {
   // Through the one atomic writer, like every file the programs write.
-  return WriteFileAtomically(path, {reinterpret_cast<const std::uint8_t*>(data), static_cast<std::size_t>(size)}, mode);
+  return WriteFileAtomically(path, {data, size}, mode);
 }
 
 // One frame's pixels as palette indices, its colour map exact when it has at most 256 colours.
@@ -236,36 +229,21 @@ std::string NotAPicture(const std::string& path, const std::string& cause) {
 
 }  // namespace
 
-std::unique_ptr<CBitMap> FromQImage(const QImage& read) {
-  const QImage argb = read.convertToFormat(QImage::Format_ARGB32);
-  auto image = std::make_unique<CBitMap>(argb.width(), argb.height(), PixelColor{});
-  for (int y = 0; y < argb.height(); ++y) {
-    const auto* in = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-    std::uint8_t* out = image->Pixels() + std::int64_t{argb.height() - 1 - y} * image->RowStride();
-    for (int x = 0; x < argb.width(); ++x) {
-      // Over black: each channel times the opacity, the fraction dropped (as ImageMagick does).
-      const unsigned a = qAlpha(in[x]);
-      out[3 * x] = static_cast<std::uint8_t>(qBlue(in[x]) * a / 255);
-      out[3 * x + 1] = static_cast<std::uint8_t>(qGreen(in[x]) * a / 255);
-      out[3 * x + 2] = static_cast<std::uint8_t>(qRed(in[x]) * a / 255);
-    }
-  }
-  return image;
+namespace {
+
+// Each picture the codec reads, laid on black, appended to the list `context` points at.
+void KeepLaidOnBlack(void* context, std::int32_t width, std::int32_t height, const std::uint32_t* top,
+                     std::ptrdiff_t wordsPerRow) {
+  static_cast<std::vector<std::unique_ptr<CBitMap>>*>(context)->push_back(LaidOnBlack(width, height, top, wordsPerRow));
 }
 
-QImage ToQImage(const CBitMap& image) {
-  QImage out(image.Width(), image.Height(), QImage::Format_RGB888);
-  for (int y = 0; y < image.Height(); ++y) {
-    const std::uint8_t* in = image.Pixels() + std::int64_t{image.Height() - 1 - y} * image.RowStride();
-    std::uint8_t* row = out.scanLine(y);
-    for (int x = 0; x < image.Width(); ++x) {
-      row[3 * x] = in[3 * x + 2];
-      row[3 * x + 1] = in[3 * x + 1];
-      row[3 * x + 2] = in[3 * x];
-    }
-  }
-  return out;
+std::vector<std::unique_ptr<CBitMap>> ReadThroughCodec(std::span<const std::uint8_t> bytes, int most) {
+  std::vector<std::unique_ptr<CBitMap>> pictures;
+  Pictures().Read(bytes, nullptr, most, KeepLaidOnBlack, &pictures);
+  return pictures;
 }
+
+}  // namespace
 
 ImageFilePictures ReadImagePictures(const std::string& path) {
   const auto file = ReadWholeFile(path);
@@ -279,25 +257,14 @@ ImageFilePictures ReadImagePictures(const std::string& path) {
     return out;
   }
   if (CutShort(bytes)) return {{}, NotAPicture(path, kCutShort), true};
-  QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-  QBuffer buffer(&data);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
-  reader.setDecideFormatFromContent(true);
-  // Each picture of an animation (Qt gives each frame of a GIF laid over the ones before it).
-  do {
-    const QImage read = reader.read();
-    if (read.isNull()) break;
-    out.Images.push_back(FromQImage(read));
-  } while (reader.supportsAnimation() && reader.canRead());
+  out.Images = ReadThroughCodec(bytes, INT_MAX);
   if (out.Images.empty()) out.Reason = NotAPicture(path, {});
   return out;
 }
 
 std::int32_t PictureCountOf(const std::string& path) {
-  QImageReader reader(Q(path));
-  reader.setDecideFormatFromContent(true);
-  return reader.supportsAnimation() ? std::max(1, reader.imageCount()) : 1;
+  const auto file = ReadWholeFile(path);
+  return file && file->Size > 0 ? Pictures().Count(file->Span()) : 1;
 }
 
 ImageFileRead ReadImageFile(const std::string& path) {
@@ -332,9 +299,9 @@ ReadOutcome ReadFramePicture(const std::string& path) {
     if (ours.Image->HasPixels()) return ours;
     // A bitmap of 32, 16 or 8 bits is a picture like a PNG; our reader's refusal stands only
     // when Qt cannot read it either.
-    QImageReader reader(Q(path));
-    reader.setDecideFormatFromContent(true);
-    if (const QImage read = reader.read(); !read.isNull()) return {FromQImage(read), {}, {}};
+    if (const auto file = ReadWholeFile(path)) {
+      if (auto read = ReadThroughCodec(file->Span(), 1); !read.empty()) return {std::move(read.front()), {}, {}};
+    }
     return ours;
   }
   // Any other picture; one cut short is refused with that reason.
@@ -371,13 +338,11 @@ bool IsSheetName(const std::string& path) {
 WriteOutcome WriteImageFile(const std::string& path, const CBitMap& image, Overwrite mode) {
   if (!image.HasPixels()) return {false, false, kNoPixels};
   if (PictureKindOf(path) != PictureKind::Png) return SaveBmpFile(path, image, mode);
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, "png");
-  if (!writer.write(ToQImage(image)))
-    return {false, false, "Не удалось закодировать PNG: " + writer.errorString().toStdString()};
-  return SaveBytes(path, png.constData(), png.size(), mode);
+  std::vector<std::uint8_t> png;
+  std::string reason;
+  if (!Pictures().WritePng(image.Width(), image.Height(), image.Pixels(), image.RowStride(), png, reason))
+    return {false, false, "Не удалось закодировать PNG: " + reason};
+  return SaveBytes(path, png.data(), png.size(), mode);
 }
 
 int GifDelayOf(double framesPerSecond) {
@@ -397,7 +362,7 @@ WriteOutcome WriteAnimatedGif(const std::string& path, const std::vector<const C
   if (!(framesPerSecond >= kMinGifFramesPerSecond)) return {false, false, kMsgGifSpeed};
   std::vector<std::uint8_t> bytes;
   if (!EncodeGif(frames, GifDelayOf(framesPerSecond), bytes)) return {false, false, "Не удалось закодировать GIF."};
-  return SaveBytes(path, reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()), mode);
+  return SaveBytes(path, bytes.data(), bytes.size(), mode);
 }
 
 }  // namespace kesmar

@@ -1,9 +1,8 @@
 // Picture files other than textures: frames and sheets read from any image format Qt reads
 // (24-bit bitmaps still through our own reader), written as PNG or bitmap, and animated GIFs.
-// Images only (QtGui's QImage), no widgets, so kesmar-strip uses it as the editor does.
+// The formats only Qt reads go through the program's picture codec (picture_codec.h).
 #pragma once
 
-#include <QImage>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,11 +19,6 @@ struct ImageFileRead {
   std::string Reason;
   bool CutShort = false;  // a PNG, JPEG or GIF that ends before its picture
 };
-
-// A picture of Qt's as a 24-bit image, each pixel laid on black by its opacity (the fraction
-// dropped), and back (opaque RGB).
-std::unique_ptr<CBitMap> FromQImage(const QImage& picture);
-QImage ToQImage(const CBitMap& image);
 
 // The text when a file is no picture that can be read; the file's name follows.
 inline constexpr const char* kMsgNotAPicture = "Не удалось прочитать рисунок: ";

@@ -1,6 +1,7 @@
 // Opening a texture: its kind by content, the converters' way down to a 24-bit bitmap in a
 // scratch folder, and the bitmap read and cut into frames on the way.
 #include <algorithm>
+#include <bit>
 #include <optional>
 #include <span>
 
@@ -45,19 +46,48 @@ ConverterResult SourceSize(const std::string& path, bool gameFormat, std::uint32
   return {true, {}};
 }
 
-// True when the top level of the surface file `path` holds any alpha below 255.
+// True when the top level of the surface file `path` holds any alpha below 255. Uncompressed
+// pixels are looked at where they lie in the file, read in pieces through a small buffer; only
+// compressed ones are decoded (before, every surface was read whole and decoded a second time
+// beside the converter's decode: about 2 ms of a 512-frame Open).
 bool SurfaceIsTransparent(const std::string& path) {
-  const auto bytes = ReadFileBytes(path);
-  if (!bytes) return false;
+  FileReader file(path);
+  if (!file.IsOpen()) return false;
+  std::vector<std::uint8_t> head(dds::kHeaderBytes + dds::kDx10HeaderBytes);
+  head.resize(file.Read(head.data(), head.size()));
   dds::SurfaceInfo info;
   std::string reason;
-  if (!dds::ReadSurfaceHeader(*bytes, info, reason)) return false;
-  const bool mayHoldAlpha = info.format.compression != dds::Compression::None || info.format.aMask != 0;
-  if (!mayHoldAlpha) return false;
-  dds::Image image;
-  if (!dds::DecodeTopLevel(*bytes, image, reason)) return false;
-  for (std::size_t i = 3; i < image.bgra.size(); i += 4)
-    if (image.bgra[i] != 255) return true;
+  if (!dds::ReadSurfaceHeader(head, info, reason)) return false;
+  const dds::SurfaceFormat& format = info.format;
+  if (format.compression == dds::Compression::None && format.aMask == 0) return false;
+  const std::size_t need = dds::LevelBytes(format, info.width, info.height);
+  if (file.Size() < info.dataOffset || file.Size() - info.dataOffset < need) return false;  // the decode refuses it
+  if (format.compression != dds::Compression::None) {
+    const auto bytes = ReadFileBytes(path);
+    dds::Image image;
+    if (!bytes || !dds::DecodeTopLevel(*bytes, image, reason)) return false;
+    for (std::size_t i = 3; i < image.bgra.size(); i += 4)
+      if (image.bgra[i] != 255) return true;
+    return false;
+  }
+  // A pixel's alpha decodes to 255 from `opaque` up (the codec scales it to 8 bits, rounded).
+  const int shift = std::countr_zero(format.aMask);
+  const std::uint64_t max = format.aMask >> shift;
+  const std::uint64_t opaque = (255 * max - max / 2 + 254) / 255;
+  const std::size_t pixelBytes = format.bitCount / 8;
+  if (pixelBytes == 0) return false;
+  std::vector<std::uint8_t> piece(pixelBytes * 16384);
+  if (!file.Seek(info.dataOffset)) return false;
+  for (std::size_t left = need; left > 0;) {
+    const std::size_t n = file.Read(piece.data(), std::min(piece.size(), left));
+    if (n == 0 || n % pixelBytes != 0) return false;
+    for (std::size_t at = 0; at < n; at += pixelBytes) {
+      std::uint32_t pixel = 0;
+      for (std::size_t k = 0; k < pixelBytes; ++k) pixel |= std::uint32_t{piece[at + k]} << (8 * k);
+      if (((pixel & format.aMask) >> shift) < opaque) return true;
+    }
+    left -= n;
+  }
   return false;
 }
 
