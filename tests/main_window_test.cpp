@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -27,6 +28,8 @@
 #include <sstream>
 #include <utility>
 
+#include "editor/preview.h"
+#include "toolkit/menus.h"
 #include "toolkit/messages.h"
 
 namespace kesmar {
@@ -270,6 +273,63 @@ TEST_F(WindowTest, MenusAreReachableFromTheKeyboard) {
   QTest::keyClick(w->Window(), Qt::Key_F10);
   EXPECT_EQ(bar->activeAction(), w->mnuFile->Action());
   w->mnuFile->Submenu()->hide();
+}
+
+// With a Latin layout on, a Cyrillic mnemonic's key gives a Latin letter: Alt+A (the key of Ф)
+// opens «Файл» from the name field without typing into it, and in an open menu the key of an
+// item's letter chooses it, submenus included.
+TEST_F(WindowTest, TheKeysOfTheMnemonicsActInALatinLayoutToo) {
+  QMenuBar* bar = w->Window()->menuBar();
+  QWidget* name = w->CurName->Widget();
+  name->setFocus();
+  const std::string before = w->CurName->Text();
+  QTest::sendKeyEvent(QTest::Click, name, Qt::Key_A, QString("a"), Qt::AltModifier);
+  EXPECT_EQ(w->CurName->Text(), before);
+  EXPECT_EQ(bar->activeAction(), w->mnuFile->Action());
+  EXPECT_TRUE(w->mnuFile->Submenu()->isVisible());
+  w->mnuFile->Submenu()->hide();
+  bar->setActiveAction(nullptr);
+
+  // «&Инструменты» is on B; in it «&Просмотр анимации» on G.
+  QTest::sendKeyEvent(QTest::Click, name, Qt::Key_B, QString("b"), Qt::AltModifier);
+  ASSERT_TRUE(w->mnuToolz->Submenu()->isVisible());
+  QTest::sendKeyEvent(QTest::Click, w->mnuToolz->Submenu(), Qt::Key_G, QString("g"), Qt::NoModifier);
+  EXPECT_FALSE(w->mnuToolz->Submenu()->isVisible());
+  ASSERT_NE(w->Preview, nullptr);
+  EXPECT_TRUE(w->Preview->Visible());
+  w->Preview->Hide();
+
+  // «&Правка» on G, then «П&реобразовать» on H opens its submenu.
+  Load(3, 2);
+  QTest::sendKeyEvent(QTest::Click, name, Qt::Key_G, QString("g"), Qt::AltModifier);
+  ASSERT_TRUE(w->mnuCorrect->Submenu()->isVisible());
+  QTest::sendKeyEvent(QTest::Click, w->mnuCorrect->Submenu(), Qt::Key_H, QString("h"), Qt::NoModifier);
+  EXPECT_TRUE(w->mnuTransform->Submenu()->isVisible());
+  w->mnuTransform->Submenu()->hide();
+  w->mnuCorrect->Submenu()->hide();
+  EXPECT_EQ(w->Cursor().Frames().Count(), 3);
+}
+
+// A Latin mnemonic keeps its own key: Z chooses «&Zoom», not «&Ящик», whose Russian key it is.
+TEST(LatinMnemonics, AKeyAMnemonicOfItsOwnClaimsKeepsIt) {
+  QMainWindow window;
+  TMainMenu menu(&window, "menu");
+  window.setMenuBar(menu.Bar());
+  TMenuItem* sub = menu.AddSubmenu("sub", "&Вид");
+  TMenuItem* zoom = menu.AddItem(sub, "zoom", "&Zoom");
+  TMenuItem* box = menu.AddItem(sub, "box", "&Ящик");
+  std::vector<std::string> chosen;
+  zoom->OnClick = [&](TComponent*) { chosen.push_back("zoom"); };
+  box->OnClick = [&](TComponent*) { chosen.push_back("box"); };
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  for (int key : {int(Qt::Key_Z), 0x042F}) {  // Z, then Я
+    menu.Bar()->setActiveAction(sub->Action());
+    ASSERT_TRUE(sub->Submenu()->isVisible());
+    const QString text = key == Qt::Key_Z ? QString("z") : QString::fromUtf8("я");
+    QTest::sendKeyEvent(QTest::Click, sub->Submenu(), Qt::Key(key), text, Qt::NoModifier);
+  }
+  EXPECT_EQ(chosen, (std::vector<std::string>{"zoom", "box"}));
 }
 
 TEST_F(WindowTest, DialogsHaveTheirFiltersOptionsAndTitles) {

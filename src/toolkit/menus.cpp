@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include <QAction>
+#include <QApplication>
 #include <QBitmap>
 #include <QIcon>
 #include <QImage>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -21,6 +23,72 @@ namespace {
 
 // The menu's glyph size, read by the application's style (see application.cpp).
 constexpr const char* kGlyphSizeProperty = "kesmarGlyphSize";
+
+// The Cyrillic letter a Russian layout puts on the key that gives `key` in a Latin one, or a null
+// character. The mnemonics are Cyrillic; with a Latin layout on, Alt+A opens «&Файл» as Alt+Ф does.
+QChar CyrillicOnKey(int key) {
+  static const char latin[] = "QWERTYUIOP[]ASDFGHJKL;'ZXCVBNM,.`";
+  static const char16_t cyrillic[] = u"ЙЦУКЕНГШЩЗХЪФЫВАПРОЛДЖЭЯЧСМИТЬБЮЁ";
+  static_assert(sizeof latin == sizeof cyrillic / sizeof cyrillic[0]);
+  for (std::size_t i = 0; latin[i] != 0; ++i) {
+    if (key == latin[i]) return QChar(cyrillic[i]);
+  }
+  return {};
+}
+
+// The action among `actions` whose mnemonic is `letter` (either case), or null.
+QAction* WithMnemonic(const QList<QAction*>& actions, QChar letter) {
+  for (QAction* action : actions) {
+    const QKeySequence mnemonic = QKeySequence::mnemonic(action->text());
+    if (!mnemonic.isEmpty() && mnemonic[0].key() == int(letter.toUpper().unicode())) return action;
+  }
+  return nullptr;
+}
+
+// Gives the menu bar's window and its menus the Latin keys of their Cyrillic mnemonics. A key a
+// mnemonic of its own claims keeps it.
+class LatinMnemonics : public QObject {
+ public:
+  explicit LatinMnemonics(QMenuBar* bar) : QObject(bar), bar_(bar) { qApp->installEventFilter(this); }
+
+  bool eventFilter(QObject* target, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const QChar letter = CyrillicOnKey(key->key());
+    if (letter.isNull()) return false;
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    if (auto* menu = qobject_cast<QMenu*>(target)) {
+      if ((modifiers & (Qt::ControlModifier | Qt::MetaModifier)) || !Ours(menu)) return false;
+      const QList<QAction*> actions = menu->actions();
+      if (WithMnemonic(actions, QChar(key->key())) != nullptr || WithMnemonic(actions, letter) == nullptr) return false;
+      QKeyEvent again(QEvent::KeyPress, letter.unicode(), key->modifiers(), QString(letter.toLower()));
+      QCoreApplication::sendEvent(menu, &again);
+      return true;
+    }
+    auto* widget = qobject_cast<QWidget*>(target);
+    if (modifiers != Qt::AltModifier || widget == nullptr || widget->window() != bar_->window()) return false;
+    const QList<QAction*> actions = bar_->actions();
+    QAction* action = WithMnemonic(actions, letter);
+    if (WithMnemonic(actions, QChar(key->key())) != nullptr || action == nullptr || !action->isEnabled()) return false;
+    if (action->menu() != nullptr) {
+      bar_->setActiveAction(action);
+    } else {
+      action->trigger();
+    }
+    return true;
+  }
+
+ private:
+  // A menu of this bar, or a submenu of one.
+  bool Ours(const QMenu* menu) const {
+    for (const QObject* o = menu; o != nullptr; o = o->parent()) {
+      if (o == bar_) return true;
+    }
+    return false;
+  }
+
+  QMenuBar* bar_;
+};
 
 }  // namespace
 
@@ -91,6 +159,7 @@ bool TMenuItem::Enabled() const { return action_->isEnabled(); }
 // --- TMainMenu
 
 TMainMenu::TMainMenu(QWidget* parent, std::string name) : TComponent(std::move(name)), bar_(new QMenuBar(parent)) {
+  new LatinMnemonics(bar_);  // owned by the bar
   // F10 opens the bar's first menu, as on Windows, where the style does not do it.
   auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), parent);
   QObject::connect(f10, &QShortcut::activated, bar_, [this] {
