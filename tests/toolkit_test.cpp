@@ -20,6 +20,7 @@
 #include "toolkit/form.h"
 #include "toolkit/menus.h"
 #include "toolkit/messages.h"
+#include "toolkit/tool_form.h"
 
 namespace kesmar {
 namespace {
@@ -55,6 +56,31 @@ class ToolkitTest : public testing::Test {
   Sample* sample_ = nullptr;
   FormPtr<Sample> form_;
 };
+
+// A tool window is placed before it first shows and never again: where its kept place says, else
+// beside the owner, and then clear of another tool window it would cover.
+TEST_F(ToolkitTest, AToolWindowIsPlacedTheFirstTimeOnlyAndClearOfAnother) {
+  sample_->SetPosition(0, 40);
+  TToolForm kept(*sample_, "Kept"), first(*sample_, "First"), second(*sample_, "Second");
+  kept.PlaceFirstTime({30, 50, 120, 90}, 100, 80);
+  EXPECT_EQ(kept.Placement(), (TPlacement{30, 50, 120, 90}));
+  kept.PlaceFirstTime({300, 300, 50, 50}, 100, 80);
+  EXPECT_EQ(kept.Placement(), (TPlacement{30, 50, 120, 90}));
+
+  first.PlaceFirstTime({}, 100, 80);
+  const TPlacement beside = first.Placement();
+  EXPECT_GT(beside.Left, 0);
+  EXPECT_EQ(beside.Width, 100);
+  second.PlaceFirstTime({}, 100, 80, &beside);
+  const TPlacement clear = second.Placement();
+  EXPECT_EQ(clear.Left, beside.Left + beside.Width + 16);
+  EXPECT_EQ(clear.Top, beside.Top);
+  // One that covers nothing stays beside the owner.
+  TToolForm third(*sample_, "Third");
+  const TPlacement far{2000, 2000, 10, 10};
+  third.PlaceFirstTime({}, 100, 80, &far);
+  EXPECT_EQ(third.Placement(), beside);
+}
 
 // The slider mirrors the rules, also where Qt's own slider would move the other bound.
 TEST_F(ToolkitTest, TrackBarFiresOnRealChangesOnlyAndSliderMirrors) {

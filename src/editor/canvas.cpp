@@ -21,7 +21,6 @@ constexpr int kViewHeight = 420;
 constexpr int kMinViewHeight = 64;
 constexpr int kFramePixels = 32;  // a frame's side, for the zoom that fits
 constexpr std::size_t kRecentKept = 8;
-constexpr int kWindowGap = 16;       // between the preview and the canvas, frames included
 constexpr int kStatusInterval = 40;  // ms between the status line's texts while a stroke is drawn
 
 const char* const kTools[] = {"Карандаш", "Линия",   "Прямоугольник", "Эллипс",
@@ -281,21 +280,10 @@ void TCanvas::Toggle() {
 }
 
 void TCanvas::Show() {
-  if (!placed_) {
-    placed_ = true;
-    if (settings_.Place.Width > 0) {
-      Form->SetPlacement(settings_.Place);
-    } else {
-      Form->PlaceBesideOwner(kClientWidth, kViewTop + kViewHeight);
-      // Not over the preview where that stands already: beside it.
-      if (main_.Preview != nullptr && main_.Preview->Visible()) {
-        const TPlacement preview = main_.Preview->Form->Placement(), mine = Form->Placement();
-        const bool over = mine.Left < preview.Left + preview.Width && preview.Left < mine.Left + mine.Width &&
-                          mine.Top < preview.Top + preview.Height && preview.Top < mine.Top + mine.Height;
-        if (over) Form->SetPlacement({preview.Left + preview.Width + kWindowGap, mine.Top, mine.Width, mine.Height});
-      }
-    }
-  }
+  // Not over the preview where that stands already: beside it.
+  const bool preview = main_.Preview != nullptr && main_.Preview->Visible();
+  const TPlacement beside = preview ? main_.Preview->Form->Placement() : TPlacement{};
+  Form->PlaceFirstTime(settings_.Place, kClientWidth, kViewTop + kViewHeight, preview ? &beside : nullptr);
   Form->Show();
   View->SetFocus();  // the tool keys act at once
   FramesChanged();

@@ -147,7 +147,6 @@ class TCanvas {
   TKesmar& main_;
   int listenKey_ = 0;
   bool fitZoom_ = true;
-  bool placed_ = false;
   bool committing_ = false;  // the stroke's own step is being recorded
   DrawingTool tool_ = DrawingTool::Pencil;
   std::array<PixelColor, 2> colours_{PixelColor{255, 255, 255}, PixelColor{0, 0, 0}};

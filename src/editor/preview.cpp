@@ -231,14 +231,7 @@ void TPreview::Toggle() {
 }
 
 void TPreview::Show() {
-  if (!placed_) {
-    placed_ = true;
-    if (settings_.Place.Width > 0) {
-      Form->SetPlacement(settings_.Place);
-    } else {
-      Form->PlaceBesideOwner(kClientWidth, kViewTop + kViewHeight);
-    }
-  }
+  Form->PlaceFirstTime(settings_.Place, kClientWidth, kViewTop + kViewHeight);
   Form->Show();
   FramesChanged();
 }

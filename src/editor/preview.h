@@ -114,7 +114,6 @@ class TPreview {
   FrameId shownId_ = 0;                      // the frame on screen, to find it again after an edit
   int listenKey_ = 0;
   bool fitZoom_ = true;  // the zoom follows the window's size
-  bool placed_ = false;
   PreviewSettings settings_;
 };
 

@@ -97,6 +97,22 @@ void TToolForm::PlaceBesideOwner(int width, int height) {
   SetPlacement({left, top, width, height});
 }
 
+void TToolForm::PlaceFirstTime(const TPlacement& kept, int width, int height, const TPlacement* clear) {
+  if (placed_) return;
+  placed_ = true;
+  if (kept.Width > 0) {
+    SetPlacement(kept);
+    return;
+  }
+  PlaceBesideOwner(width, height);
+  if (clear == nullptr) return;
+  constexpr int kGap = 16;  // between the two windows, frames included
+  const TPlacement mine = Placement();
+  const bool over = mine.Left < clear->Left + clear->Width && clear->Left < mine.Left + mine.Width &&
+                    mine.Top < clear->Top + clear->Height && clear->Top < mine.Top + mine.Height;
+  if (over) SetPlacement({clear->Left + clear->Width + kGap, mine.Top, mine.Width, mine.Height});
+}
+
 void TToolForm::Show() {
   window_->show();
   window_->raise();

@@ -43,6 +43,10 @@ class TToolForm : public TComponent {
   void SetPlacement(const TPlacement& placement);
   // Puts the window right of its owner, or left of it when the screen has no room there.
   void PlaceBesideOwner(int width, int height);
+  // Places the window before it first shows, and does nothing after that: where `kept` says
+  // when it holds a place, else beside the owner at `width` x `height`, moved on beside `clear`
+  // (another tool window) when it would cover that.
+  void PlaceFirstTime(const TPlacement& kept, int width, int height, const TPlacement* clear = nullptr);
 
   void Show();
   void Hide();
@@ -66,6 +70,7 @@ class TToolForm : public TComponent {
   // Declared before the window so that they outlive it.
   std::vector<std::unique_ptr<TComponent>> components_;
   std::unique_ptr<View> window_;
+  bool placed_ = false;
 };
 
 }  // namespace kesmar
