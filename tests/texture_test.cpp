@@ -10,7 +10,9 @@
 #include "process_support.h"
 #include "read_only_mount.h"
 
+#include <QByteArray>
 #include <QFile>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <filesystem>
@@ -1032,6 +1034,22 @@ TEST_F(TextureTest, OddFileNamesLoadAndSaveWithoutSideEffects) {
   EXPECT_FALSE(fs::exists("pwned"));
   EXPECT_FALSE(fs::exists(PathFromUtf8(scratch_ + "/pwned")));
 }
+
+#ifdef _WIN32
+// A converter whose libraries are not where Windows looks never ran: the message says so
+// instead of calling it a crash.
+TEST_F(TextureTest, AConverterWithoutItsLibrariesSaysItNeverRan) {
+  fs::copy_file(PathFromUtf8(std::string(KESMAR_BIN_DIR) + "/texconv.exe"), PathFromUtf8(tools_ + "texconv.exe"));
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", QByteArray::fromStdString(state_));
+  const ConverterResult result =
+      RunConverter(tools_ + "texconv.exe", {"-y", payload_}, state_, state_ + "none.dds", setup_);
+  qputenv("PATH", path);
+  EXPECT_FALSE(result.Ok);
+  EXPECT_EQ(result.Reason,
+            "Конвертер texconv.exe не запустился: не найдена или не загружается нужная ему библиотека (DLL).");
+}
+#endif
 
 TEST_F(TextureTest, OddToolAndScratchFoldersReachTheConverterWhole) {
 #ifdef _WIN32

@@ -2,6 +2,7 @@
 // checked once they have ended.
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 
@@ -101,7 +102,15 @@ ConverterResult WaitForOutput(ChildProcess& converter, const std::string& name, 
     std::snprintf(text, sizeof text, "%g", seconds);
     return Failed(who + " не закончил работу за " + text + " с и был остановлен.");
   }
-  if (!converter.ExitedNormally()) return Failed(who + " аварийно завершился.");
+  if (!converter.ExitedNormally()) {
+#ifdef _WIN32
+    // The loader's own codes for a library it could not find or load: the program never ran.
+    const auto code = static_cast<std::uint32_t>(converter.ExitCode());
+    if (code == 0xC0000135u || code == 0xC0000139u || code == 0xC000007Bu)
+      return Failed(who + " не запустился: не найдена или не загружается нужная ему библиотека (DLL).");
+#endif
+    return Failed(who + " аварийно завершился.");
+  }
   if (converter.ExitCode() != 0)
     return Failed(who + " завершился с кодом " + std::to_string(converter.ExitCode()) + ".");
   if (!IsFile(output)) return Failed(who + " ничего не записал.");
