@@ -14,6 +14,7 @@ namespace {
 
 using test::CommandTest;
 using test::FrameColour;
+using test::Numbers;
 
 constexpr int kBandRow = 16;  // a row of the band away from the marks
 
@@ -35,22 +36,9 @@ class BandRangeTest : public CommandTest {
   }
   FrameRange Selected() const { return w->Cursor().Selection(); }
   std::string Status() const { return w->StatusText(); }
-  static std::vector<int> Numbers(int from, int to) {
-    std::vector<int> n;
-    for (int i = from; i <= to; ++i) n.push_back(i);
-    return n;
-  }
   // A point on the slider's groove near its far end, where the style draws it (above the ticks).
   static QPoint GrooveEnd(const QSlider& slider) {
-    QStyleOptionSlider opt;
-    opt.initFrom(&slider);
-    opt.orientation = slider.orientation();
-    opt.minimum = slider.minimum();
-    opt.maximum = slider.maximum();
-    opt.sliderPosition = opt.sliderValue = slider.value();
-    opt.tickPosition = slider.tickPosition();
-    opt.subControls = QStyle::SC_All;
-    const QRect groove = slider.style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, &slider);
+    const QRect groove = test::SliderPart(slider, QStyle::SC_SliderGroove);
     return {groove.right() - 4, groove.center().y()};
   }
   void Wheel(QWidget* on, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {

@@ -190,16 +190,7 @@ class CommandTest : public WindowTest {
     return frames;
   }
 
-  // The number FrameColour gave each frame, in order (-1 for a frame of another colour).
-  std::vector<int> FrameNumbers() const {
-    std::vector<int> numbers;
-    const CFrames& list = w->Cursor().Frames();
-    for (std::int32_t p = 1; p <= list.Count(); ++p) {
-      const PixelColor c = list.Find(p)->GetPixel(0, 0);
-      numbers.push_back(c.B == 100 && FrameColour(c.R | (c.G << 8)) == c ? c.R | (c.G << 8) : -1);
-    }
-    return numbers;
-  }
+  using WindowTest::FrameNumbers;
 
   void Click(TButton* button) { QTest::mouseClick(button->Widget(), Qt::LeftButton); }
 

@@ -5,11 +5,7 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QImageReader>
-#include <QMimeData>
-#include <QUrl>
 #include <QtEndian>
 
 #include <cstring>
@@ -88,19 +84,6 @@ class CursorCommandsTest : public CommandTest {
     return path;
   }
 
-  static bool Drop(QWidget* target, QPoint at, const std::vector<std::string>& files) {
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const std::string& f : files) urls << QUrl::fromLocalFile(QString::fromStdString(f));
-    data.setUrls(urls);
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted()) return false;
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    return drop.isAccepted();
-  }
-
   ScriptedChoices choices_;
 };
 
@@ -156,7 +139,8 @@ TEST_F(CursorCommandsTest, InsertAndDropsAddEveryFrameAfterTheCurrentOneAsOneSte
   const auto frame = SolidFrame(FrameColour(30));
   const std::vector<std::uint8_t> cur = EncodeCur(*frame, options);
   WriteBytes(Path("one.cur"), QByteArray(reinterpret_cast<const char*>(cur.data()), qsizetype(cur.size())));
-  ASSERT_TRUE(Drop(w->MainImage->Widget(), {16, 16}, {Path("one.cur"), SolidBitmap("f40.bmp", FrameColour(40))}));
+  ASSERT_TRUE(
+      test::DropFiles(w->MainImage->Widget(), {16, 16}, {Path("one.cur"), SolidBitmap("f40.bmp", FrameColour(40))}));
   EXPECT_EQ(FrameNumbers()[1], 30);
   EXPECT_EQ(FrameNumbers()[2], 40);
   EXPECT_EQ(FrameNumbers().size(), 5u);

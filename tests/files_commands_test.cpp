@@ -6,14 +6,12 @@
 
 #include <QApplication>
 #include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTimer>
-#include <QUrl>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -59,19 +57,6 @@ class FilesTest : public CommandTest {
     return path;
   }
 
-  // Drags `files` from a file manager and drops them at `at` on `target`; false when refused.
-  static bool Drop(QWidget* target, QPoint at, const std::vector<std::string>& files) {
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const std::string& f : files) urls << QUrl::fromLocalFile(QString::fromStdString(f));
-    data.setUrls(urls);
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted()) return false;
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    return drop.isAccepted();
-  }
   QWidget* Band() const { return w->MainImage->Widget(); }
   static QPoint SlotCentre(int slot) { return {slot * 32 + 16, 16}; }
 
@@ -129,7 +114,7 @@ TEST_F(FilesTest, BitmapsOfOtherDepthsGoInAsPicturesByInsertAndDrop) {
     EXPECT_TRUE(near(WindowFrames()[1]));
 
     Load(2, 1);
-    ASSERT_TRUE(Drop(Band(), SlotCentre(1), {path}));
+    ASSERT_TRUE(test::DropFiles(Band(), SlotCentre(1), {path}));
     EXPECT_TRUE(messages_.Messages().empty()) << messages_.Messages().front();
     ASSERT_EQ(w->Cursor().Frames().Count(), 3);
     const std::vector<Picture> dropped = WindowFrames();
@@ -230,7 +215,8 @@ TEST_F(FilesTest, DroppedFilesOpenOrGoInWhereTheyAreDropped) {
     Restart();
     Load(4, 2);
     messages_.Clear();
-    ASSERT_TRUE(Drop(c.onBand ? Band() : w->Window(), c.onBand ? SlotCentre(c.slot) : QPoint(300, 230), c.files));
+    ASSERT_TRUE(
+        test::DropFiles(c.onBand ? Band() : w->Window(), c.onBand ? SlotCentre(c.slot) : QPoint(300, 230), c.files));
     EXPECT_EQ(FrameNumbers(), c.frames);
     EXPECT_EQ(w->Track->Position(), c.position);
     EXPECT_EQ(w->Track->Max(), std::int32_t(c.frames.size()));
@@ -243,7 +229,7 @@ TEST_F(FilesTest, DroppedFilesOpenOrGoInWhereTheyAreDropped) {
   QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(w->Window(), &enter);
   EXPECT_FALSE(enter.isAccepted());
-  EXPECT_FALSE(Drop(Band(), SlotCentre(0), {}));
+  EXPECT_FALSE(test::DropFiles(Band(), SlotCentre(0), {}));
 }
 
 TEST_F(FilesTest, ADroppedTextureAsksBeforeUnsavedWorkGoes) {
@@ -252,14 +238,14 @@ TEST_F(FilesTest, ADroppedTextureAsksBeforeUnsavedWorkGoes) {
   Click(w->btnRight);  // modified: 1, 3, 2, 4
   const std::string question = "Сохранить изменения в курсоре «cursor_attack»?";
   questions_.Answer(TAnswer::Cancel);
-  ASSERT_TRUE(Drop(w->Window(), QPoint(300, 230), {walk, FrameFile(7)}));
+  ASSERT_TRUE(test::DropFiles(w->Window(), QPoint(300, 230), {walk, FrameFile(7)}));
   EXPECT_EQ(questions_.Questions(), std::vector<std::string>{question});
   EXPECT_EQ(FrameNumbers(), (std::vector<int>{1, 3, 2, 4}));
   questions_.Answer(TAnswer::No);
-  ASSERT_TRUE(Drop(Band(), SlotCentre(0), {walk}));
+  ASSERT_TRUE(test::DropFiles(Band(), SlotCentre(0), {walk}));
   EXPECT_EQ(FrameNumbers(), (std::vector<int>{50, 51, 52}));
   // Frames alone change nothing that would need saving first.
-  ASSERT_TRUE(Drop(Band(), SlotCentre(0), {FrameFile(7)}));
+  ASSERT_TRUE(test::DropFiles(Band(), SlotCentre(0), {FrameFile(7)}));
   EXPECT_EQ(questions_.Questions().size(), 2u);
 }
 
@@ -432,7 +418,7 @@ TEST_F(FilesTest, AnimatedGifsGiveEveryFrameAndPicturesCutShortAreRefused) {
   Click(w->btnAdd);
   EXPECT_EQ(FrameNumbers(), inserted) << "inserted";
   Load(2, 1);
-  ASSERT_TRUE(Drop(Band(), SlotCentre(0), {gif}));
+  ASSERT_TRUE(test::DropFiles(Band(), SlotCentre(0), {gif}));
   EXPECT_EQ(FrameNumbers(), inserted) << "dropped";
   Load(2, 1);
   dialogs_.Choose(gif);
@@ -693,7 +679,7 @@ TEST_F(WatchedEditTest, EachDropDragImportAndBroughtBackEditIsOneUndoStep) {
   const Case cases[] = {
       {"drop of two frames",
        [&] {
-         ASSERT_TRUE(Drop(Band(), SlotCentre(1), {FrameFile(7), FrameFile(8)}));
+         ASSERT_TRUE(test::DropFiles(Band(), SlotCentre(1), {FrameFile(7), FrameFile(8)}));
        },
        {1, 2, 7, 8, 3, 4}},
       // The press has made frame 1 current before the move.

@@ -39,16 +39,27 @@ inline PixelColor FrameColour(int number) {
   return PixelColor{static_cast<std::uint8_t>(number & 0xFF), static_cast<std::uint8_t>((number >> 8) & 0xFF), 100};
 }
 
-// Centre of the slider's handle where the style draws it, for pressing and dragging it.
-inline QPoint SliderHandleCentre(const QSlider& slider) {
+// Where the style draws `part` of the slider (its handle, its groove), for pressing on it.
+inline QRect SliderPart(const QSlider& slider, QStyle::SubControl part) {
   QStyleOptionSlider opt;
   opt.initFrom(&slider);
   opt.orientation = slider.orientation();
   opt.minimum = slider.minimum();
   opt.maximum = slider.maximum();
   opt.sliderPosition = opt.sliderValue = slider.value();
+  opt.tickPosition = slider.tickPosition();
   opt.subControls = QStyle::SC_All;
-  return slider.style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, &slider).center();
+  return slider.style()->subControlRect(QStyle::CC_Slider, &opt, part, &slider);
+}
+
+// Centre of the slider's handle where the style draws it, for pressing and dragging it.
+inline QPoint SliderHandleCentre(const QSlider& slider) { return SliderPart(slider, QStyle::SC_SliderHandle).center(); }
+
+// The numbers from `from` to `to`, in order.
+inline std::vector<int> Numbers(int from, int to) {
+  std::vector<int> numbers;
+  for (int i = from; i <= to; ++i) numbers.push_back(i);
+  return numbers;
 }
 
 // What `widget` shows in its window's own buffer (what goes to the screen), in device pixels.
@@ -83,13 +94,33 @@ int main(int argc, char** argv) {
 }
 
 #ifdef KESMAR_WITH_EDITOR
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QMainWindow>
+#include <QMimeData>
 #include <QTest>
+#include <QUrl>
+#include <string>
 
 #include "editor/kesmar.h"
 #include "toolkit/messages.h"
 
 namespace kesmar::test {
+
+// Drags `files` from a file manager and drops them at `at` on `target`; false when refused.
+inline bool DropFiles(QWidget* target, QPointF at, const std::vector<std::string>& files) {
+  QMimeData data;
+  QList<QUrl> urls;
+  for (const std::string& f : files) urls << QUrl::fromLocalFile(QString::fromStdString(f));
+  data.setUrls(urls);
+  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  if (!enter.isAccepted()) return false;
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);
+  return drop.isAccepted();
+}
 
 // The real main window, shown and active, made and destroyed as the application does.
 class WindowTest : public testing::Test {
@@ -114,6 +145,16 @@ class WindowTest : public testing::Test {
   void NameAsSaved(const std::string& name) {
     w->CurName->SetText(name);
     w->Cursor().MarkSaved();
+  }
+  // The number FrameColour gave each frame, in order (-1 for a frame of another colour).
+  std::vector<int> FrameNumbers() const {
+    std::vector<int> numbers;
+    const CFrames& list = w->Cursor().Frames();
+    for (std::int32_t p = 1; p <= list.Count(); ++p) {
+      const PixelColor c = list.Find(p)->GetPixel(0, 0);
+      numbers.push_back(c.B == 100 && FrameColour(c.R | (c.G << 8)) == c ? c.R | (c.G << 8) : -1);
+    }
+    return numbers;
   }
   void LoadFrames(std::vector<std::unique_ptr<CBitMap>> images, int position) {
     CFrames frames;

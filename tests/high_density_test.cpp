@@ -6,15 +6,11 @@
 #include "gui_support.h"
 
 #include <QApplication>
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QMimeData>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QWheelEvent>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUrl>
 #include <algorithm>
 #include <cmath>
 
@@ -24,6 +20,7 @@ namespace kesmar {
 namespace {
 
 using test::FrameColour;
+using test::Numbers;
 using test::WindowTest;
 
 class HighDensityTest : public WindowTest {
@@ -41,21 +38,6 @@ class HighDensityTest : public WindowTest {
     const int left = (int(std::lround(352 * ratio)) - 352 * scale) / 2;
     const int top = (int(std::lround(32 * ratio)) - 32 * scale) / 2;
     return {(left + (slot * 32 + 16) * scale) / ratio, (top + 16 * scale) / ratio};
-  }
-  // The number FrameColour gave each frame, in order (-1 for a frame of another colour).
-  std::vector<int> FrameNumbers() const {
-    std::vector<int> numbers;
-    const CFrames& list = w->Cursor().Frames();
-    for (std::int32_t p = 1; p <= list.Count(); ++p) {
-      const PixelColor c = list.Find(p)->GetPixel(0, 0);
-      numbers.push_back(c.B == 100 && FrameColour(c.R | (c.G << 8)) == c ? c.R | (c.G << 8) : -1);
-    }
-    return numbers;
-  }
-  static std::vector<int> Numbers(int from, int to) {
-    std::vector<int> numbers;
-    for (int i = from; i <= to; ++i) numbers.push_back(i);
-    return numbers;
   }
   double ratio = 1;
   int scale = 1;
@@ -119,13 +101,7 @@ TEST_F(HighDensityTest, DragsAndDropsLandOnTheSlotUnderThePointer) {
   for (const auto& d : drops) {
     SCOPED_TRACE(testing::Message() << "dropped at " << d.at.x());
     Load(20, 12);
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(frame)});
-    QDragEnterEvent enter(d.at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(band, &enter);
-    ASSERT_TRUE(enter.isAccepted());
-    QDropEvent drop(d.at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(band, &drop);
+    ASSERT_TRUE(test::DropFiles(band, d.at, {frame.toStdString()}));
     std::vector<int> want = Numbers(1, 20);
     want.insert(want.begin() + d.after, 99);
     EXPECT_EQ(FrameNumbers(), want);
