@@ -19,13 +19,14 @@
 #include "frames/strip.h"
 #include "image/bitmap.h"
 #include "striptool/commands.h"
+#include "strip_command_support.h"
 #include "texture/cursor_files.h"
 #include "texture/texture.h"
 
 namespace kesmar::strip {
 namespace {
 
-const std::string kBinDir = KESMAR_BIN_DIR "/";
+using test::kBinDir;
 
 // Frame k of a test cursor: colours that change from pixel to pixel and from frame to frame,
 // black nowhere, so no pixel is left out by the default transparency.
@@ -43,20 +44,8 @@ std::unique_ptr<CBitMap> Frame(int k) {
 
 PixelColor At(const CBitMap& frame, int x, int top) { return frame.GetPixel(x, frame.Height() - 1 - top); }
 
-class ConvertTest : public testing::Test {
+class ConvertTest : public test::StripCommandTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    previous_ = SetMessageSink([this](const std::string& text) { messages_ += text + "\n"; });
-    context_.Converters.ToolDir = kBinDir;
-    context_.Out = &out_;
-  }
-  void TearDown() override { SetMessageSink(std::move(previous_)); }
-
-  std::string Path(const std::string& name) const {
-    return QDir(dir_.path()).filePath(QString::fromStdString(name)).toStdString();
-  }
-
   // A texture of frames 0 .. n-1.
   void WriteTexture(const std::string& name, int n) {
     CFrames frames;
@@ -76,14 +65,6 @@ class ConvertTest : public testing::Test {
     EXPECT_TRUE(loaded.Read) << name;
     return std::move(loaded.Frames);
   }
-
-  int Run(const std::vector<std::string>& args) { return RunCommandLine(args, context_); }
-
-  QTemporaryDir dir_;
-  MessageSink previous_;
-  std::string messages_;
-  std::ostringstream out_;
-  Context context_;
 };
 
 struct Trip {
@@ -170,11 +151,6 @@ TEST_F(ConvertTest, CursorsOfOtherSizesAreScaledAndStepsRepeatedOnRequest) {
   EXPECT_EQ(ani.Cursor->Frames[0][0].HotX, 31);
   EXPECT_EQ(ani.Cursor->Frames[0][0].HotY, 10);
 }
-
-struct Outcome {
-  int Code = -1;
-  std::string Err;
-};
 
 struct Failure {
   const char* name;

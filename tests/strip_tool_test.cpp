@@ -32,6 +32,7 @@
 #include "frames/strip.h"
 #include "image/bitmap.h"
 #include "striptool/commands.h"
+#include "strip_command_support.h"
 #include "striptool/progress.h"
 #include "texture/image_files.h"
 #include "texture/texture.h"
@@ -39,7 +40,7 @@
 namespace kesmar::strip {
 namespace {
 
-const std::string kBinDir = KESMAR_BIN_DIR "/";
+using test::kBinDir;
 
 bool ConvertersBuilt() {
   return QFile::exists(QString::fromStdString(kBinDir + "texconv.exe")) &&
@@ -125,20 +126,8 @@ struct Outcome {
   std::string Err;
 };
 
-class StripToolTest : public testing::Test {
+class StripToolTest : public test::StripCommandTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    previous_ = SetMessageSink([this](const std::string& text) { messages_ += text + "\n"; });
-    context_.Converters.ToolDir = kBinDir;
-    context_.Out = &out_;
-  }
-  void TearDown() override { SetMessageSink(std::move(previous_)); }
-
-  std::string Path(const std::string& name) const {
-    return QDir(dir_.path()).filePath(QString::fromStdString(name)).toStdString();
-  }
-
   void WriteBitmap(const CBitMap& image, const std::string& name) {
     ASSERT_TRUE(SaveBmpFile(Path(name), image)) << name;
   }
@@ -152,9 +141,6 @@ class StripToolTest : public testing::Test {
   std::unique_ptr<CBitMap> Load(const std::string& name) {
     return LoadFrames(Path(name), context_.Converters, LoadDepth::Strip).Image;
   }
-
-  // In-process run; paths in `args` are taken relative to the temporary folder by the caller.
-  int Run(const std::vector<std::string>& args) { return RunCommandLine(args, context_); }
 
   // The program itself, started in the temporary folder.
   Outcome RunProgram(const QStringList& args) {
@@ -182,12 +168,6 @@ class StripToolTest : public testing::Test {
     }
     return files;
   }
-
-  QTemporaryDir dir_;
-  MessageSink previous_;
-  std::string messages_;
-  std::ostringstream out_;
-  Context context_;
 };
 
 // ---------------------------------------------------------------------------------------
