@@ -13,6 +13,12 @@
 #include "platform/file_io.h"
 #include "platform/file_writer_parts.h"
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace kesmar {
 namespace fs = std::filesystem;
 
@@ -58,6 +64,21 @@ void SweepOnce(const fs::path& folder, std::vector<fs::path>& swept) {
   if (std::find(swept.begin(), swept.end(), folder) != swept.end()) return;
   RemoveStaleTemporaries(Utf8FromPath(folder));
   swept.push_back(folder);
+}
+
+int WriteAll(int fd, std::span<const std::uint8_t> bytes) {
+  for (std::size_t done = 0; done < bytes.size();) {
+#ifdef _WIN32
+    const int n =
+        _write(fd, bytes.data() + done, static_cast<unsigned>(std::min<std::size_t>(bytes.size() - done, 1u << 30)));
+#else
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+#endif
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : ENOSPC;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
 }
 
 Producer PiecesOf(std::span<const std::span<const std::uint8_t>> pieces) {

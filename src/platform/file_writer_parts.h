@@ -73,6 +73,10 @@ inline WriteOutcome Refused(std::string reason, bool existed = false) { return {
 // Follows symbolic links, each relative to the folder of the link, up to a sane depth.
 std::filesystem::path FollowLinks(std::filesystem::path path);
 
+// Writes the whole of `bytes` to the open file `fd`, again after an interruption: 0, or the
+// error (ENOSPC for a write that took nothing).
+int WriteAll(int fd, std::span<const std::uint8_t> bytes);
+
 // A producer that hands over `pieces` as they are.
 Producer PiecesOf(std::span<const std::span<const std::uint8_t>> pieces);
 

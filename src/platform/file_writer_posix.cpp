@@ -98,16 +98,8 @@ WriteOutcome Prepare(const std::string& path, const Producer& produce, Overwrite
   }
   int error = 0;
   const ByteSink emit = [&](std::span<const std::uint8_t> bytes) {
-    for (std::size_t done = 0; done < bytes.size();) {
-      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        error = n < 0 ? errno : ENOSPC;
-        return false;
-      }
-      done += static_cast<std::size_t>(n);
-    }
-    return true;
+    error = file_writer::WriteAll(fd, bytes);
+    return error == 0;
   };
   if (!produce(emit)) {
     if (error != 0) return fail(error);

@@ -31,9 +31,6 @@ constexpr int kReadFlags = _O_RDONLY | _O_BINARY | _O_NOINHERIT;
 int Open(const std::string& path, int flags) { return _wopen(PathFromUtf8(path).c_str(), flags, _S_IREAD | _S_IWRITE); }
 int Flush(int fd) { return _commit(fd); }
 int Close(int fd) { return _close(fd); }
-long long Write(int fd, const std::uint8_t* data, std::size_t n) {
-  return _write(fd, data, static_cast<unsigned>(std::min<std::size_t>(n, 1u << 30)));
-}
 long long Read(int fd, std::uint8_t* to, std::size_t n) {
   return _read(fd, to, static_cast<unsigned>(std::min<std::size_t>(n, 1u << 30)));
 }
@@ -44,7 +41,6 @@ constexpr int kReadFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
 int Open(const std::string& path, int flags) { return ::open(path.c_str(), flags, 0600); }
 int Flush(int fd) { return ::fsync(fd); }
 int Close(int fd) { return ::close(fd); }
-long long Write(int fd, const std::uint8_t* data, std::size_t n) { return ::write(fd, data, n); }
 long long Read(int fd, std::uint8_t* to, std::size_t n) { return ::read(fd, to, n); }
 #endif
 
@@ -82,17 +78,7 @@ WriteOutcome WritePrivateFile(const std::string& path, std::span<const std::uint
     fd = Open(path, kCreateFlags);
   }
   if (fd < 0) return Refused(errno == EEXIST ? file_writer::kNotAFile : Cause(errno));
-  int error = 0;
-  for (std::size_t done = 0; done < bytes.size() && error == 0;) {
-    const long long n = Write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      error = n < 0 ? errno : ENOSPC;
-    }
-  }
+  int error = file_writer::WriteAll(fd, bytes);
   if (error == 0 && Flush(fd) != 0) error = errno;
   if (Close(fd) != 0 && error == 0) error = errno;
   if (error == 0) return {true, false, {}};
