@@ -267,7 +267,9 @@ TEST_F(CursorCommandsTest, ExportLeavesOutTheColourChosenBlackNoneOrAnyInTheColo
           const QRgb got = picture.pixel(x, y);
           const bool hole = c.transparent && want == *c.transparent;
           ASSERT_EQ(qAlpha(got), hole ? 0 : 255) << "picture " << i << " at " << x << "," << y;
-          if (!hole) ASSERT_EQ(got, qRgb(want.R, want.G, want.B)) << "picture " << i << " at " << x << "," << y;
+          if (!hole) {
+            ASSERT_EQ(got, qRgb(want.R, want.G, want.B)) << "picture " << i << " at " << x << "," << y;
+          }
         }
       }
     }

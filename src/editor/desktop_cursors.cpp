@@ -104,17 +104,12 @@ void TKesmar::mnuExportCursorClick(TComponent*) {
   SaveCursorDialog->InitialDir = textureFolder_;
   if (!SaveCursorDialog->Execute()) return;
   const std::string path = SaveCursorDialog->FileName;
-  const std::string name = LowerCp1251(FileNamePart(path));
-  const std::size_t dot = name.rfind('.');
-  CursorFileKind kind = CursorFileKind::Xcursor;
-  if (name.ends_with(".ani")) {
-    kind = CursorFileKind::Ani;
-  } else if (name.ends_with(".cur")) {
-    kind = CursorFileKind::Cur;
-  } else if (dot != std::string::npos && dot != 0) {
+  const std::optional<CursorFileKind> named = CursorFileKindOf(path);
+  if (!named) {
     MessageBox(kCursorName + path);
     return;
   }
+  const CursorFileKind kind = *named;
 
   // The game's frames have no alpha: one colour may stand for transparency, black unless the
   // user takes none or picks another in the colour dialog.

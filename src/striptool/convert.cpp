@@ -150,10 +150,9 @@ std::optional<ConvertKind> ConvertKindNamed(const std::string& name) {
 }
 
 std::optional<ConvertKind> ConvertKindOf(const std::string& path) {
+  if (CursorFileKindOf(path) == CursorFileKind::Xcursor) return ConvertKind::Xcursor;  // no extension
   const std::string name = LowerCp1251(FileNamePart(path));
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0) return ConvertKind::Xcursor;
-  return ConvertKindNamed(name.substr(dot + 1));
+  return ConvertKindNamed(name.substr(name.rfind('.') + 1));
 }
 
 int RunConvert(const ConvertOptions& options, Context& context) {

@@ -1,11 +1,22 @@
 #include "texture/cursor_files.h"
 
+#include "common/paths.h"
+#include "common/text.h"
 #include "image/ani_codec.h"
 #include "image/ico_codec.h"
 #include "image/xcursor_codec.h"
 #include "texture/picture_codec.h"
 
 namespace kesmar {
+
+std::optional<CursorFileKind> CursorFileKindOf(const std::string& path) {
+  const std::string name = LowerCp1251(FileNamePart(path));
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return CursorFileKind::Xcursor;
+  if (name.ends_with(".ani")) return CursorFileKind::Ani;
+  if (name.ends_with(".cur")) return CursorFileKind::Cur;
+  return std::nullopt;
+}
 
 CursorKind DesktopCursorKindOf(const std::string& path) {
   const auto head = ReadWholeFile(path, 16);

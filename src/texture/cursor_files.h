@@ -2,6 +2,7 @@
 // through Qt, importing them as game frames, and writing .ani, .cur and X cursor files.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ CursorReadOutcome ReadDesktopCursor(const std::string& path);
 ImportedCursor ImportDesktopCursor(const std::string& path, const CursorImportOptions& options);
 
 enum class CursorFileKind { Ani, Cur, Xcursor };
+
+// The kind a written cursor's name asks for: .ani, .cur, or an X cursor for a name without an
+// extension; none for any other extension.
+std::optional<CursorFileKind> CursorFileKindOf(const std::string& path);
 
 // The file's bytes: .ani of every frame, .cur of frames[0], an X cursor of every frame (with
 // `withDouble` also at 64).
